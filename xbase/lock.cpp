@@ -1,0 +1,64 @@
+#include "xbase/lock.h"
+
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "xbase/error.h"
+
+namespace xb {
+
+static_assert(sizeof(off_t) == 8, "lock offsets past 2 GB need a 64-bit off_t");
+
+namespace {
+
+int SetLock(int fd, short type, int64_t offset, int64_t length) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;  // required by F_OFD_SETLK
+  int rc;
+  do {
+    rc = fcntl(fd, F_OFD_SETLK, &fl);
+  } while (rc == -1 && errno == EINTR);
+  return rc;
+}
+
+}  // namespace
+
+bool TryLockRange(int fd, int64_t offset, int64_t length, LockKind kind) {
+  short type = kind == LockKind::Shared ? F_RDLCK : F_WRLCK;
+  if (SetLock(fd, type, offset, length) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES) return false;
+  throw XBaseError("cannot lock bytes " + std::to_string(offset) + "+" + std::to_string(length) + ": " +
+                   std::strerror(errno));
+}
+
+bool LockRange(int fd, int64_t offset, int64_t length, LockKind kind, int timeoutMs) {
+  // F_OFD_SETLKW cannot time out, so poll with a growing pause instead.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (TryLockRange(fd, offset, length, kind)) return true;
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    std::this_thread::sleep_for(std::min(pause, left));
+    if (pause < std::chrono::milliseconds(20)) pause *= 2;
+  }
+}
+
+void UnlockRange(int fd, int64_t offset, int64_t length) {
+  // Releasing a range nobody holds is not an error; a bad descriptor has nothing to release.
+  SetLock(fd, F_UNLCK, offset, length);
+}
+
+}  // namespace xb

@@ -1,0 +1,65 @@
+#pragma once
+// Clipper NTX index files: a B-tree of 1024-byte pages, header in page 0.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/expr.h"
+
+namespace xb {
+
+class Table;
+
+class NtxIndex {
+ public:
+  // Builds an index of every record of `table` (rows marked deleted included, as Clipper keeps
+  // them) on `keyExpression` into `path`: bulk build, written under a temporary name and
+  // renamed. Throws ExpressionError / XBaseError.
+  static void Build(Table& table, std::string_view keyExpression, const std::filesystem::path& path);
+
+  // Opens an existing index for use with `table`. Throws XBaseError for a missing, corrupt or
+  // truncated file (never crashes on bad pages).
+  static std::shared_ptr<NtxIndex> Open(const std::filesystem::path& path, Table& table);
+
+  enum class Freshness { Fresh, Missing, Unreadable, ForeignKey, OlderThanTable, MissingRecords };
+  // Whether the index at `path` can be trusted for `table` and `keyExpression`: same key, not
+  // older than the table file, and holding a key for every record the table header counts.
+  static Freshness Check(const std::filesystem::path& path, Table& table, std::string_view keyExpression);
+  // The index at `path` when fresh; otherwise rebuilds it there and opens the new one.
+  static std::shared_ptr<NtxIndex> OpenOrBuild(const std::filesystem::path& path, Table& table,
+                                               std::string_view keyExpression);
+
+  ~NtxIndex();
+  const std::filesystem::path& path() const;
+  const std::string& keyExpression() const;  // as stored in the header
+  std::string normalizedKey() const;        // NormalizeKeyText(keyExpression())
+  ValueType keyType() const;
+  int keyLength() const;
+
+  // Key bytes for a value of the key's type, as they are stored in the pages.
+  std::string EncodeKey(const Value& value) const;
+
+  // Record numbers whose key k satisfies low <= k <= high (bounds optional; exclusive when the
+  // flag says so), in key order. Reads only the pages on the way: O(log n + matches).
+  std::vector<uint32_t> Range(const std::optional<std::string>& low, bool lowInclusive,
+                              const std::optional<std::string>& high, bool highInclusive) const;
+  std::vector<uint32_t> Equal(const std::string& key) const;
+  // Every key in key order.
+  void ForEach(const std::function<void(std::string_view key, uint32_t recno)>& visit) const;
+  uint64_t KeyCount() const;
+
+  // Pages read from the file since open (for tests and benchmarks of lookup cost).
+  uint64_t pagesRead() const;
+
+ private:
+  NtxIndex();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace xb

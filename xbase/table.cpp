@@ -1,0 +1,883 @@
+#include "xbase/table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+#include "xbase/error.h"
+#include "xbase/format.h"
+#include "xbase/lock.h"
+#include "xbase/names.h"
+#include "xbase/ntx.h"
+
+namespace xb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Scans read this many bytes per system call (rounded down to whole records).
+constexpr size_t kScanBytes = 256 * 1024;
+// Random reads (ReadRecord) fetch an aligned window of this size around the record.
+constexpr size_t kWindowBytes = 16 * 1024;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::string Hex(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", v);
+  return buf;
+}
+
+std::string SysError(const std::string& what, const fs::path& p) {
+  return what + " " + p.string() + ": " + std::strerror(errno);
+}
+
+// Reads up to n bytes at `offset`; returns fewer only at end of file.
+size_t ReadAt(int fd, void* buf, size_t n, uint64_t offset, const fs::path& p) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = pread(fd, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw XBaseError(SysError("cannot read", p));
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return done;
+}
+
+void WriteAt(int fd, const void* buf, size_t n, uint64_t offset, const fs::path& p) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = pwrite(fd, static_cast<const char*>(buf) + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw XBaseError(SysError("cannot write", p));
+    }
+    done += static_cast<size_t>(r);
+  }
+}
+
+uint64_t FileSize(int fd, const fs::path& p) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) throw XBaseError(SysError("cannot stat", p));
+  return static_cast<uint64_t>(st.st_size);
+}
+
+// The header's last-update date: years since 1900, month, day.
+void PutToday(uint8_t* p) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  p[0] = static_cast<uint8_t>(tm.tm_year);
+  p[1] = static_cast<uint8_t>(tm.tm_mon + 1);
+  p[2] = static_cast<uint8_t>(tm.tm_mday);
+}
+
+void SyncFolder(const fs::path& folder) {
+  int dfd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  fsync(dfd);  // best effort: some file systems refuse fsync on folders
+  close(dfd);
+}
+
+class FdGuard {
+ public:
+  explicit FdGuard(int fd = -1) : fd_(fd) {}
+  ~FdGuard() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool IsIdentifier(std::string_view s) {
+  if (s.empty()) return false;
+  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!alpha(s[0])) return false;
+  for (char c : s)
+    if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
+  return true;
+}
+
+std::string SpecText(const FieldSpec& s) {
+  return s.name + " (" + static_cast<char>(s.type) + " " + std::to_string(s.length) +
+         (s.decimals ? "," + std::to_string(s.decimals) : "") + ")";
+}
+
+// Checks one requested field; throws XBaseError with the reason.
+void ValidateSpec(const FieldSpec& s) {
+  if (!IsIdentifier(s.name))
+    throw XBaseError("field name \"" + s.name + "\" is not a name of letters, digits and underscores");
+  auto bad = [&](const std::string& why) { throw XBaseError("field " + SpecText(s) + ": " + why); };
+  if (s.type != FieldType::Numeric && s.type != FieldType::Float && s.decimals != 0)
+    bad("only N and F fields have decimals");
+  switch (s.type) {
+    case FieldType::Character:
+      if (s.length < 1 || s.length > 65535) bad("C fields hold 1 to 65535 characters");
+      break;
+    case FieldType::Numeric:
+    case FieldType::Float:
+      if (s.length < 1 || s.length > 20) bad("N fields are 1 to 20 characters wide");
+      // Room for at least one digit and the point in front of the decimals.
+      if (s.decimals < 0 || (s.decimals > 0 && s.decimals >= s.length - 1))
+        bad("too many decimals for the width");
+      break;
+    case FieldType::Date:
+      if (s.length != 8) bad("D fields are 8 characters wide");
+      break;
+    case FieldType::Logical:
+      if (s.length != 1) bad("L fields are 1 character wide");
+      break;
+    case FieldType::Memo:
+      if (s.length != format::kMemoFieldLength) bad("M fields are 10 characters wide");
+      break;
+    default:
+      bad("unknown field type");
+  }
+}
+
+// Writes `bytes` as a new file at `target`, never replacing an existing one: the content goes
+// to a temporary name in the same folder first, so a crash leaves no half-written table.
+void WriteNewFile(const fs::path& target, const std::vector<uint8_t>& bytes) {
+  fs::path folder = target.parent_path();
+  std::random_device rd;
+  fs::path tmp;
+  int f = -1;
+  for (int attempt = 0; f < 0; ++attempt) {
+    tmp = folder / (target.filename().string() + ".tmp-create-" + std::to_string(rd()));
+    f = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (f < 0 && (errno != EEXIST || attempt > 20)) throw XBaseError(SysError("cannot create", target));
+  }
+  FdGuard fd(f);
+  try {
+    WriteAt(fd.get(), bytes.data(), bytes.size(), 0, tmp);
+    if (fsync(fd.get()) != 0) throw XBaseError(SysError("cannot flush", tmp));
+    // link() fails with EEXIST instead of replacing a file that appeared meanwhile.
+    if (link(tmp.c_str(), target.c_str()) != 0) {
+      if (errno == EEXIST) throw XBaseError("cannot create " + target.string() + ": the file already exists");
+      throw XBaseError(SysError("cannot create", target));
+    }
+  } catch (...) {
+    unlink(tmp.c_str());
+    throw;
+  }
+  unlink(tmp.c_str());
+  SyncFolder(folder);
+}
+
+}  // namespace
+
+struct Table::Impl {
+  fs::path path;
+  OpenMode mode = OpenMode::ReadOnly;
+  Options options;
+  std::unique_ptr<Codec> codec;
+  std::vector<FieldDef> fields;
+  std::vector<uint8_t> header;  // the whole header as read: header, descriptors, terminator
+  uint8_t version = 0;
+  int headerLength = 0;
+  int recordLength = 0;
+  uint32_t recordCount = 0;
+  int fd = -1;
+
+  // Scan block (ReadBlock) and random-read window (ReadRecord). Allocated once at a fixed
+  // size and never moved, so a pointer handed out stays addressable even when a caller
+  // nests reads; only its contents change.
+  std::unique_ptr<uint8_t[]> scan;
+  uint32_t scanCapacity = 0, scanFirst = 0, scanCount = 0;
+  std::unique_ptr<uint8_t[]> window;
+  uint32_t windowCapacity = 0, windowFirst = 0, windowCount = 0;
+
+  int dbtFd = -1;
+  fs::path dbtPath;
+  std::string memo;
+
+  bool fileLocked = false;
+  std::vector<uint32_t> lockedRecords;  // sorted
+  bool dateStamped = false;
+  std::vector<uint8_t> scratch;  // append buffer: record + EOF marker
+
+  std::vector<std::shared_ptr<NtxIndex>> indexes;
+
+  ~Impl() {
+    if (dbtFd >= 0) close(dbtFd);
+    if (fd >= 0) close(fd);  // releases every OFD lock of this handle
+  }
+
+  std::string name() const { return path.string(); }
+
+  void InvalidateCaches() { scanCount = windowCount = 0; }
+
+  void RequireWritable(const char* what) const {
+    if (mode == OpenMode::ReadOnly)
+      throw XBaseError("cannot " + std::string(what) + " " + name() + ": opened read-only");
+  }
+
+  bool HoldsRecord(uint32_t recno) const {
+    return std::binary_search(lockedRecords.begin(), lockedRecords.end(), recno);
+  }
+
+  uint64_t RecordOffset(uint32_t recno) const {
+    return static_cast<uint64_t>(headerLength) +
+           static_cast<uint64_t>(recno - 1) * static_cast<uint64_t>(recordLength);
+  }
+
+  // Copies bytes this handle just wrote into the cached blocks that hold them.
+  void PatchCaches(uint32_t recno, int at, const uint8_t* bytes, size_t n) {
+    const size_t len = static_cast<size_t>(recordLength);
+    if (scanCount && recno >= scanFirst && recno - scanFirst < scanCount)
+      std::memcpy(scan.get() + (recno - scanFirst) * len + at, bytes, n);
+    if (windowCount && recno >= windowFirst && recno - windowFirst < windowCount)
+      std::memcpy(window.get() + (recno - windowFirst) * len + at, bytes, n);
+  }
+
+  // Releases the Clipper file-lock range except the record bytes this handle still holds:
+  // with one open file description, unlocking the whole range would drop those too.
+  void ReleaseFileRange() {
+    int64_t from = format::kLockBase;
+    const int64_t end = format::kLockBase + format::kFileLockLength;
+    for (uint32_t r : lockedRecords) {
+      int64_t at = format::kLockBase + r;
+      if (at >= end) break;
+      if (at > from) UnlockRange(fd, from, at - from);
+      from = at + 1;
+    }
+    if (end > from) UnlockRange(fd, from, end - from);
+  }
+
+  uint32_t ReadHeaderCount() {
+    uint8_t b[4];
+    if (ReadAt(fd, b, 4, format::kDbfRecordCountOffset, path) != 4)
+      throw XBaseError("table " + name() + " is truncated: its header cannot be read");
+    return Get32(b);
+  }
+
+  // Runs `write` while holding the record lock of `recno` (unless this handle holds it or
+  // the file lock already, in which case the caller's lock is left as it was).
+  template <typename F>
+  void UnderRecordLock(uint32_t recno, F&& write) {
+    const int64_t at = format::kLockBase + recno;
+    const bool held = fileLocked || HoldsRecord(recno);
+    if (!held && !LockRange(fd, at, 1, LockKind::Exclusive, options.lockTimeoutMs))
+      throw LockError("record " + std::to_string(recno) + " of " + name() +
+                      " is locked by another program or handle");
+    try {
+      write();
+    } catch (...) {
+      if (!held) UnlockRange(fd, at, 1);
+      throw;
+    }
+    if (!held) UnlockRange(fd, at, 1);
+  }
+
+  void StampDate() {
+    if (dateStamped) return;
+    uint8_t d[3];
+    PutToday(d);
+    WriteAt(fd, d, 3, format::kDbfDateOffset, path);
+    dateStamped = true;
+  }
+
+  void CheckRecno(uint32_t recno) {
+    if (recno == 0 || recno > recordCount) {
+      // Another handle may have appended since the header was read.
+      if (recno != 0 && mode != OpenMode::ReadOnly) recordCount = std::max(recordCount, ReadHeaderCount());
+      if (recno == 0 || recno > recordCount)
+        throw XBaseError("record " + std::to_string(recno) + " is out of range in " + name() + " (" +
+                         std::to_string(recordCount) + " records)");
+    }
+  }
+
+  void OpenLocked();
+  void LoadHeader();
+  void CheckSize(uint32_t count);
+  void OpenMemo();
+};
+
+// Opens the file and takes the open-marker lock. Pack replaces a table by renaming a new
+// file over it; a handle that opened the old file just before the rename would otherwise lock
+// and use a file that no longer has a name. So after locking, the descriptor must still be the
+// file the path names, or the open starts over.
+void Table::Impl::OpenLocked() {
+  const int flags = (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  const LockKind kind = mode == OpenMode::Exclusive ? LockKind::Exclusive : LockKind::Shared;
+  for (int attempt = 0;; ++attempt) {
+    FdGuard f(open(path.c_str(), flags));
+    if (f.get() < 0) throw XBaseError(SysError("cannot open table", path));
+    struct stat st;
+    if (fstat(f.get(), &st) != 0) throw XBaseError(SysError("cannot stat", path));
+    if (!S_ISREG(st.st_mode)) throw XBaseError("cannot open table " + name() + ": not a regular file");
+    bool locked = false;
+    try {
+      locked = TryLockRange(f.get(), format::kOpenMarkerOffset, 1, kind);
+    } catch (const XBaseError& e) {
+      throw XBaseError("cannot open table " + name() + ": " + e.what());
+    }
+    if (!locked) {
+      if (mode == OpenMode::Exclusive)
+        throw LockError("table " + name() + " is in use by another program or handle");
+      throw LockError("table " + name() + " is open exclusively by another program or handle");
+    }
+    struct stat now;
+    if (stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+      fd = f.release();
+      return;
+    }
+    if (attempt >= 20) throw XBaseError("cannot open table " + name() + ": the file keeps being replaced");
+  }
+}
+
+void Table::Impl::CheckSize(uint32_t count) {
+  const uint64_t need = static_cast<uint64_t>(headerLength) +
+                        static_cast<uint64_t>(count) * static_cast<uint64_t>(recordLength);
+  const uint64_t size = FileSize(fd, path);
+  if (size < need)
+    throw XBaseError("table " + name() + " is truncated: its header counts " + std::to_string(count) +
+                     " records of " + std::to_string(recordLength) + " bytes (" + std::to_string(need) +
+                     " bytes with the header) but the file has " + std::to_string(size) + " bytes");
+}
+
+void Table::Impl::LoadHeader() {
+  const uint64_t size = FileSize(fd, path);
+  uint8_t h[format::kDbfHeaderSize];
+  if (size < format::kDbfHeaderSize || ReadAt(fd, h, sizeof h, 0, path) != sizeof h)
+    throw XBaseError("table " + name() + " is truncated: " + std::to_string(size) +
+                     " bytes cannot hold a table header");
+  version = h[format::kDbfVersionOffset];
+  // dBASE III and IV tables (with or without memo) share this layout; other families differ.
+  if ((version & 0x07) != 0x03)
+    throw XBaseError("table " + name() + " has an unsupported version byte " + Hex(version));
+  headerLength = Get16(h + format::kDbfHeaderLengthOffset);
+  recordLength = Get16(h + format::kDbfRecordLengthOffset);
+  const uint32_t count = Get32(h + format::kDbfRecordCountOffset);
+  const int minimum = format::kDbfHeaderSize + format::kFieldDescriptorSize + 1;
+  if (headerLength < minimum)
+    throw XBaseError("table " + name() + " is corrupt: header length " + std::to_string(headerLength) +
+                     " is too small for one field");
+  if (size < static_cast<uint64_t>(headerLength))
+    throw XBaseError("table " + name() + " is truncated: header length " + std::to_string(headerLength) +
+                     " but the file has " + std::to_string(size) + " bytes");
+  header.assign(static_cast<size_t>(headerLength), 0);
+  if (ReadAt(fd, header.data(), header.size(), 0, path) != header.size())
+    throw XBaseError("table " + name() + " is truncated inside its header");
+
+  fields.clear();
+  int pos = format::kDbfHeaderSize;
+  int offset = 1;  // byte 0 is the deletion flag
+  for (;;) {
+    if (pos < headerLength && header[static_cast<size_t>(pos)] == format::kDescriptorTerminator) break;
+    if (pos + format::kFieldDescriptorSize >= headerLength)
+      throw XBaseError("table " + name() +
+                       " is corrupt: the field descriptors do not end within the header length " +
+                       std::to_string(headerLength));
+    const uint8_t* d = header.data() + pos;
+    const std::string where = "table " + name() + " is corrupt: field " + std::to_string(fields.size() + 1);
+    if (static_cast<int>(fields.size()) >= format::kMaxFields)
+      throw XBaseError("table " + name() + " is corrupt: more than " + std::to_string(format::kMaxFields) +
+                       " fields");
+    FieldDef f;
+    size_t n = 0;
+    while (n < static_cast<size_t>(format::kFieldNameLength) && d[n] != 0) ++n;
+    f.name.assign(reinterpret_cast<const char*>(d), n);
+    while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
+    if (f.name.empty()) throw XBaseError(where + " has an empty name");
+    for (unsigned char c : f.name)
+      if (c < 0x20 || c == 0x7F) throw XBaseError(where + " has a name with control characters");
+    const uint8_t type = d[format::kFieldTypeOffset];
+    const int len = d[format::kFieldLengthOffset];
+    const int dec = d[format::kFieldDecimalsOffset];
+    const std::string named = "table " + name() + " is corrupt: field " + f.name;
+    switch (type) {
+      case 'C':
+        f.type = FieldType::Character;
+        f.length = len + 256 * dec;  // Clipper keeps the high byte of long C fields in "decimals"
+        break;
+      case 'N':
+      case 'F':
+        f.type = static_cast<FieldType>(type);
+        f.length = len;
+        f.decimals = dec;
+        if (dec >= len && len > 0)
+          throw XBaseError(named + " has " + std::to_string(dec) + " decimals in width " +
+                           std::to_string(len));
+        break;
+      case 'D':
+        f.type = FieldType::Date;
+        f.length = len;
+        if (len != 8) throw XBaseError(named + " is a date of width " + std::to_string(len) + ", not 8");
+        break;
+      case 'L':
+        f.type = FieldType::Logical;
+        f.length = len;
+        if (len != 1) throw XBaseError(named + " is a logical of width " + std::to_string(len) + ", not 1");
+        break;
+      case 'M':
+        f.type = FieldType::Memo;
+        f.length = len;
+        if (len != format::kMemoFieldLength)
+          throw XBaseError(named + " is a memo of width " + std::to_string(len) + ", not 10");
+        break;
+      default:
+        throw XBaseError(
+            named + " has unknown type " +
+            (type >= 0x20 && type < 0x7F ? "'" + std::string(1, static_cast<char>(type)) + "'" : Hex(type)));
+    }
+    if (f.length < 1) throw XBaseError(named + " has width 0");
+    f.offset = offset;
+    offset += f.length;
+    fields.push_back(std::move(f));
+    pos += format::kFieldDescriptorSize;
+  }
+  if (fields.empty()) throw XBaseError("table " + name() + " is corrupt: it has no fields");
+  if (offset != recordLength)
+    throw XBaseError("table " + name() + " is corrupt: record length " + std::to_string(recordLength) +
+                     " but the fields need " + std::to_string(offset) + " bytes with the deletion flag");
+  recordCount = count;
+  CheckSize(count);
+
+  std::string page = options.codePageOverride;
+  if (page.empty()) page = CodePageForLanguageByte(header[format::kDbfLanguageOffset]);
+  if (page.empty()) page = options.defaultCodePage;
+  codec = std::make_unique<Codec>(page);
+  InvalidateCaches();
+}
+
+void Table::Impl::OpenMemo() {
+  if (dbtFd >= 0) return;
+  fs::path folder = path.parent_path();
+  std::string stem = path.stem().string();
+  dbtPath = ResolveInFolder(folder, stem + ".DBT");
+  int f = open(dbtPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f < 0) throw XBaseError(SysError("cannot open the memo file of table " + name() + ":", dbtPath));
+  dbtFd = f;
+}
+
+Table::Table() : impl_(std::make_unique<Impl>()) {}
+Table::~Table() = default;
+
+void Table::Create(const fs::path& path, const std::vector<FieldSpec>& fields, const Options& options) {
+  if (fields.empty()) throw XBaseError("cannot create table " + path.string() + " without fields");
+  if (fields.size() > static_cast<size_t>(format::kMaxFields))
+    throw XBaseError("cannot create table " + path.string() + ": more than " +
+                     std::to_string(format::kMaxFields) + " fields");
+  std::vector<std::string> names;
+  bool memo = false;
+  size_t recordLength = 1;
+  for (const FieldSpec& s : fields) {
+    ValidateSpec(s);
+    std::string stored = StoredFieldName(s.name);
+    if (std::find(names.begin(), names.end(), stored) != names.end())
+      throw XBaseError("cannot create table " + path.string() + ": two fields are named " + stored);
+    names.push_back(stored);
+    memo = memo || s.type == FieldType::Memo;
+    recordLength += static_cast<size_t>(s.length);
+  }
+  if (recordLength > 65535)
+    throw XBaseError("cannot create table " + path.string() + ": records of " + std::to_string(recordLength) +
+                     " bytes exceed 65535");
+
+  const fs::path folder = path.parent_path();
+  const std::string file = path.filename().string();
+  std::error_code ec;
+  if (FileExistsInFolder(folder, file) || fs::exists(fs::symlink_status(path, ec)))
+    throw XBaseError("cannot create table " + path.string() + ": the file already exists");
+  std::string page = options.codePageOverride.empty() ? options.defaultCodePage : options.codePageOverride;
+  Codec check(page);  // refuses an unknown code page before anything is written
+
+  const size_t headerLength = format::kDbfHeaderSize + fields.size() * format::kFieldDescriptorSize + 1;
+  std::vector<uint8_t> bytes(headerLength + 1, 0);
+  bytes[format::kDbfVersionOffset] = memo ? format::kDbfVersionMemo : format::kDbfVersionPlain;
+  PutToday(&bytes[format::kDbfDateOffset]);
+  Put32(&bytes[format::kDbfRecordCountOffset], 0);
+  Put16(&bytes[format::kDbfHeaderLengthOffset], static_cast<uint32_t>(headerLength));
+  Put16(&bytes[format::kDbfRecordLengthOffset], static_cast<uint32_t>(recordLength));
+  bytes[format::kDbfLanguageOffset] = LanguageByteForCodePage(page);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    uint8_t* d = &bytes[format::kDbfHeaderSize + i * format::kFieldDescriptorSize];
+    std::memcpy(d, names[i].data(), names[i].size());
+    d[format::kFieldTypeOffset] = static_cast<uint8_t>(fields[i].type);
+    if (fields[i].type == FieldType::Character) {
+      d[format::kFieldLengthOffset] = static_cast<uint8_t>(fields[i].length & 0xFF);
+      d[format::kFieldDecimalsOffset] = static_cast<uint8_t>(fields[i].length >> 8);
+    } else {
+      d[format::kFieldLengthOffset] = static_cast<uint8_t>(fields[i].length);
+      d[format::kFieldDecimalsOffset] = static_cast<uint8_t>(fields[i].decimals);
+    }
+  }
+  bytes[headerLength - 1] = format::kDescriptorTerminator;
+  bytes[headerLength] = format::kEndOfFile;
+
+  fs::path dbt;
+  if (memo) {
+    // The memo file follows the case of the table's extension: SALES.DBF + SALES.DBT.
+    std::string ext = path.extension().string();
+    bool lower = !ext.empty() && ext.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
+    std::string dbtName = path.stem().string() + (lower ? ".dbt" : ".DBT");
+    if (FileExistsInFolder(folder, dbtName))
+      throw XBaseError("cannot create table " + path.string() + ": its memo file " + dbtName +
+                       " already exists");
+    dbt = folder / dbtName;
+    // An empty dBASE III memo file: one header block whose first word is the next free block.
+    std::vector<uint8_t> memoBytes(format::kDbtBlockSize, 0);
+    Put32(memoBytes.data(), 1);
+    WriteNewFile(dbt, memoBytes);
+  }
+  try {
+    WriteNewFile(path, bytes);
+  } catch (...) {
+    if (!dbt.empty()) unlink(dbt.c_str());
+    throw;
+  }
+}
+
+std::unique_ptr<Table> Table::Open(const fs::path& path, OpenMode mode, const Options& options) {
+  std::unique_ptr<Table> t(new Table());
+  Impl& d = *t->impl_;
+  d.path = ResolvePath(path);
+  d.mode = mode;
+  d.options = options;
+  d.OpenLocked();
+  d.LoadHeader();
+  return t;
+}
+
+const fs::path& Table::path() const { return impl_->path; }
+OpenMode Table::mode() const { return impl_->mode; }
+const Options& Table::options() const { return impl_->options; }
+const Codec& Table::codec() const { return *impl_->codec; }
+const std::vector<FieldDef>& Table::fields() const { return impl_->fields; }
+int Table::FieldIndex(std::string_view name) const { return FindField(impl_->fields, name); }
+int Table::recordLength() const { return impl_->recordLength; }
+int Table::headerLength() const { return impl_->headerLength; }
+uint32_t Table::RecordCount() const { return impl_->recordCount; }
+
+uint32_t Table::LiveCount() {
+  uint32_t live = 0;
+  ForEachRecord(1, RecordCount(),
+                [&](uint32_t, const uint8_t* rec) { live += rec[0] != format::kRecordDeleted; });
+  return live;
+}
+
+void Table::Refresh() {
+  Impl& d = *impl_;
+  uint8_t h[format::kDbfHeaderSize];
+  if (ReadAt(d.fd, h, sizeof h, 0, d.path) != sizeof h)
+    throw XBaseError("table " + d.name() + " is truncated: no header");
+  if (Get16(h + format::kDbfHeaderLengthOffset) != d.headerLength ||
+      Get16(h + format::kDbfRecordLengthOffset) != d.recordLength)
+    throw XBaseError("table " + d.name() + " changed its structure while open");
+  const uint32_t count = Get32(h + format::kDbfRecordCountOffset);
+  d.CheckSize(count);
+  d.recordCount = count;
+  d.InvalidateCaches();
+}
+
+size_t Table::ReadBlock(uint32_t first, uint32_t count, const uint8_t** data) {
+  Impl& d = *impl_;
+  if (count == 0) throw XBaseError("empty block read from " + d.name());
+  if (first == 0 || first > d.recordCount)
+    throw XBaseError("record " + std::to_string(first) + " is out of range in " + d.name() + " (" +
+                     std::to_string(d.recordCount) + " records)");
+  const size_t len = static_cast<size_t>(d.recordLength);
+  if (!d.scan) {
+    d.scanCapacity = static_cast<uint32_t>(std::max<size_t>(1, kScanBytes / len));
+    d.scan.reset(new uint8_t[d.scanCapacity * len]);
+  }
+  d.scanCount = 0;
+  uint32_t n = std::min({count, d.recordCount - first + 1, d.scanCapacity});
+  size_t got = ReadAt(d.fd, d.scan.get(), n * len, d.RecordOffset(first), d.path);
+  n = static_cast<uint32_t>(got / len);
+  if (n == 0)
+    throw XBaseError("table " + d.name() + " is truncated: record " + std::to_string(first) +
+                     " cannot be read");
+  d.scanFirst = first;
+  d.scanCount = n;
+  *data = d.scan.get();
+  return n;
+}
+
+const uint8_t* Table::ReadRecord(uint32_t recno) {
+  Impl& d = *impl_;
+  if (recno == 0 || recno > d.recordCount)
+    throw XBaseError("record " + std::to_string(recno) + " is out of range in " + d.name() + " (" +
+                     std::to_string(d.recordCount) + " records)");
+  const size_t len = static_cast<size_t>(d.recordLength);
+  if (d.scanCount && recno >= d.scanFirst && recno - d.scanFirst < d.scanCount)
+    return d.scan.get() + (recno - d.scanFirst) * len;
+  if (d.windowCount && recno >= d.windowFirst && recno - d.windowFirst < d.windowCount)
+    return d.window.get() + (recno - d.windowFirst) * len;
+  if (!d.window) {
+    d.windowCapacity = static_cast<uint32_t>(std::max<size_t>(1, kWindowBytes / len));
+    d.window.reset(new uint8_t[d.windowCapacity * len]);
+  }
+  // Aligned windows serve reads in either direction.
+  d.windowCount = 0;
+  const uint32_t first = recno - (recno - 1) % d.windowCapacity;
+  const uint32_t n = std::min(d.windowCapacity, d.recordCount - first + 1);
+  size_t got = ReadAt(d.fd, d.window.get(), n * len, d.RecordOffset(first), d.path);
+  const uint32_t whole = static_cast<uint32_t>(got / len);
+  if (recno - first >= whole)
+    throw XBaseError("table " + d.name() + " is truncated: record " + std::to_string(recno) +
+                     " cannot be read");
+  d.windowFirst = first;
+  d.windowCount = whole;
+  return d.window.get() + (recno - first) * len;
+}
+
+bool Table::IsDeleted(uint32_t recno) { return ReadRecord(recno)[0] == format::kRecordDeleted; }
+
+std::string Table::ReadMemo(const uint8_t* record, const FieldDef& f) {
+  Impl& d = *impl_;
+  if (f.type != FieldType::Memo) throw XBaseError("field " + f.name + " of " + d.name() + " is not a memo");
+  // The block number is right-aligned by most writers, left-aligned by some.
+  std::string_view text = FieldBytes(record, f);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  uint64_t block = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      throw XBaseError("field " + f.name + " of " + d.name() + " holds a malformed memo block number");
+    block = block * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (block == 0) return "";  // block 0 is the memo file's header, so it means "no memo"
+  d.OpenMemo();
+  const uint64_t size = FileSize(d.dbtFd, d.dbtPath);
+  const uint64_t start = block * format::kDbtBlockSize;
+  const std::string where =
+      "memo block " + std::to_string(block) + " of field " + f.name + " in " + d.dbtPath.string();
+  if (start >= size)
+    throw XBaseError(where + " lies past the end of the file (" + std::to_string(size) + " bytes)");
+  std::string& m = d.memo;
+  // dBASE IV blocks start with FF FF 08 00 and the length including that 8-byte prefix.
+  uint8_t prefix[8];
+  if (ReadAt(d.dbtFd, prefix, 8, start, d.dbtPath) == 8 && prefix[0] == 0xFF && prefix[1] == 0xFF &&
+      prefix[2] == 0x08 && prefix[3] == 0x00) {
+    const uint32_t total = Get32(prefix + 4);
+    if (total < 8 || start + total > size) throw XBaseError(where + " has a length past the end of the file");
+    m.resize(total - 8);
+    if (ReadAt(d.dbtFd, m.data(), m.size(), start + 8, d.dbtPath) != m.size())
+      throw XBaseError(where + " is truncated");
+    size_t end = m.find(static_cast<char>(format::kEndOfFile));
+    if (end != std::string::npos) m.resize(end);
+    return d.codec->Decode(m);
+  }
+  // dBASE III: the text runs to the first end-of-file byte (written twice).
+  m.clear();
+  uint64_t at = start;
+  char chunk[4096];
+  for (;;) {
+    size_t got = ReadAt(d.dbtFd, chunk, sizeof chunk, at, d.dbtPath);
+    if (got == 0) throw XBaseError(where + " has no end marker: the memo file is truncated");
+    const void* eof = std::memchr(chunk, format::kEndOfFile, got);
+    if (eof) {
+      m.append(chunk, static_cast<size_t>(static_cast<const char*>(eof) - chunk));
+      break;
+    }
+    m.append(chunk, got);
+    at += got;
+  }
+  return d.codec->Decode(m);
+}
+
+RecordBuffer Table::NewRecord() const { return RecordBuffer(&impl_->fields, impl_->recordLength); }
+
+RecordBuffer Table::RecordFor(uint32_t recno) {
+  const uint8_t* rec = ReadRecord(recno);
+  return RecordBuffer(&impl_->fields, rec, impl_->recordLength);
+}
+
+uint32_t Table::Append(const RecordBuffer& record) {
+  Impl& d = *impl_;
+  d.RequireWritable("append to");
+  if (record.size() != d.recordLength)
+    throw XBaseError("record of " + std::to_string(record.size()) + " bytes does not belong to " + d.name());
+  const bool held = d.fileLocked;
+  if (!held && !LockRange(d.fd, format::kLockBase, format::kFileLockLength, LockKind::Exclusive,
+                          d.options.lockTimeoutMs))
+    throw LockError("table " + d.name() + " is locked by another program or handle; cannot append");
+  uint32_t recno = 0;
+  try {
+    // Another program may have appended since this handle last looked.
+    const uint32_t count = d.ReadHeaderCount();
+    if (count == UINT32_MAX) throw XBaseError("table " + d.name() + " is full");
+    d.scratch.assign(record.data(), record.data() + record.size());
+    d.scratch.push_back(format::kEndOfFile);
+    WriteAt(d.fd, d.scratch.data(), d.scratch.size(), d.RecordOffset(count + 1), d.path);
+    // The record is in place before the header counts it, so a failure in between loses nothing.
+    uint8_t h[7];
+    PutToday(h);
+    Put32(h + 3, count + 1);
+    WriteAt(d.fd, h, sizeof h, format::kDbfDateOffset, d.path);
+    d.dateStamped = true;
+    recno = count + 1;
+    d.recordCount = recno;
+  } catch (...) {
+    if (!held) d.ReleaseFileRange();
+    throw;
+  }
+  if (!held) d.ReleaseFileRange();
+  return recno;
+}
+
+void Table::Write(uint32_t recno, const RecordBuffer& record) {
+  Impl& d = *impl_;
+  d.RequireWritable("write to");
+  if (record.size() != d.recordLength)
+    throw XBaseError("record of " + std::to_string(record.size()) + " bytes does not belong to " + d.name());
+  d.CheckRecno(recno);
+  d.UnderRecordLock(recno, [&] {
+    WriteAt(d.fd, record.data(), static_cast<size_t>(record.size()), d.RecordOffset(recno), d.path);
+  });
+  d.PatchCaches(recno, 0, record.data(), static_cast<size_t>(record.size()));
+  d.StampDate();
+}
+
+void Table::MarkDeleted(uint32_t recno, bool deleted) {
+  Impl& d = *impl_;
+  d.RequireWritable("delete in");
+  d.CheckRecno(recno);
+  const uint8_t flag = deleted ? format::kRecordDeleted : format::kRecordLive;
+  d.UnderRecordLock(recno, [&] { WriteAt(d.fd, &flag, 1, d.RecordOffset(recno), d.path); });
+  d.PatchCaches(recno, 0, &flag, 1);
+  d.StampDate();
+}
+
+// Pack writes the live rows to "<file>.tmp-pack" beside the table and renames it over the
+// original. The new file is locked exclusively on the open marker *before* the rename, so
+// from the moment the name points at it no other handle can open it unlocked; a handle that
+// opened the old file just before the rename finds its lock attempt refused (we still hold the
+// old file until after the rename) or, when it locks after we let go, sees in OpenLocked that
+// the name no longer points at its file and starts over. Memo blocks are left where they are:
+// rows keep their block numbers and the DBT is not compacted, so space of deleted memos stays.
+void Table::Pack() {
+  Impl& d = *impl_;
+  if (d.mode != OpenMode::Exclusive)
+    throw LockError("packing table " + d.name() + " needs an exclusive open");
+  Refresh();
+  const fs::path tmp = d.path.parent_path() / (d.path.filename().string() + ".tmp-pack");
+  // We hold the exclusive lock, so a leftover temporary comes from a pack that failed.
+  unlink(tmp.c_str());
+  struct stat st;
+  if (fstat(d.fd, &st) != 0) throw XBaseError(SysError("cannot stat", d.path));
+  FdGuard nfd(open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (nfd.get() < 0) throw XBaseError(SysError("cannot create", tmp));
+  try {
+    fchmod(nfd.get(), st.st_mode & 07777);
+    if (!TryLockRange(nfd.get(), format::kOpenMarkerOffset, 1, LockKind::Exclusive))
+      throw LockError("cannot lock the packed copy " + tmp.string());
+    const size_t len = static_cast<size_t>(d.recordLength);
+    std::vector<uint8_t> out;
+    out.reserve(kScanBytes + len + 1);
+    uint64_t at = static_cast<uint64_t>(d.headerLength);
+    uint32_t live = 0;
+    ForEachRecord(1, d.recordCount, [&](uint32_t, const uint8_t* rec) {
+      if (rec[0] == format::kRecordDeleted) return;
+      out.insert(out.end(), rec, rec + len);
+      ++live;
+      if (out.size() >= kScanBytes) {
+        WriteAt(nfd.get(), out.data(), out.size(), at, tmp);
+        at += out.size();
+        out.clear();
+      }
+    });
+    out.push_back(format::kEndOfFile);
+    WriteAt(nfd.get(), out.data(), out.size(), at, tmp);
+    std::vector<uint8_t> header = d.header;
+    PutToday(&header[format::kDbfDateOffset]);
+    Put32(&header[format::kDbfRecordCountOffset], live);
+    WriteAt(nfd.get(), header.data(), header.size(), 0, tmp);
+    if (fsync(nfd.get()) != 0) throw XBaseError(SysError("cannot flush", tmp));
+    if (rename(tmp.c_str(), d.path.c_str()) != 0) throw XBaseError(SysError("cannot replace", d.path));
+    d.header = std::move(header);
+    d.recordCount = live;
+  } catch (...) {
+    unlink(tmp.c_str());
+    throw;
+  }
+  SyncFolder(d.path.parent_path());
+  close(d.fd);  // drops the old file and every lock held on it
+  d.fd = nfd.release();
+  d.fileLocked = false;
+  d.lockedRecords.clear();
+  d.dateStamped = true;
+  d.InvalidateCaches();
+  DetachIndexes();
+}
+
+bool Table::LockRecord(uint32_t recno) {
+  Impl& d = *impl_;
+  d.RequireWritable("lock a record of");
+  if (recno == 0 || recno >= static_cast<uint64_t>(format::kFileLockLength))
+    throw XBaseError("record " + std::to_string(recno) + " cannot be locked in " + d.name());
+  if (d.HoldsRecord(recno)) return true;
+  if (!d.fileLocked &&
+      !LockRange(d.fd, format::kLockBase + recno, 1, LockKind::Exclusive, d.options.lockTimeoutMs))
+    return false;
+  d.lockedRecords.insert(std::upper_bound(d.lockedRecords.begin(), d.lockedRecords.end(), recno), recno);
+  d.InvalidateCaches();  // what another handle wrote before we locked must be read afresh
+  return true;
+}
+
+void Table::UnlockRecord(uint32_t recno) {
+  Impl& d = *impl_;
+  auto it = std::lower_bound(d.lockedRecords.begin(), d.lockedRecords.end(), recno);
+  if (it == d.lockedRecords.end() || *it != recno) return;
+  d.lockedRecords.erase(it);
+  // Under the file lock the byte belongs to the file range; leave it locked until UnlockFile.
+  if (!d.fileLocked) UnlockRange(d.fd, format::kLockBase + recno, 1);
+}
+
+bool Table::LockFile() {
+  Impl& d = *impl_;
+  d.RequireWritable("lock");
+  if (d.fileLocked) return true;
+  if (!LockRange(d.fd, format::kLockBase, format::kFileLockLength, LockKind::Exclusive,
+                 d.options.lockTimeoutMs))
+    return false;
+  d.fileLocked = true;
+  d.InvalidateCaches();
+  return true;
+}
+
+void Table::UnlockFile() {
+  Impl& d = *impl_;
+  if (!d.fileLocked) return;
+  d.ReleaseFileRange();
+  d.fileLocked = false;
+}
+
+void Table::AttachIndex(std::shared_ptr<NtxIndex> index) { impl_->indexes.push_back(std::move(index)); }
+const std::vector<std::shared_ptr<NtxIndex>>& Table::indexes() const { return impl_->indexes; }
+void Table::DetachIndexes() { impl_->indexes.clear(); }
+
+}  // namespace xb

@@ -1,0 +1,682 @@
+#include "xbase/ntx.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+
+#include "xbase/error.h"
+#include "xbase/table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using xb::Date;
+using xb::FieldSpec;
+using xb::FieldType;
+using xb::NtxIndex;
+using xb::Value;
+
+using Entry = std::pair<std::string, uint32_t>;  // key bytes, record number
+using Fill = std::function<void(xb::RecordBuffer&, uint32_t i, const xb::Codec&)>;
+using Oracle = std::function<std::string(const uint8_t* record, const std::vector<xb::FieldDef>&)>;
+
+fs::path NewTempDir(std::string tag) {
+  std::replace(tag.begin(), tag.end(), '/', '-');  // parameterized test names hold slashes
+  fs::path dir = fs::temp_directory_path() / ("orv-ntx-" + std::to_string(::getpid()) + "-" + tag);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Creates a table of `rows` records filled by `fill` and returns a writable handle on it.
+std::unique_ptr<xb::Table> MakeTable(const fs::path& path, const std::vector<FieldSpec>& fields,
+                                     uint32_t rows, const Fill& fill) {
+  xb::Table::Create(path, fields);
+  auto table = xb::Table::Open(path, xb::OpenMode::Shared);
+  EXPECT_TRUE(table->LockFile());
+  for (uint32_t i = 0; i < rows; ++i) {
+    xb::RecordBuffer r = table->NewRecord();
+    fill(r, i, table->codec());
+    table->Append(r);
+  }
+  table->UnlockFile();
+  return table;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+void PutU16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::vector<Entry> AllEntries(const NtxIndex& index) {
+  std::vector<Entry> out;
+  index.ForEach([&](std::string_view key, uint32_t recno) { out.emplace_back(std::string(key), recno); });
+  return out;
+}
+
+// The entries an index on `oracle` must hold: one per record, deleted ones too, in key order and
+// record order among equal keys.
+std::vector<Entry> ExpectedEntries(xb::Table& table, const Oracle& oracle) {
+  std::vector<Entry> out;
+  for (uint32_t r = 1; r <= table.RecordCount(); ++r) out.emplace_back(oracle(table.ReadRecord(r), table.fields()), r);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string RawField(const uint8_t* record, const xb::FieldDef& f) {
+  return std::string(reinterpret_cast<const char*>(record) + f.offset, f.length);
+}
+
+// Clipper's numeric key written the plain way: zero-padded STR() text, and for a negative
+// number its magnitude with each digit character c stored as 0x5C - c.
+std::string NumericKey(double v, int length, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%0*.*f", length, decimals, std::fabs(v));
+  std::string s(buf);
+  if (v < 0)
+    for (char& c : s)
+      if (c != '.') c = static_cast<char>(0x5C - c);
+  return s;
+}
+
+// Inverse of NumericKey, as a reader of the file format would do it.
+double DecodeNumericKey(const std::string& key) {
+  std::string s = key;
+  bool negative = false;
+  for (char& c : s) {
+    if (c >= '#' && c <= ',') {
+      negative = true;
+      c = static_cast<char>(0x5C - c);
+    }
+  }
+  return (negative ? -1 : 1) * std::strtod(s.c_str(), nullptr);
+}
+
+Oracle FieldBytesOracle(const char* name) {
+  return [name](const uint8_t* rec, const std::vector<xb::FieldDef>& fields) {
+    return RawField(rec, fields[xb::FindField(fields, name)]);
+  };
+}
+
+Oracle NumberOracle(const char* name) {
+  return [name](const uint8_t* rec, const std::vector<xb::FieldDef>& fields) {
+    const xb::FieldDef& f = fields[xb::FindField(fields, name)];
+    return NumericKey(xb::GetNumber(rec, f).value_or(0.0), f.length, f.decimals);
+  };
+}
+
+// ---- an independent reading of the page structure, to check the shape of built trees ----
+
+struct Shape {
+  int maxItems = 0;
+  std::set<int> leafDepths;
+  int pages = 0;
+  int emptyNonRootPages = 0;
+  int overfullPages = 0;
+  int depth() const { return leafDepths.empty() ? 0 : *leafDepths.rbegin(); }
+};
+
+void WalkShape(const std::vector<uint8_t>& file, uint32_t offset, int depth, bool root, Shape* s) {
+  ASSERT_LE(offset + 1024u, file.size());
+  ++s->pages;
+  const int count = U16(file, offset);
+  if (count > s->maxItems) ++s->overfullPages;
+  if (count == 0 && !root) ++s->emptyNonRootPages;
+  const uint32_t firstLeft = U32(file, offset + U16(file, offset + 2));
+  if (firstLeft == 0) {
+    s->leafDepths.insert(depth);
+    return;
+  }
+  for (int i = 0; i <= count; ++i) WalkShape(file, U32(file, offset + U16(file, offset + 2 + 2 * i)), depth + 1, false, s);
+}
+
+Shape ShapeOf(const fs::path& ntx) {
+  const std::vector<uint8_t> file = ReadFile(ntx);
+  Shape s;
+  s.maxItems = U16(file, 18);
+  WalkShape(file, U32(file, 4), 1, true, &s);
+  return s;
+}
+
+// ---- the peer reader ----
+
+// Runs the Perl peer on `ntx`; returns its "key recno" lines. Without a tag argument the tool
+// only lists tags (an empty one for NTX files), so a dummy tag is passed; NTX ignores it.
+std::vector<std::pair<std::string, uint32_t>> PeerDump(const fs::path& ntx, const char* type) {
+  const std::string cmd =
+      std::string("/usr/bin/index_dump --type=") + type + " '" + ntx.string() + "' KEY 2>/dev/null";
+  std::vector<std::pair<std::string, uint32_t>> out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char* line = nullptr;
+  size_t cap = 0;
+  ssize_t n;
+  while ((n = ::getline(&line, &cap, p)) > 0) {
+    std::string s(line, static_cast<size_t>(n));
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    const size_t sp = s.rfind(' ');
+    if (sp == std::string::npos) continue;
+    out.emplace_back(s.substr(0, sp), static_cast<uint32_t>(std::stoul(s.substr(sp + 1))));
+  }
+  std::free(line);
+  EXPECT_EQ(::pclose(p), 0) << cmd;
+  return out;
+}
+
+// Compares the peer's listing with ForEach: same record numbers in the same order, and keys
+// that denote the same value.
+void ExpectPeerAgrees(const NtxIndex& index, const char* type) {
+  const std::vector<Entry> ours = AllEntries(index);
+  const auto peer = PeerDump(index.path(), type);
+  ASSERT_EQ(peer.size(), ours.size()) << index.path();
+  for (size_t i = 0; i < ours.size(); ++i) {
+    ASSERT_EQ(peer[i].second, ours[i].second) << "entry " << i;
+    const std::string& key = ours[i].first;
+    if (std::string(type) == "char") {
+      ASSERT_EQ(peer[i].first, key) << "entry " << i;
+    } else if (std::string(type) == "date") {
+      const bool blank = key.find_first_not_of(' ') == std::string::npos;
+      ASSERT_EQ(std::strtod(peer[i].first.c_str(), nullptr), blank ? 0.0 : std::strtod(key.c_str(), nullptr))
+          << "entry " << i;
+    } else {
+      ASSERT_EQ(std::strtod(peer[i].first.c_str(), nullptr), DecodeNumericKey(key)) << "entry " << i << " " << key;
+    }
+  }
+}
+
+// ---- key encoding ----
+
+class NtxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = NewTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(NtxTest, EncodeKeyWritesClipperKeyBytes) {
+  auto table = MakeTable(dir_ / "K.DBF",
+                         {{"AMOUNT", FieldType::Numeric, 8, 2},
+                          {"QTY", FieldType::Numeric, 5, 0},
+                          {"NAME", FieldType::Character, 6},
+                          {"DAY", FieldType::Date, 8},
+                          {"PAID", FieldType::Logical, 1}},
+                         1, [](xb::RecordBuffer&, uint32_t, const xb::Codec&) {});
+  std::map<std::string, std::shared_ptr<NtxIndex>> ix;
+  for (const char* key : {"AMOUNT", "QTY", "NAME", "DAY", "PAID"}) {
+    NtxIndex::Build(*table, key, dir_ / (std::string(key) + ".NTX"));
+    ix[key] = NtxIndex::Open(dir_ / (std::string(key) + ".NTX"), *table);
+  }
+  struct Case {
+    const char* key;
+    Value value;
+    const char* expected;  // nullptr: the value has no exact key and EncodeKey throws
+  };
+  const Case cases[] = {
+      {"AMOUNT", Value::Num(0), "00000.00"},
+      {"AMOUNT", Value::Num(12.5), "00012.50"},
+      {"AMOUNT", Value::Num(-1.5), ",,,,+.',"},
+      {"AMOUNT", Value::Num(-0.01), ",,,,,.,+"},
+      {"AMOUNT", Value::Num(99999.99), "99999.99"},
+      {"AMOUNT", Value::Num(-99999.99), "#####.##"},
+      {"AMOUNT", Value::Num(12.345), nullptr},    // would need rounding
+      {"AMOUNT", Value::Num(100000), nullptr},    // wider than the key
+      {"AMOUNT", Value::Num(std::nan("")), nullptr},
+      {"AMOUNT", Value::Str("12"), nullptr},      // not a number
+      {"QTY", Value::Num(7), "00007"},
+      {"QTY", Value::Num(-7), ",,,,%"},
+      {"QTY", Value::Num(-12345), "+*)('"},
+      {"QTY", Value::Num(100000), nullptr},
+      {"NAME", Value::Str("AB"), "AB    "},
+      {"NAME", Value::Str("AB        "), "AB    "},  // trailing blanks are padding anyway
+      {"NAME", Value::Str("ABCDEFG"), nullptr},
+      {"DAY", Value::DateV(Date::FromYmd(2017, 3, 15)), "20170315"},
+      {"DAY", Value::DateV(std::nullopt), "        "},
+      {"PAID", Value::Bool(true), "T"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " -> " + (c.expected ? c.expected : "throws"));
+    if (c.expected)
+      EXPECT_EQ(ix[c.key]->EncodeKey(c.value), c.expected);
+    else
+      EXPECT_THROW(ix[c.key]->EncodeKey(c.value), xb::XBaseError);
+  }
+  EXPECT_EQ(ix["AMOUNT"]->keyType(), xb::ValueType::Number);
+  EXPECT_EQ(ix["DAY"]->keyLength(), 8);
+
+  // Byte order of numeric keys is numeric order, across the sign too.
+  const double ordered[] = {-99999.99, -100, -12.5, -1.5, -0.01, 0, 0.01, 1.5, 12.5, 100, 99999.99};
+  for (size_t i = 1; i < std::size(ordered); ++i)
+    EXPECT_LT(ix["AMOUNT"]->EncodeKey(Value::Num(ordered[i - 1])), ix["AMOUNT"]->EncodeKey(Value::Num(ordered[i])))
+        << ordered[i - 1] << " < " << ordered[i];
+}
+
+// ---- building on tables of every kind of key ----
+
+struct BuildCase {
+  const char* name;
+  std::vector<FieldSpec> fields;
+  const char* key;
+  uint32_t rows;
+  Fill fill;
+  Oracle oracle;
+  const char* peerType;  // index_dump --type, or nullptr when the peer cannot read this key
+};
+
+std::string Letters(std::mt19937& rng, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>('A' + rng() % 5);
+  return s;
+}
+
+std::vector<BuildCase> BuildCases() {
+  const std::vector<FieldSpec> sales = {{"BILL_NO", FieldType::Numeric, 6, 0},
+                                        {"AMOUNT", FieldType::Numeric, 8, 2},
+                                        {"NAME", FieldType::Character, 10},
+                                        {"DAY", FieldType::Date, 8},
+                                        {"QTY", FieldType::Numeric, 5, 0}};
+  auto salesFill = [](uint32_t rowsSeed) {
+    return [rowsSeed](xb::RecordBuffer& r, uint32_t i, const xb::Codec& codec) {
+      std::mt19937 rng(rowsSeed + i);
+      static const double amounts[] = {-1.5, 0, 12.25, -100, 99999.99, -9999.99, 0.01, -0.01, 3, -3};
+      r.SetInteger(0, 1 + i % 997);  // duplicates
+      if (i % 11 == 5) r.SetBlank(1);
+      else r.SetNumber(1, amounts[rng() % std::size(amounts)]);
+      if (i % 13 != 4) r.SetText(2, i % 2 ? Letters(rng, 1 + rng() % 9) : Letters(rng, 3), codec);
+      if (i % 17 != 3) r.SetDate(3, Date{Date::FromYmd(2016, 12, 20).jdn + static_cast<int32_t>(rng() % 400)});
+      if (i % 19 != 7) r.SetInteger(4, static_cast<int64_t>(rng() % 19999) - 9999);
+      r.SetDeleted(i % 23 == 0);  // Clipper keeps keys of deleted rows
+    };
+  };
+  Oracle upperName = [](const uint8_t* rec, const std::vector<xb::FieldDef>& f) {
+    std::string s = RawField(rec, f[2]);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  Oracle strQtyName = [](const uint8_t* rec, const std::vector<xb::FieldDef>& f) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%5d", static_cast<int>(xb::GetNumber(rec, f[4]).value_or(0)));
+    return std::string(buf) + RawField(rec, f[2]);
+  };
+  Oracle dtosDay = [](const uint8_t* rec, const std::vector<xb::FieldDef>& f) {
+    std::optional<Date> d = xb::GetDate(rec, f[3]);
+    return d ? d->ToDtos() : std::string(8, ' ');
+  };
+  // 5-digit keys: 1020 / (5 + 10) - 1 = 67 keys fit a page.
+  const uint32_t maxItems5 = 67;
+  const std::vector<FieldSpec> wide = {{"TEXT", FieldType::Character, 250}};
+  auto wideFill = [](xb::RecordBuffer& r, uint32_t i, const xb::Codec& codec) {
+    r.SetText(0, std::to_string((i * 7919) % 1000), codec);
+  };
+
+  return {
+      {"NumericWithNegativesDecimalsBlanks", sales, "AMOUNT", 1500, salesFill(1), NumberOracle("AMOUNT"), "num"},
+      {"NumericDuplicates", sales, "BILL_NO", 10000, salesFill(2), NumberOracle("BILL_NO"), "num"},
+      {"SignedIntegers", sales, "QTY", 3000, salesFill(3), NumberOracle("QTY"), "num"},
+      {"Character", sales, "NAME", 5000, salesFill(4), FieldBytesOracle("NAME"), "char"},
+      {"Date", sales, "DAY", 3000, salesFill(5), FieldBytesOracle("DAY"), "date"},
+      {"DtosExpression", sales, "DTOS(DAY)", 700, salesFill(6), dtosDay, "char"},
+      {"UpperExpression", sales, "UPPER(NAME)", 2000, salesFill(7), upperName, "char"},
+      {"ConcatenatedExpression", sales, "STR(QTY,5)+NAME", 2000, salesFill(8), strQtyName, "char"},
+      {"NoRows", sales, "BILL_NO", 0, salesFill(9), NumberOracle("BILL_NO"), "num"},
+      {"OneRow", sales, "NAME", 1, salesFill(10), FieldBytesOracle("NAME"), "char"},
+      {"ExactlyOnePage", sales, "QTY", maxItems5, salesFill(11), NumberOracle("QTY"), "num"},
+      {"OnePageAndOne", sales, "QTY", maxItems5 + 1, salesFill(12), NumberOracle("QTY"), "num"},
+      // 250-byte keys leave two keys a page: a deep tree from few rows.
+      {"TwoKeysAPage", wide, "TEXT", 300, wideFill, FieldBytesOracle("TEXT"), "char"},
+  };
+}
+
+void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.name; }
+
+class NtxBuildTest : public NtxTest, public ::testing::WithParamInterface<BuildCase> {};
+
+TEST_P(NtxBuildTest, HoldsEveryRecordInKeyOrderInABalancedTree) {
+  const BuildCase& c = GetParam();
+  auto table = MakeTable(dir_ / "T.DBF", c.fields, c.rows, c.fill);
+  const fs::path ntx = dir_ / "T.NTX";
+  NtxIndex::Build(*table, c.key, ntx);
+  auto index = NtxIndex::Open(ntx, *table);
+
+  const std::vector<Entry> expected = ExpectedEntries(*table, c.oracle);
+  EXPECT_EQ(AllEntries(*index), expected);
+  EXPECT_EQ(index->KeyCount(), c.rows);
+  EXPECT_EQ(index->keyExpression(), c.key);
+
+  const Shape shape = ShapeOf(ntx);
+  EXPECT_EQ(shape.leafDepths.size(), 1u) << "leaves at different depths";
+  EXPECT_EQ(shape.emptyNonRootPages, 0);
+  EXPECT_EQ(shape.overfullPages, 0);
+  const int keyLength = index->keyLength();
+  EXPECT_EQ(shape.maxItems, 1020 / (keyLength + 10) - 1);
+  if (c.rows == 0) {
+    EXPECT_EQ(fs::file_size(ntx), 2048u);  // header and an empty root
+  }
+  if (c.rows <= static_cast<uint32_t>(shape.maxItems)) {
+    EXPECT_EQ(shape.pages, 1);
+  } else {
+    EXPECT_GT(shape.depth(), 1);
+  }
+
+  // No temporary file is left beside the index.
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);
+}
+
+TEST_P(NtxBuildTest, PeerReaderListsTheSameKeys) {
+  const BuildCase& c = GetParam();
+  if (!c.peerType) GTEST_SKIP();
+  auto table = MakeTable(dir_ / "T.DBF", c.fields, c.rows, c.fill);
+  NtxIndex::Build(*table, c.key, dir_ / "T.NTX");
+  ExpectPeerAgrees(*NtxIndex::Open(dir_ / "T.NTX", *table), c.peerType);
+}
+
+TEST_P(NtxBuildTest, RangeAndEqualMatchABruteForceScan) {
+  const BuildCase& c = GetParam();
+  auto table = MakeTable(dir_ / "T.DBF", c.fields, c.rows, c.fill);
+  NtxIndex::Build(*table, c.key, dir_ / "T.NTX");
+  auto index = NtxIndex::Open(dir_ / "T.NTX", *table);
+  const std::vector<Entry> all = ExpectedEntries(*table, c.oracle);
+
+  // Bounds: keys present (first, last, a few inside), keys between them and beyond both ends.
+  std::vector<std::string> probes;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 6 && !all.empty(); ++i) probes.push_back(all[rng() % all.size()].first);
+  if (!all.empty()) {
+    probes.push_back(all.front().first);
+    probes.push_back(all.back().first);
+    std::string between = all[all.size() / 2].first;
+    between.back() = static_cast<char>(between.back() + 1);
+    probes.push_back(between);
+  }
+  const int length = index->keyLength();
+  probes.push_back(std::string(length, '\0'));
+  probes.push_back(std::string(length, '\xff'));
+
+  auto brute = [&](const std::optional<std::string>& lo, bool loInc, const std::optional<std::string>& hi, bool hiInc) {
+    std::vector<uint32_t> out;
+    for (const Entry& e : all) {
+      if (lo && (e.first < *lo || (e.first == *lo && !loInc))) continue;
+      if (hi && (e.first > *hi || (e.first == *hi && !hiInc))) continue;
+      out.push_back(e.second);
+    }
+    return out;
+  };
+  for (const std::string& p : probes) {
+    std::vector<uint32_t> equal;
+    for (const Entry& e : all)
+      if (e.first == p) equal.push_back(e.second);
+    ASSERT_EQ(index->Equal(p), equal);
+    for (bool inc : {true, false}) {
+      ASSERT_EQ(index->Range(p, inc, std::nullopt, true), brute(p, inc, std::nullopt, true));
+      ASSERT_EQ(index->Range(std::nullopt, true, p, inc), brute(std::nullopt, true, p, inc));
+    }
+  }
+  for (size_t i = 0; i + 1 < probes.size(); ++i) {
+    const std::string lo = std::min(probes[i], probes[i + 1]), hi = std::max(probes[i], probes[i + 1]);
+    for (bool loInc : {true, false})
+      for (bool hiInc : {true, false}) ASSERT_EQ(index->Range(lo, loInc, hi, hiInc), brute(lo, loInc, hi, hiInc));
+  }
+  EXPECT_EQ(index->Range(std::nullopt, true, std::nullopt, true).size(), all.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, NtxBuildTest, ::testing::ValuesIn(BuildCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- large tables ----
+
+class NtxLargeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(NewTempDir("large"));
+    table_ = MakeTable(*dir_ / "BILLS.DBF", {{"BILL_NO", FieldType::Numeric, 6, 0}}, 100000,
+                       [](xb::RecordBuffer& r, uint32_t i, const xb::Codec&) {
+                         r.SetInteger(0, static_cast<int64_t>((i * 2654435761u) % 40000));
+                       })
+                 .release();
+    NtxIndex::Build(*table_, "BILL_NO", *dir_ / "BILLS.NTX");
+  }
+  static void TearDownTestSuite() {
+    delete table_;
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+  static fs::path* dir_;
+  static xb::Table* table_;
+};
+fs::path* NtxLargeTest::dir_ = nullptr;
+xb::Table* NtxLargeTest::table_ = nullptr;
+
+TEST_F(NtxLargeTest, EqualReadsOnlyThePagesOnItsWay) {
+  auto index = NtxIndex::Open(*dir_ / "BILLS.NTX", *table_);
+  const std::vector<Entry> all = ExpectedEntries(*table_, NumberOracle("BILL_NO"));
+  ASSERT_EQ(AllEntries(*index), all);
+  const int depth = ShapeOf(*dir_ / "BILLS.NTX").depth();
+  EXPECT_GE(depth, 3);
+
+  std::mt19937 rng(9);
+  for (int i = 0; i < 50; ++i) {
+    const double bill = static_cast<double>(rng() % 40010);
+    const std::string key = index->EncodeKey(Value::Num(bill));
+    std::vector<uint32_t> expected;
+    for (const Entry& e : all)
+      if (e.first == key) expected.push_back(e.second);
+    const uint64_t before = index->pagesRead();
+    ASSERT_EQ(index->Equal(key), expected) << bill;
+    EXPECT_LE(index->pagesRead() - before, static_cast<uint64_t>(depth + 2)) << bill;
+  }
+  // A narrow range reads a handful of pages, not the tree.
+  const uint64_t before = index->pagesRead();
+  const auto some = index->Range(index->EncodeKey(Value::Num(1000)), true, index->EncodeKey(Value::Num(1100)), false);
+  EXPECT_EQ(some.size(), static_cast<size_t>(std::count_if(all.begin(), all.end(), [&](const Entry& e) {
+              const double v = DecodeNumericKey(e.first);
+              return v >= 1000 && v < 1100;
+            })));
+  EXPECT_LE(index->pagesRead() - before, 2u * depth + 10);
+}
+
+TEST_F(NtxLargeTest, PeerReaderWalksAMultiLevelTree) {
+  // The peer reads 25,000 keys quickly enough; the tree already has three levels.
+  fs::path dir = *dir_ / "peer";
+  fs::create_directories(dir);
+  auto table = MakeTable(dir / "B.DBF", {{"BILL_NO", FieldType::Numeric, 6, 0}, {"NAME", FieldType::Character, 8}}, 25000,
+                         [](xb::RecordBuffer& r, uint32_t i, const xb::Codec& codec) {
+                           r.SetInteger(0, static_cast<int64_t>((i * 40503u) % 9000));
+                           r.SetText(1, std::to_string((i * 7u) % 5000), codec);
+                         });
+  NtxIndex::Build(*table, "BILL_NO", dir / "B.NTX");
+  NtxIndex::Build(*table, "NAME", dir / "N.NTX");
+  EXPECT_GE(ShapeOf(dir / "B.NTX").depth(), 3);
+  ExpectPeerAgrees(*NtxIndex::Open(dir / "B.NTX", *table), "num");
+  ExpectPeerAgrees(*NtxIndex::Open(dir / "N.NTX", *table), "char");
+}
+
+// ---- freshness ----
+
+TEST_F(NtxTest, CheckTellsWhyAnIndexCannotBeTrustedAndOpenOrBuildRepairsIt) {
+  using F = NtxIndex::Freshness;
+  const std::vector<FieldSpec> fields = {{"BILL_NO", FieldType::Numeric, 6, 0}, {"NAME", FieldType::Character, 8}};
+  auto fill = [](xb::RecordBuffer& r, uint32_t i, const xb::Codec& codec) {
+    r.SetInteger(0, i % 50);
+    r.SetText(1, "N" + std::to_string(i % 7), codec);
+  };
+  auto setMtime = [](const fs::path& p, time_t sec) {
+    timespec times[2] = {{sec, 0}, {sec, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(xb::Table&, const fs::path& ntx)> prepare;
+    F expected;
+  };
+  const Case cases[] = {
+      {"fresh", [](xb::Table& t, const fs::path& ntx) { NtxIndex::Build(t, "BILL_NO", ntx); }, F::Fresh},
+      {"missing", [](xb::Table&, const fs::path&) {}, F::Missing},
+      {"key in other spelling is the same key",
+       [](xb::Table& t, const fs::path& ntx) { NtxIndex::Build(t, " bill_no ", ntx); }, F::Fresh},
+      {"foreign key", [](xb::Table& t, const fs::path& ntx) { NtxIndex::Build(t, "NAME", ntx); }, F::ForeignKey},
+      {"unreadable", [](xb::Table&, const fs::path& ntx) { WriteFile(ntx, std::vector<uint8_t>(3000, 0x41)); },
+       F::Unreadable},
+      {"older than the table",
+       [&](xb::Table& t, const fs::path& ntx) {
+         NtxIndex::Build(t, "BILL_NO", ntx);
+         setMtime(ntx, ::time(nullptr) - 3600);
+       },
+       F::OlderThanTable},
+      {"table appended after the build",
+       [&](xb::Table& t, const fs::path& ntx) {
+         NtxIndex::Build(t, "BILL_NO", ntx);
+         xb::RecordBuffer r = t.NewRecord();
+         r.SetInteger(0, 7);
+         t.Append(r);
+         // Within the table's time stamp granularity the index still looks new enough.
+         setMtime(ntx, ::time(nullptr) + 5);
+       },
+       F::MissingRecords},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / std::to_string(&c - cases);
+    fs::create_directories(dir);
+    auto table = MakeTable(dir / "S.DBF", fields, 120, fill);
+    setMtime(dir / "S.DBF", ::time(nullptr) - 60);
+    const fs::path ntx = dir / "S.NTX";
+    c.prepare(*table, ntx);
+    EXPECT_EQ(NtxIndex::Check(ntx, *table, "BILL_NO"), c.expected);
+
+    auto index = NtxIndex::OpenOrBuild(ntx, *table, "BILL_NO");
+    EXPECT_EQ(index->KeyCount(), table->RecordCount());
+    EXPECT_EQ(NtxIndex::Check(ntx, *table, "BILL_NO"), F::Fresh);
+    EXPECT_EQ(AllEntries(*index), ExpectedEntries(*table, NumberOracle("BILL_NO")));
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u) << "a temporary file was left behind";
+  }
+}
+
+TEST_F(NtxTest, IndexFoundInAnotherLetterCaseIsReplacedNotShadowed) {
+  auto table = MakeTable(dir_ / "S.DBF", {{"BILL_NO", FieldType::Numeric, 6, 0}}, 10,
+                         [](xb::RecordBuffer& r, uint32_t i, const xb::Codec&) { r.SetInteger(0, i); });
+  NtxIndex::Build(*table, "BILL_NO * 2", dir_ / "s.ntx");
+  auto index = NtxIndex::OpenOrBuild(dir_ / "S.NTX", *table, "BILL_NO");
+  EXPECT_EQ(index->normalizedKey(), "BILL_NO");
+  EXPECT_TRUE(fs::exists(dir_ / "s.ntx"));
+  EXPECT_FALSE(fs::exists(dir_ / "S.NTX"));
+}
+
+// ---- bad input ----
+
+TEST_F(NtxTest, BuildRefusesKeysItCannotIndexAndLeavesTheOldFile) {
+  auto table = MakeTable(dir_ / "M.DBF",
+                         {{"NAME", FieldType::Character, 8}, {"NOTES", FieldType::Memo, 10},
+                          {"LONG", FieldType::Character, 251}},
+                         3, [](xb::RecordBuffer& r, uint32_t, const xb::Codec& codec) { r.SetText(0, "A", codec); });
+  const fs::path ntx = dir_ / "M.NTX";
+  NtxIndex::Build(*table, "NAME", ntx);
+  const std::vector<uint8_t> before = ReadFile(ntx);
+  EXPECT_THROW(NtxIndex::Build(*table, "NAME +", ntx), xb::ExpressionError);
+  EXPECT_THROW(NtxIndex::Build(*table, "NOSUCH", ntx), xb::ExpressionError);
+  EXPECT_THROW(NtxIndex::Build(*table, "NOTES", ntx), xb::XBaseError);
+  EXPECT_THROW(NtxIndex::Build(*table, "LONG", ntx), xb::XBaseError);
+  EXPECT_THROW(NtxIndex::Build(*table, "NAME + LONG", ntx), xb::XBaseError);  // 259-byte keys
+  EXPECT_THROW(NtxIndex::Build(*table, "NAME + \"" + std::string(300, 'x') + "\"", ntx), xb::XBaseError);
+  EXPECT_EQ(ReadFile(ntx), before);
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 3u);  // table, memo, index
+}
+
+TEST_F(NtxTest, CorruptFilesGiveAnErrorNeverACrash) {
+  auto table = MakeTable(dir_ / "C.DBF", {{"QTY", FieldType::Numeric, 5, 0}}, 300,
+                         [](xb::RecordBuffer& r, uint32_t i, const xb::Codec&) { r.SetInteger(0, (i * 37) % 300); });
+  const fs::path good = dir_ / "GOOD.NTX";
+  NtxIndex::Build(*table, "QTY", good);
+  const std::vector<uint8_t> base = ReadFile(good);
+  const uint32_t root = U32(base, 4);
+  const size_t keySize = U16(base, 14);
+  auto slot = [&](uint32_t page, int i) { return page + U16(base, page + 2 + 2 * i); };
+  ASSERT_NE(U32(base, slot(root, 0)), 0u) << "the fixture needs an interior root";
+  const uint32_t child0 = U32(base, slot(root, 0));
+
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const Case cases[] = {
+      {"empty file", [](auto& b) { b.clear(); }},
+      {"truncated header", [](auto& b) { b.resize(100); }},
+      {"truncated last page", [](auto& b) { b.resize(b.size() - 500); }},
+      {"bad signature", [](auto& b) { PutU16(b, 0, 0x4244); }},
+      {"root outside the file", [](auto& b) { PutU32(b, 4, static_cast<uint32_t>(b.size())); }},
+      {"root not on a page boundary", [&](auto& b) { PutU32(b, 4, root + 10); }},
+      {"root in the header", [](auto& b) { PutU32(b, 4, 0); }},
+      {"item size not key size + 8", [&](auto& b) { PutU16(b, 12, static_cast<uint16_t>(keySize + 9)); }},
+      {"key size 0", [](auto& b) { PutU16(b, 14, 0); PutU16(b, 12, 8); }},
+      {"more items than fit a page", [](auto& b) { PutU16(b, 18, 400); }},
+      {"expression not terminated", [](auto& b) { std::fill(b.begin() + 22, b.begin() + 278, 'Q'); }},
+      {"expression names no field", [](auto& b) { std::memcpy(b.data() + 22, "NOSUCH\0", 7); }},
+      {"key size differs from the field", [&](auto& b) {
+         PutU16(b, 14, static_cast<uint16_t>(keySize + 1));
+         PutU16(b, 12, static_cast<uint16_t>(keySize + 9));
+       }},
+      {"item count above max items", [&](auto& b) { PutU16(b, root, static_cast<uint16_t>(U16(b, 18) + 1)); }},
+      {"item outside the page", [&](auto& b) { PutU16(b, root + 2, 1020); }},
+      {"child outside the file", [&](auto& b) { PutU32(b, slot(root, 0), static_cast<uint32_t>(b.size() + 4096)); }},
+      {"child not on a page boundary", [&](auto& b) { PutU32(b, slot(root, 1), child0 + 1); }},
+      {"child is the page itself", [&](auto& b) { PutU32(b, slot(root, 1), root); }},
+      {"child linked twice", [&](auto& b) { PutU32(b, slot(root, 1), child0); }},
+      {"leaf pointing back to the root", [&](auto& b) {
+         PutU32(b, slot(child0, 0), root);  // turns the leaf into a page whose child is the root
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = base;
+    c.damage(bytes);
+    const fs::path bad = dir_ / "BAD.NTX";
+    WriteFile(bad, bytes);
+    EXPECT_THROW(
+        {
+          auto index = NtxIndex::Open(bad, *table);
+          index->KeyCount();
+          index->Range(index->EncodeKey(Value::Num(10)), true, index->EncodeKey(Value::Num(200)), true);
+        },
+        xb::XBaseError);
+    EXPECT_EQ(NtxIndex::Check(bad, *table, "QTY"), NtxIndex::Freshness::Unreadable);
+  }
+  EXPECT_THROW(NtxIndex::Open(dir_ / "NONE.NTX", *table), xb::XBaseError);
+  EXPECT_EQ(NtxIndex::Open(good, *table)->KeyCount(), 300u);  // the fixture itself is sound
+}
+
+}  // namespace
