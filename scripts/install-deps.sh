@@ -11,7 +11,9 @@ PACKAGES=(
   # independent readers and writers of the file formats, used by the tests
   python3 python3-dbfread python3-dbf libdbd-xbase-perl
   # desktop layer
-  qt6-base-dev
+  qt6-base-dev fonts-liberation
+  # readers of the exported reports, used by the tests
+  poppler-utils python3-xlrd
 )
 
 missing=()

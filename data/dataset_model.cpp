@@ -1,0 +1,190 @@
+#include "data/dataset_model.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
+#include "data/dataset.h"
+
+namespace orv::data {
+
+DatasetModel::DatasetModel(Dataset* dataset, QObject* parent) : QAbstractTableModel(parent), dataset_(dataset) {
+  if (dataset_) dataset_->AddObserver(this);
+  Reset();
+}
+
+DatasetModel::~DatasetModel() {
+  if (dataset_) dataset_->RemoveObserver(this);
+}
+
+void DatasetModel::Reset() {
+  beginResetModel();
+  columns_.clear();
+  rows_ = 0;
+  if (dataset_) {
+    for (int i = 0; i < dataset_->FieldCount(); ++i)
+      if (dataset_->field(i).visible()) columns_.push_back(i);
+    try {
+      rows_ = dataset_->RecordCount();
+    } catch (const std::exception& e) {
+      emit errorOccurred(QString::fromUtf8(e.what()));
+    }
+  }
+  endResetModel();
+  emit currentRowChanged(currentRow());
+}
+
+int DatasetModel::fieldIndex(int column) const {
+  return column >= 0 && column < static_cast<int>(columns_.size()) ? columns_[static_cast<size_t>(column)] : -1;
+}
+
+int DatasetModel::currentRow() const {
+  if (!dataset_ || !dataset_->active()) return -1;
+  return dataset_->RecNo() - 1;
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int DatasetModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+int DatasetModel::DatasetRow(int row) const {
+  if (pendingDelta_ == 0 || row < pendingAt_) return row;
+  if (pendingDelta_ < 0 && row == pendingAt_) return -1;  // the removed row is gone already
+  return row + pendingDelta_;
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const {
+  if (!dataset_ || !index.isValid() || index.row() >= rows_) return {};
+  const int f = fieldIndex(index.column());
+  const int row = DatasetRow(index.row());
+  if (f < 0 || row < 0) return {};
+  try {
+    switch (role) {
+      case Qt::DisplayRole: return dataset_->DisplayTextAt(row, f);
+      case Qt::EditRole: return dataset_->ValueAt(row, f);
+      case Qt::TextAlignmentRole: {
+        const FieldType t = dataset_->field(f).type();
+        const bool number = t == FieldType::Int32 || t == FieldType::Int64 || t == FieldType::Float;
+        return QVariant::fromValue(Qt::Alignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+      }
+      default: return {};
+    }
+  } catch (const std::exception&) {
+    return {};  // a damaged record shows empty rather than taking the view down
+  }
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return section + 1;
+  const int f = fieldIndex(section);
+  return f >= 0 ? QVariant(dataset_->field(f).displayLabel()) : QVariant();
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags out = QAbstractTableModel::flags(index);
+  const int f = fieldIndex(index.column());
+  if (dataset_ && f >= 0 && dataset_->CanModify() && !dataset_->field(f).readOnly()) out |= Qt::ItemIsEditable;
+  return out;
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  const int f = fieldIndex(index.column());
+  if (!dataset_ || role != Qt::EditRole || f < 0 || index.row() >= rows_) return false;
+  try {
+    if (dataset_->RecNo() != index.row() + 1) dataset_->SetRecNo(index.row() + 1);
+    dataset_->Edit();
+    dataset_->field(f).SetValue(value);
+    return true;
+  } catch (const std::exception& e) {
+    emit errorOccurred(QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+void DatasetModel::sort(int column, Qt::SortOrder order) {
+  const int f = fieldIndex(column);
+  if (!dataset_ || f < 0 || !dataset_->CanSort() || dataset_->field(f).kind() != FieldKind::Data) return;
+  try {
+    dataset_->SortOn({dataset_->field(f).name()}, order == Qt::DescendingOrder);
+  } catch (const std::exception& e) {
+    emit errorOccurred(QString::fromUtf8(e.what()));
+  }
+}
+
+void DatasetModel::setCurrentRow(int row) {
+  if (!dataset_ || !dataset_->active() || row < 0 || row == currentRow()) return;
+  try {
+    dataset_->SetRecNo(row + 1);
+  } catch (const std::exception& e) {
+    emit errorOccurred(QString::fromUtf8(e.what()));
+    emit currentRowChanged(currentRow());  // views snap back
+  }
+}
+
+void DatasetModel::DatasetEvent(Dataset&, DataEvent event, int arg) {
+  const int lastColumn = static_cast<int>(columns_.size()) - 1;
+  switch (event) {
+    case DataEvent::Reset:
+      Reset();
+      break;
+    case DataEvent::RowInserted:
+      if (arg < 0 || arg > rows_) {
+        Reset();
+        break;
+      }
+      pendingAt_ = arg;
+      pendingDelta_ = 1;
+      beginInsertRows({}, arg, arg);
+      pendingDelta_ = 0;
+      ++rows_;
+      endInsertRows();
+      break;
+    case DataEvent::RowDeleted:
+      if (arg < 0 || arg >= rows_) {
+        Reset();
+        break;
+      }
+      pendingAt_ = arg;
+      pendingDelta_ = -1;
+      beginRemoveRows({}, arg, arg);
+      pendingDelta_ = 0;
+      --rows_;
+      endRemoveRows();
+      break;
+    case DataEvent::RowChanged:
+      if (arg >= 0 && arg < rows_ && lastColumn >= 0) emit dataChanged(index(arg, 0), index(arg, lastColumn));
+      break;
+    case DataEvent::FieldChanged: {
+      // The whole row: lookup fields may depend on the changed one.
+      const int row = currentRow();
+      if (row >= 0 && row < rows_ && lastColumn >= 0) emit dataChanged(index(row, 0), index(row, lastColumn));
+      break;
+    }
+    case DataEvent::Scrolled:
+      emit currentRowChanged(arg);
+      break;
+    case DataEvent::StateChanged:
+      break;
+  }
+}
+
+void DatasetModel::DatasetDestroyed(Dataset&) {
+  dataset_ = nullptr;
+  Reset();
+}
+
+void FollowCurrentRow(QAbstractItemView* view, DatasetModel* model) {
+  QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
+                   [model](const QModelIndex& current) {
+                     if (current.isValid()) model->setCurrentRow(current.row());
+                   });
+  QObject::connect(model, &DatasetModel::currentRowChanged, view, [view, model](int row) {
+    const QModelIndex now = view->currentIndex();
+    if (row < 0 || (now.isValid() && now.row() == row)) return;
+    view->setCurrentIndex(model->index(row, now.isValid() ? now.column() : 0));
+  });
+}
+
+}  // namespace orv::data

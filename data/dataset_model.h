@@ -1,0 +1,68 @@
+#pragma once
+// A table model over a dataset: one row per row of the dataset's view, one column per
+// visible field, display formats applied. It follows the dataset's notifications (so bulk
+// appends under DisableControls cost it nothing until one reset at EnableControls), sorts
+// through the dataset, and keeps a view's current row and the dataset's current row in step.
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "data/observer.h"
+
+class QAbstractItemView;
+
+namespace orv::data {
+
+class Dataset;
+
+class DatasetModel : public QAbstractTableModel, public DatasetObserver {
+  Q_OBJECT
+
+ public:
+  // `dataset` is not owned; the model detaches itself when either goes away.
+  explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);
+  ~DatasetModel() override;
+
+  Dataset* dataset() const { return dataset_; }
+  int fieldIndex(int column) const;  // the dataset field shown in `column`, or -1
+  int currentRow() const;            // the dataset's current row, or -1
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // Editing a cell moves the dataset to that row, puts it into Edit and sets the field.
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  // Orders the dataset on the column's field when it can sort (MemDataset: its index).
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+  void DatasetEvent(Dataset& dataset, DataEvent event, int arg) override;
+  void DatasetDestroyed(Dataset& dataset) override;
+
+ public slots:
+  // Makes `row` the dataset's current row (a pending edit is posted first).
+  void setCurrentRow(int row);
+
+ signals:
+  void currentRowChanged(int row);
+  // An operation started from the view failed (a refused value, a failed post).
+  void errorOccurred(const QString& message);
+
+ private:
+  void Reset();
+  // The dataset row shown as `row`, or -1. The dataset reports an insert or removal after the
+  // fact; between begin... and end... the views must still see the old rows, so rows at or
+  // after the change are shifted back meanwhile.
+  int DatasetRow(int row) const;
+
+  Dataset* dataset_;
+  std::vector<int> columns_;  // dataset field index per column
+  int rows_ = 0;              // the row count the views were last told
+  int pendingAt_ = -1;        // position of an insert (+1) or removal (-1) being announced
+  int pendingDelta_ = 0;
+};
+
+// Keeps `view`'s current row and `model`'s dataset current row in step, both ways.
+void FollowCurrentRow(QAbstractItemView* view, DatasetModel* model);
+
+}  // namespace orv::data

@@ -1,0 +1,173 @@
+// The table model over a dataset: what it signals (nothing per row while controls are
+// disabled), what it shows, sorting through the dataset and current-row following. A
+// QAbstractItemModelTester watches every test for broken model contracts.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include "data/dataset_model.h"
+#include "data/mem_dataset.h"
+
+namespace orv::data {
+namespace {
+
+QStringList g_modelWarnings;
+
+void CollectModelWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (context.category && QLatin1String(context.category) == QLatin1String("qt.modeltest")) g_modelWarnings << message;
+}
+
+class DatasetModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_modelWarnings.clear();
+    previous_ = qInstallMessageHandler(CollectModelWarnings);
+    ds_.AddField("CoID", FieldType::Int32);
+    ds_.AddField("BranchID", FieldType::Int32);
+    ds_.AddField("Total", FieldType::Float).SetDisplayFormat("#,##0.00");
+    ds_.AddField("Hidden", FieldType::String, 5).SetVisible(false);
+    ds_.FieldByName("BranchID").SetDisplayLabel("Branch");
+    ds_.CreateDataSet();
+    ds_.SetIndexFieldNames("CoID; BranchID");
+    tester_ = std::make_unique<QAbstractItemModelTester>(&model_, QAbstractItemModelTester::FailureReportingMode::Warning);
+  }
+  void TearDown() override {
+    tester_.reset();
+    qInstallMessageHandler(previous_);
+    EXPECT_TRUE(g_modelWarnings.isEmpty()) << g_modelWarnings.join("\n").toStdString();
+  }
+  void Add(int co, int branch, double total) {
+    ds_.Append();
+    ds_.FieldByName("CoID").SetAsInteger(co);
+    ds_.FieldByName("BranchID").SetAsInteger(branch);
+    ds_.FieldByName("Total").SetAsFloat(total);
+    ds_.Post();
+  }
+  QString Cell(int row, int column) { return model_.data(model_.index(row, column)).toString(); }
+
+  MemDataset ds_{"tblData"};
+  DatasetModel model_{&ds_};
+  std::unique_ptr<QAbstractItemModelTester> tester_;
+  QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(DatasetModelTest, BulkAppendsUnderDisableControlsGiveOneReset) {
+  QSignalSpy resets(&model_, &QAbstractItemModel::modelReset);
+  QSignalSpy inserted(&model_, &QAbstractItemModel::rowsInserted);
+  QSignalSpy changed(&model_, &QAbstractItemModel::dataChanged);
+  QSignalSpy layout(&model_, &QAbstractItemModel::layoutChanged);
+  QSignalSpy current(&model_, &DatasetModel::currentRowChanged);
+
+  ds_.DisableControls();
+  ds_.DisableControls();  // nested, as a module inside a run does
+  for (int i = 0; i < 1000; ++i) Add(i % 7, 1000 - i, i);
+  ds_.EnableControls();
+  EXPECT_EQ(resets.count() + inserted.count() + changed.count() + layout.count() + current.count(), 0);
+  EXPECT_EQ(model_.rowCount(), 0);  // the views were told nothing yet
+  ds_.EnableControls();
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(inserted.count() + changed.count() + layout.count(), 0);
+  EXPECT_EQ(model_.rowCount(), 1000);
+  EXPECT_EQ(Cell(0, 0), "0");  // CoID 0, the lowest BranchID of company 0
+  EXPECT_EQ(Cell(0, 1), "6");
+  ds_.DisableControls();
+  ds_.EnableControls();  // nothing happened: no reset
+  EXPECT_EQ(resets.count(), 1);
+}
+
+TEST_F(DatasetModelTest, SingleChangesGiveFineSignals) {
+  Add(1, 10, 1);
+  Add(3, 30, 3);
+  QSignalSpy resets(&model_, &QAbstractItemModel::modelReset);
+  QSignalSpy inserted(&model_, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&model_, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy changed(&model_, &QAbstractItemModel::dataChanged);
+  Add(2, 20, 1234.5);  // lands between the two in index order
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted.at(0).at(1).toInt(), 1);
+  EXPECT_EQ(Cell(1, 2), "1,234.50");
+  ds_.Edit();
+  ds_.FieldByName("Total").SetAsFloat(5);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(Cell(1, 2), "5.00");  // the pending edit shows
+  ds_.Post();
+  EXPECT_EQ(changed.count(), 2);
+  EXPECT_EQ(changed.at(1).at(0).toModelIndex().row(), 1);
+  ds_.Delete();
+  ASSERT_EQ(removed.count(), 1);
+  EXPECT_EQ(removed.at(0).at(1).toInt(), 1);
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(model_.rowCount(), 2);
+}
+
+TEST_F(DatasetModelTest, ColumnsHeadersAndEditing) {
+  Add(1, 10, 2);
+  EXPECT_EQ(model_.columnCount(), 3);  // Hidden is not shown
+  EXPECT_EQ(model_.headerData(1, Qt::Horizontal).toString(), "Branch");
+  EXPECT_EQ(model_.data(model_.index(0, 2), Qt::EditRole), QVariant(2.0));
+  EXPECT_TRUE(model_.flags(model_.index(0, 2)) & Qt::ItemIsEditable);
+  EXPECT_TRUE(model_.setData(model_.index(0, 2), "7.25"));
+  EXPECT_EQ(ds_.state(), DatasetState::Edit);
+  QSignalSpy errors(&model_, &DatasetModel::errorOccurred);
+  EXPECT_FALSE(model_.setData(model_.index(0, 2), "seven"));
+  EXPECT_EQ(errors.count(), 1);
+  ds_.Post();
+  EXPECT_EQ(Cell(0, 2), "7.25");
+}
+
+TEST_F(DatasetModelTest, SortingGoesThroughTheDataset) {
+  for (double t : {5.0, 1.0, 9.0, 1.0}) Add(1, static_cast<int>(t * 10) + static_cast<int>(ds_.RecordCount()), t);
+  QSignalSpy resets(&model_, &QAbstractItemModel::modelReset);
+  model_.sort(2, Qt::DescendingOrder);
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(ds_.indexFieldNames(), "Total");
+  QStringList totals;
+  for (int r = 0; r < model_.rowCount(); ++r) totals << Cell(r, 2);
+  EXPECT_EQ(totals, QStringList({"9.00", "5.00", "1.00", "1.00"}));
+  EXPECT_EQ(Cell(2, 1), "11");  // equal totals keep append order
+  EXPECT_EQ(Cell(3, 1), "13");
+}
+
+TEST_F(DatasetModelTest, ViewAndDatasetShareTheCurrentRow) {
+  for (int i = 0; i < 6; ++i) Add(1, i, i);
+  QTableView view;
+  view.setModel(&model_);
+  FollowCurrentRow(&view, &model_);
+  ds_.SetRecNo(5);
+  EXPECT_EQ(view.currentIndex().row(), 4);
+  view.setCurrentIndex(model_.index(2, 1));
+  EXPECT_EQ(ds_.RecNo(), 3);
+  EXPECT_EQ(view.currentIndex().column(), 1);
+  ds_.Next();
+  EXPECT_EQ(view.currentIndex().row(), 3);
+  EXPECT_EQ(view.currentIndex().column(), 1);
+  // A row the dataset cannot leave (its post is refused) pulls the view back.
+  ds_.BeforePost = [](Dataset&) { throw std::runtime_error("Must Enter Agent Name"); };
+  ds_.Edit();
+  ds_.FieldByName("Total").SetAsFloat(1);
+  QSignalSpy errors(&model_, &DatasetModel::errorOccurred);
+  view.setCurrentIndex(model_.index(0, 1));
+  EXPECT_EQ(errors.count(), 1);
+  EXPECT_EQ(ds_.RecNo(), 4);
+  EXPECT_EQ(view.currentIndex().row(), 3);
+}
+
+TEST_F(DatasetModelTest, DatasetGoneOrClosed) {
+  Add(1, 1, 1);
+  auto other = std::make_unique<MemDataset>("short-lived");
+  other->AddField("X", FieldType::Int32);
+  other->CreateDataSet();
+  DatasetModel model(other.get());
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+  EXPECT_EQ(model.columnCount(), 1);
+  other.reset();
+  EXPECT_EQ(model.dataset(), nullptr);
+  EXPECT_EQ(model.rowCount() + model.columnCount(), 0);
+  ds_.Close();
+  EXPECT_EQ(model_.rowCount(), 0);
+}
+
+}  // namespace
+}  // namespace orv::data

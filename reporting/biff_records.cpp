@@ -1,0 +1,117 @@
+#include "reporting/biff_records.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orv::reporting {
+
+namespace {
+constexpr qsizetype kMaxBody = 8224;
+constexpr uint16_t kContinue = 0x003C, kSst = 0x00FC, kExtSst = 0x00FF;
+}  // namespace
+
+BiffBody& BiffBody::f64(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  u32(static_cast<uint32_t>(bits));
+  return u32(static_cast<uint32_t>(bits >> 32));
+}
+
+BiffBody& BiffBody::text(const QString& s, bool shortLength) {
+  const qsizetype n = std::min<qsizetype>(s.size(), shortLength ? 255 : 32767);
+  if (shortLength) u8(static_cast<unsigned>(n));
+  else u16(static_cast<unsigned>(n));
+  u8(0x01);  // fHighByte: UTF-16
+  for (qsizetype i = 0; i < n; ++i) u16(s[i].unicode());
+  return *this;
+}
+
+void BiffStream::Record(uint16_t type, const QByteArray& body) {
+  qsizetype pos = 0;
+  uint16_t t = type;
+  do {
+    const qsizetype n = std::min(kMaxBody, body.size() - pos);
+    BiffBody h;
+    h.u16(t).u16(static_cast<unsigned>(n));
+    data_.append(h.bytes());
+    data_.append(body.constData() + pos, n);
+    pos += n;
+    t = kContinue;
+  } while (pos < body.size());
+}
+
+void BiffStream::Patch32(qsizetype pos, uint32_t v) {
+  for (int i = 0; i < 4; ++i) data_[pos + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t SharedStrings::Add(const QString& s) {
+  ++uses_;
+  auto it = index_.constFind(s);
+  if (it != index_.constEnd()) return *it;
+  const auto i = static_cast<uint32_t>(strings_.size());
+  index_.insert(s, i);
+  strings_.push_back(s);
+  return i;
+}
+
+void SharedStrings::Write(BiffStream& out) const {
+  const uint32_t n = static_cast<uint32_t>(strings_.size());
+  const uint32_t perBucket = std::max<uint32_t>(8, (n + 127) / 128);
+  struct Bucket {
+    uint32_t streamPos;
+    uint16_t recordOffset;
+  };
+  std::vector<Bucket> buckets;
+
+  QByteArray rec;
+  uint16_t type = kSst;
+  qsizetype recordStart = out.size();  // where the current record's header goes
+  auto flush = [&] {
+    BiffBody h;
+    h.u16(type).u16(static_cast<unsigned>(rec.size()));
+    out.data_.append(h.bytes());
+    out.data_.append(rec);
+    rec.clear();
+    type = kContinue;
+    recordStart = out.size();
+  };
+  BiffBody head;
+  head.u32(uses_).u32(n);
+  rec = head.bytes();
+  for (uint32_t i = 0; i < n; ++i) {
+    const QString& s = strings_[i];
+    const qsizetype len = std::min<qsizetype>(s.size(), 32767);
+    // A string's 3-byte header and its first character never straddle records.
+    if (kMaxBody - rec.size() < 5) flush();
+    if (i % perBucket == 0)
+      buckets.push_back({static_cast<uint32_t>(recordStart + 4 + rec.size()),
+                         static_cast<uint16_t>(4 + rec.size())});
+    BiffBody h;
+    h.u16(static_cast<unsigned>(len)).u8(0x01);
+    rec.append(h.bytes());
+    qsizetype done = 0;
+    while (done < len) {
+      qsizetype room = (kMaxBody - rec.size()) / 2;
+      if (room == 0) {
+        flush();
+        rec.append(char(0x01));  // a continued string repeats its flags: still UTF-16
+        room = (kMaxBody - rec.size()) / 2;
+      }
+      const qsizetype take = std::min(room, len - done);
+      for (qsizetype k = 0; k < take; ++k) {
+        const char16_t c = s[done + k].unicode();
+        rec.append(static_cast<char>(c & 0xFF));
+        rec.append(static_cast<char>(c >> 8));
+      }
+      done += take;
+    }
+  }
+  flush();
+
+  BiffBody ext;
+  ext.u16(perBucket);
+  for (const Bucket& b : buckets) ext.u32(b.streamPos).u16(b.recordOffset).u16(0);
+  out.Record(kExtSst, ext);
+}
+
+}  // namespace orv::reporting

@@ -1,0 +1,57 @@
+#pragma once
+// Building BIFF8 record streams: little-endian record bodies, records longer than the 8224-byte
+// limit continued in CONTINUE records, and the shared string table with its EXTSST index.
+#include <cstdint>
+#include <vector>
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+namespace orv::reporting {
+
+// One record body under construction.
+class BiffBody {
+ public:
+  BiffBody& u8(unsigned v) { b_.append(static_cast<char>(v & 0xFF)); return *this; }
+  BiffBody& u16(unsigned v) { u8(v); return u8(v >> 8); }
+  BiffBody& u32(uint32_t v) { u16(v & 0xFFFF); return u16(v >> 16); }
+  BiffBody& f64(double v);
+  // A string with a 16-bit (or 8-bit when `shortLength`) length, always stored as UTF-16.
+  BiffBody& text(const QString& s, bool shortLength = false);
+  const QByteArray& bytes() const { return b_; }
+
+ private:
+  QByteArray b_;
+};
+
+class BiffStream {
+ public:
+  // Appends a record; bodies over 8224 bytes go on in CONTINUE records.
+  void Record(uint16_t type, const QByteArray& body);
+  void Record(uint16_t type, const BiffBody& body) { Record(type, body.bytes()); }
+  // Overwrites 4 bytes at `pos` (stream offsets known only later, as in BOUNDSHEET).
+  void Patch32(qsizetype pos, uint32_t v);
+  qsizetype size() const { return data_.size(); }
+  QByteArray& data() { return data_; }
+
+ private:
+  friend class SharedStrings;
+  QByteArray data_;
+};
+
+// The shared string table: each distinct text once, cells refer to it by index.
+class SharedStrings {
+ public:
+  // Index of `s`, adding it when new; counts one more use.
+  uint32_t Add(const QString& s);
+  // Writes SST (with CONTINUE records, strings split as the format allows) and EXTSST.
+  void Write(BiffStream& out) const;
+
+ private:
+  QHash<QString, uint32_t> index_;
+  std::vector<QString> strings_;
+  uint32_t uses_ = 0;
+};
+
+}  // namespace orv::reporting

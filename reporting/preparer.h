@@ -1,0 +1,100 @@
+#pragma once
+// Walks a compiled report's bands over its datasets and lays the result out into pages.
+// Internal to the engine; callers use Report::Prepare.
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "reporting/compiled_report.h"
+#include "reporting/prepared_report.h"
+#include "reporting/text_metrics.h"
+
+namespace orv::reporting {
+
+class Preparer : public EvalContext {
+ public:
+  // `countOnly` runs the layout without keeping items or outline (the first of two passes when
+  // TotalPages is used); `totalPages` is what TotalPages reads.
+  Preparer(CompiledReport& c, PreparedReport* out, bool countOnly, int totalPages);
+  // Runs every page template in turn; throws ReportError naming the object at fault.
+  void Run();
+  int pageCount() const { return finished_; }
+
+  Value Field(int ds, int field) override;
+  Value Variable(int index) override;
+  Value System(SystemVar v) override;
+  Value Aggregate(int slot) override;
+
+ private:
+  struct EvalText {
+    QString text;
+    bool hasNumber = false;
+    double number = 0;
+    double height = 0;  // measured height of a stretched object, mm
+  };
+  struct GroupState {
+    bool outline = false;
+    bool reprint = false;
+  };
+  struct KeepMark {
+    int page;
+    size_t items;
+    double y;
+    size_t outline;
+  };
+  struct Cached {
+    std::vector<DrawItem> items;
+    double height = 0;
+  };
+
+  // Walk (preparer.cpp).
+  void RunDataBand(int band);
+  void OpenGroup(int band, int level, bool notFirst);
+  void CloseGroups(int band, int from);
+  bool PushOutline(int band, int page, double y);
+  void PopOutline(bool pushed);
+
+  // Bands (preparer_band.cpp).
+  void Evaluate(int band);
+  double Height(int band);
+  void Emit(int band, double top);
+  const Cached& Layout(const CompiledObject& co);
+  // Shows a band where the page has room, breaking the page first when it has not.
+  void ShowBand(int band);
+  // Shows a band at the current position without a break (page headers and footers).
+  void PlaceBand(int band);
+  void ResetAggregates(int band);
+
+  // Pages (preparer_pages.cpp).
+  void StartPage(bool first);
+  void FinishPage();
+  void Break();
+  bool HasContent() const;
+
+  CompiledReport& c_;
+  PreparedReport* out_;
+  bool countOnly_;
+  int totalPages_;
+  TextMeasurer measurer_;
+  double today_ = 0, now_ = 0;
+
+  std::vector<int> currentRow_;           // per dataset
+  int line_ = 0;
+  std::vector<EvalText> texts_;           // per object of the band being shown
+  std::vector<std::vector<int>> rows_;    // per band: its detail rows for the master row
+  std::vector<std::vector<Value>> keys_;  // per band: link key of the master row
+  std::vector<std::vector<Value>> groupValues_;
+  std::vector<std::vector<GroupState>> groupStates_;
+  std::unordered_map<const CompiledObject*, Cached> cache_;
+
+  const PageLayout* layout_ = nullptr;
+  PreparedPage page_;
+  int finished_ = 0;  // pages completed
+  double y_ = 0, contentTop_ = 0, limit_ = 0;
+  std::vector<int> reprint_;       // headers shown again at the top of each new page
+  std::vector<int> outlineStack_;
+  std::optional<KeepMark> keep_;
+  double lastTop_ = 0;             // where the last shown band was placed
+};
+
+}  // namespace orv::reporting

@@ -1,0 +1,254 @@
+// Exports read back by independent readers: poppler's pdftotext and pdfinfo for PDF, Python's
+// xlrd for ".xls" (its own compound-file and BIFF8 parsers), Qt's XML reader for SpreadsheetML.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include "fixtures.h"
+#include "reporting/compound_file.h"
+#include "reporting/xls_export.h"
+#include "reporting/error.h"
+
+namespace orv::reporting::test {
+namespace {
+
+// 60 branches over two companies with checks; page header with page numbers, group footers
+// with sums: three pages.
+struct ExportFixture : ::testing::Test {
+  SalesData d;
+  Report report;
+  QTemporaryDir dir;
+
+  void SetUp() override {
+    for (int i = 1; i <= 60; ++i) {
+      d.Branch(i <= 30 ? 1 : 2, i, QString("Branch %1").arg(i), 1000 + i * 0.25);
+      d.Check(i, i * 100, i + 0.5);
+    }
+    d.data.AddRow({3, 99, QString::fromUtf8("فرع الرياض"), 12345.678});
+    d.Check(99, 9900, -4.25);
+    ReportTemplate t;
+    t.title = "Branch sales";
+    PageTemplate p;
+    p.bands.push_back(MakeBand(BandKind::PageHeader, "PH", 8,
+                               {Text("h", 0, 0, 100, 8, "Branch sales"), Text("pg", 150, 0, 40, 8, "Page [Page] of [TotalPages]")}));
+    Band gh = MakeBand(BandKind::GroupHeader, "GH", 8, {Text("g", 0, 0, 80, 8, "Company [Data.CoID]")});
+    gh.condition = "Data.CoID";
+    p.bands.push_back(gh);
+    p.bands.push_back(MakeBand(BandKind::MasterData, "MasterData1", 6,
+                               {Text("id", 0, 0, 15, 6, "[Data.BranchID]"), Text("n", 15, 0, 85, 6, "[Data.BranchName]"),
+                                Text("t", 100, 0, 40, 6, "[Data.Total]")}, "Data"));
+    p.bands.push_back(MakeBand(BandKind::DetailData, "DetailData1", 5,
+                               {Text("b", 20, 0, 30, 5, "[SubData.BillNo]"), Text("o", 100, 0, 40, 5, "[SubData.OrdTotal]")}, "SubData"));
+    p.bands.push_back(MakeBand(BandKind::GroupFooter, "GF", 8,
+                               {Text("s", 100, 0, 40, 8, "[SUM(Data.Total, MasterData1)]", "#,##0.00")}));
+    t.pages.push_back(p);
+    report.SetTemplate(t);
+    report.SetDataSource(&d.data);
+    report.SetDataSource(&d.sub);
+    report.SetDetailLink("SubData", {"BranchID"}, {"BranchID"});
+  }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+};
+
+TEST_F(ExportFixture, PdfHasThePagesTextsAndNumbers) {
+  const PreparedReport& p = report.Prepare();
+  ASSERT_EQ(p.pages.size(), 3u);
+  report.ExportPdf(Path("Weekly.pdf"));
+  const QString info = RunTool("pdfinfo", {Path("Weekly.pdf")});
+  EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3\\n"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression("Creator:\\s+Orvenstar Reports\\n"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Branch sales\\n"))) << info.toStdString();
+  const QString text = RunTool("pdftotext", {"-layout", Path("Weekly.pdf"), "-"});
+  for (const char* expected : {"Page 1 of 3", "Page 3 of 3", "Company 1", "Branch 17", "1,004.25",
+                               "12,345.68", "-4.25", "30,116.25", "1700"})
+    EXPECT_TRUE(text.contains(expected)) << expected;
+  // Shaped Arabic comes back as presentation forms inside direction marks.
+  QString plain = text.normalized(QString::NormalizationForm_KC);
+  plain.remove(QChar(0x202B)).remove(QChar(0x202C));
+  EXPECT_TRUE(plain.contains(QString::fromUtf8("فرع الرياض"))) << "Arabic text is selectable";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Weekly.pdf"});
+}
+
+TEST_F(ExportFixture, XlsReadsBackWithNumbersAndTexts) {
+  const PreparedReport& p = report.Prepare();
+  report.ExportXls(Path("Weekly.xls"));
+  const QString script = R"(
+import sys, xlrd
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+s = b.sheet_by_index(0)
+for r in range(s.nrows):
+    for c in range(s.ncols):
+        cell = s.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_NUMBER:
+            fmt = b.format_map[b.xf_list[cell.xf_index].format_key].format_str
+            print('N|%r|%s' % (cell.value, fmt))
+        elif cell.ctype == xlrd.XL_CELL_TEXT:
+            print('T|' + cell.value)
+print('BREAKS|' + ','.join(str(b[0]) for b in s.horizontal_page_breaks))
+print('SHEETS|%d' % b.nsheets)
+)";
+  int code = 0;
+  const QString out = RunPython(script, {Path("Weekly.xls")}, &code);
+  ASSERT_EQ(code, 0) << out.toStdString();
+  const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+  // Every text and number the pages show is a cell, in page order, numbers as numbers.
+  QStringList expected;
+  for (const PreparedPage& page : p.pages)
+    for (const DrawItem& it : page.items) {
+      if (it.kind != ItemKind::Text || it.text.isEmpty()) continue;
+      if (!it.hasNumber) {
+        expected << "T|" + it.text;
+        continue;
+      }
+      QString number = QString::number(it.number, 'g', QLocale::FloatingPointShortest);
+      if (!number.contains('.') && !number.contains('e')) number += ".0";  // as Python prints
+      expected << QString("N|%1|%2").arg(number, it.format >= 0 ? p.formats[it.format] : "General");
+    }
+  QStringList cells = lines.filter(QRegularExpression("^[NT]\\|"));
+  EXPECT_EQ(cells.size(), expected.size());
+  EXPECT_TRUE(cells.contains("N|12345.678|#,##0.00"));
+  EXPECT_TRUE(cells.contains("N|-4.25|#,##0.00"));
+  EXPECT_TRUE(cells.contains("N|9900.0|General"));
+  EXPECT_TRUE(cells.contains(QString::fromUtf8("T|فرع الرياض")));
+  EXPECT_TRUE(cells.contains("T|Page 2 of 3"));
+  for (const QString& e : expected) EXPECT_TRUE(cells.contains(e)) << e.toStdString();
+  // Two page breaks between three pages; one sheet.
+  EXPECT_EQ(lines.filter("BREAKS|").value(0).count(','), 1) << out.toStdString();
+  EXPECT_TRUE(lines.contains("SHEETS|1"));
+}
+
+TEST(XlsExport, LongAndManyStringsCrossRecordLimits) {
+  // Over 8224 bytes of shared strings, one string longer than a whole record, and UTF-16 text:
+  // the table must continue correctly into CONTINUE records.
+  TableSource src("Data");
+  src.AddField("Text", FieldKind::String);
+  QStringList texts;
+  for (int i = 0; i < 700; ++i) texts << QString("text number %1 ").arg(i).repeated(1 + i % 4);
+  texts << QString("x").repeated(20000) << QString::fromUtf8("نص عربي ") + QString("y").repeated(5000);
+  for (const QString& t : texts) src.AddRow({t});
+  ReportTemplate t;
+  PageTemplate p;
+  p.bands.push_back(MakeBand(BandKind::MasterData, "M", 5, {Text("t", 0, 0, 100, 5, "[Data.Text]")}, "Data"));
+  t.pages.push_back(p);
+  Report r;
+  r.SetTemplate(t);
+  r.SetDataSource(&src);
+  QTemporaryDir dir;
+  r.ExportXls(dir.filePath("long.xls"));
+  int code = 0;
+  const QString out = RunPython(R"(
+import sys, xlrd, hashlib
+b = xlrd.open_workbook(sys.argv[1])
+vals = []
+for s in b.sheets():
+    vals += [s.cell_value(r, c) for r in range(s.nrows) for c in range(s.ncols) if s.cell_type(r, c) == 1]
+print(len(vals), hashlib.md5('\n'.join(vals).encode('utf-8')).hexdigest())
+)", {dir.filePath("long.xls")}, &code);
+  ASSERT_EQ(code, 0) << out.toStdString();
+  const QByteArray md5 = QCryptographicHash::hash(texts.join('\n').toUtf8(), QCryptographicHash::Md5).toHex();
+  EXPECT_EQ(out.trimmed(), QString("%1 %2").arg(texts.size()).arg(QString::fromLatin1(md5)));
+}
+
+TEST(CompoundFile, LargeStreamsNeedDifatSectors) {
+  // 9 MB needs more than the 109 FAT sectors the header lists.
+  QByteArray data(9 * 1024 * 1024 + 123, '\0');
+  for (qsizetype i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 3);
+  QTemporaryDir dir;
+  QFile f(dir.filePath("big.cfb"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(BuildCompoundFile("Workbook", data));
+  f.close();
+  int code = 0;
+  const QString out = RunPython(R"(
+import sys, hashlib
+from xlrd import compdoc
+doc = compdoc.CompDoc(open(sys.argv[1], 'rb').read(), logfile=sys.stderr)
+s = doc.get_named_stream('Workbook')
+print(len(s), hashlib.md5(s).hexdigest())
+)", {dir.filePath("big.cfb")}, &code);
+  ASSERT_EQ(code, 0) << out.toStdString();
+  EXPECT_EQ(out.trimmed(), QString("%1 %2").arg(data.size())
+                               .arg(QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex())));
+}
+
+TEST_F(ExportFixture, RowsBeyondASheetGoOnInTheNextSheet) {
+  const PreparedReport& p = report.Prepare();
+  // Sheets of at most 60 rows: each page here takes more than 30 rows, so one page per sheet.
+  QFile f(Path("split.xls"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(BuildCompoundFile("Workbook", BuildXlsWorkbook(p, 60)));
+  f.close();
+  int code = 0;
+  const QString out = RunPython(R"(
+import sys, xlrd
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+for s in b.sheets():
+    texts = [s.cell_value(r, c) for r in range(s.nrows) for c in range(s.ncols) if s.cell_type(r, c) == 1]
+    print(s.name, s.nrows <= 60, len(s.horizontal_page_breaks), [t for t in texts if t.startswith('Page')])
+)", {Path("split.xls")}, &code);
+  ASSERT_EQ(code, 0) << out.toStdString();
+  EXPECT_EQ(out.trimmed(), "Sheet1 True 0 ['Page 1 of 3']\nSheet2 True 0 ['Page 2 of 3']\n"
+                           "Sheet3 True 0 ['Page 3 of 3']");
+}
+
+TEST_F(ExportFixture, SpreadsheetXmlHoldsTheSameCells) {
+  report.ExportSpreadsheetXml(Path("Weekly.xml"));
+  QFile f(Path("Weekly.xml"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QXmlStreamReader x(&f);
+  QStringList numbers, texts;
+  int breaks = 0;
+  while (!x.atEnd()) {
+    if (x.readNext() != QXmlStreamReader::StartElement) continue;
+    if (x.name() == QLatin1String("Data")) {
+      const bool number = x.attributes().value("urn:schemas-microsoft-com:office:spreadsheet", "Type") == QLatin1String("Number");
+      (number ? numbers : texts) << x.readElementText();
+    } else if (x.name() == QLatin1String("RowBreak")) {
+      ++breaks;
+    }
+  }
+  EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+  EXPECT_TRUE(numbers.contains("12345.678"));
+  EXPECT_TRUE(numbers.contains("30116.25"));
+  EXPECT_TRUE(texts.contains("Page 3 of 3"));
+  EXPECT_EQ(breaks, 2);
+}
+
+TEST_F(ExportFixture, FailedExportsReportAndLeaveNothing) {
+  const QString missing = Path("MailReports/Weekly");
+  EXPECT_THROW(report.ExportPdf(missing + ".pdf"), ReportError);
+  EXPECT_THROW(report.ExportXls(missing + ".xls"), ReportError);
+  EXPECT_THROW(report.ExportSpreadsheetXml(missing + ".xml"), ReportError);
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+  // An older file of the name is replaced whole.
+  QFile old(Path("Weekly.xls"));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write(QByteArray(100000, 'z'));
+  old.close();
+  report.ExportXls(Path("Weekly.xls"));
+  QFile now(Path("Weekly.xls"));
+  ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(now.read(8) == QByteArray::fromHex("D0CF11E0A1B11AE1"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Weekly.xls"});
+}
+
+TEST(EmptyReport, ExportsOneBlankPage) {
+  Report r;
+  QTemporaryDir dir;
+  r.ExportPdf(dir.filePath("empty.pdf"));
+  EXPECT_TRUE(RunTool("pdfinfo", {dir.filePath("empty.pdf")}).contains(QRegularExpression("Pages:\\s+1\\n")));
+  r.ExportXls(dir.filePath("empty.xls"));
+  int code = 0;
+  const QString out = RunPython("import sys, xlrd\nb = xlrd.open_workbook(sys.argv[1])\nprint(b.nsheets, b.sheet_by_index(0).nrows)",
+                                {dir.filePath("empty.xls")}, &code);
+  EXPECT_EQ(code, 0) << out.toStdString();
+  EXPECT_EQ(out.trimmed(), "1 0");
+}
+
+}  // namespace
+}  // namespace orv::reporting::test

@@ -1,0 +1,84 @@
+#pragma once
+// Small builders for templates and datasets shared by the tests.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "reporting/report.h"
+#include "reporting/table_source.h"
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace orv::reporting::test {
+
+inline ReportObject Text(const QString& name, double left, double top, double width,
+                         double height, const QString& text, const QString& format = {}) {
+  ReportObject o;
+  o.kind = ObjectKind::Text;
+  o.name = name;
+  o.left = left;
+  o.top = top;
+  o.width = width;
+  o.height = height;
+  o.text = text;
+  o.format = format;
+  return o;
+}
+
+inline Band MakeBand(BandKind kind, const QString& name, double height,
+                     std::vector<ReportObject> objects = {}, const QString& dataset = {}) {
+  Band b;
+  b.kind = kind;
+  b.name = name;
+  b.height = height;
+  b.dataset = dataset;
+  b.objects = std::move(objects);
+  return b;
+}
+
+// Branches (master "Data") and their checks (detail "SubData"), as the sales modules fill them.
+struct SalesData {
+  TableSource data{"Data"};
+  TableSource sub{"SubData"};
+  SalesData() {
+    data.AddField("CoID", FieldKind::Integer);
+    data.AddField("BranchID", FieldKind::Integer);
+    data.AddField("BranchName", FieldKind::String);
+    data.AddField("Total", FieldKind::Float, "#,##0.00");
+    sub.AddField("BranchID", FieldKind::Integer);
+    sub.AddField("BillNo", FieldKind::Integer);
+    sub.AddField("OrdTotal", FieldKind::Float, "#,##0.00");
+  }
+  void Branch(int co, int id, const QString& name, double total) {
+    data.AddRow({co, id, name, total});
+  }
+  void Check(int branch, int bill, double total) { sub.AddRow({branch, bill, total}); }
+};
+
+// Runs /usr/bin/python3 with `script` and `args`; returns stdout, fails the test on error.
+inline QString RunPython(const QString& script, const QStringList& args, int* exitCode = nullptr) {
+  QProcess p;
+  p.start("/usr/bin/python3", QStringList{"-c", script} + args);
+  p.waitForFinished(120000);
+  if (exitCode) *exitCode = p.exitCode();
+  return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
+inline QString RunTool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(120000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// All texts of a prepared report, page by page, in drawing order.
+inline QStringList PageTexts(const PreparedPage& page) {
+  QStringList out;
+  for (const DrawItem& it : page.items)
+    if (it.kind == ItemKind::Text) out << it.text;
+  return out;
+}
+
+}  // namespace orv::reporting::test

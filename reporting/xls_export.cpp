@@ -1,0 +1,341 @@
+#include "reporting/xls_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <QHash>
+#include <QSaveFile>
+
+#include "reporting/biff_records.h"
+#include "reporting/cell_grid.h"
+#include "reporting/compound_file.h"
+#include "reporting/error.h"
+
+namespace orv::reporting {
+
+namespace {
+
+enum : uint16_t {
+  kBof = 0x0809, kEof = 0x000A, kCodepage = 0x0042, kWindow1 = 0x003D, kFont = 0x0031,
+  kFormat = 0x041E, kXf = 0x00E0, kStyle = 0x0293, kPalette = 0x0092, kBoundSheet = 0x0085,
+  kDimensions = 0x0200, kRow = 0x0208, kNumber = 0x0203, kRk = 0x027E, kLabelSst = 0x00FD,
+  kBlank = 0x0201, kColInfo = 0x007D, kWindow2 = 0x023E, kMergedCells = 0x00E5,
+  kHPageBreaks = 0x001B, kHeader = 0x0014, kFooter = 0x0015, kLeftMargin = 0x0026,
+  kRightMargin = 0x0027, kTopMargin = 0x0028, kBottomMargin = 0x0029, kSetup = 0x00A1,
+  kDateMode = 0x0022,
+};
+
+constexpr int kFirstCustomFormat = 164;
+constexpr int kFirstCellXf = 16;
+constexpr int kPaletteSize = 56;
+
+double MmToInch(double mm) { return mm / 25.4; }
+
+// Paper size code of the page setup for the common sizes, 0 (printer default) otherwise.
+int PaperCode(double w, double h) {
+  const double a = std::min(w, h), b = std::max(w, h);
+  auto is = [&](double x, double y) { return std::fabs(a - x) < 1 && std::fabs(b - y) < 1; };
+  if (is(210, 297)) return 9;
+  if (is(297, 420)) return 8;
+  if (is(148, 210)) return 11;
+  if (is(215.9, 279.4)) return 1;
+  if (is(215.9, 355.6)) return 5;
+  return 0;
+}
+
+// Report display formats use '...' for literal text where spreadsheets use "...".
+QString SpreadsheetFormat(const QString& f) {
+  QString out;
+  bool inQuote = false;
+  for (QChar c : f) {
+    if (c == '\'') {
+      out += '"';
+      inQuote = !inQuote;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// RK encoding of `v` when exact (30-bit integer, integer hundredths, or a double whose low
+// 34 bits are zero).
+bool ToRk(double v, uint32_t* rk) {
+  if (v == std::trunc(v) && std::fabs(v) < (1 << 29)) {
+    *rk = (static_cast<uint32_t>(static_cast<int32_t>(v)) << 2) | 0x2;
+    return true;
+  }
+  const double h = v * 100;
+  if (h == std::trunc(h) && std::fabs(h) < (1 << 29) && h / 100 == v) {
+    *rk = (static_cast<uint32_t>(static_cast<int32_t>(h)) << 2) | 0x3;
+    return true;
+  }
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  if ((bits & 0x3FFFFFFFFull) == 0) {
+    *rk = static_cast<uint32_t>(bits >> 32) & ~0x3u;
+    return true;
+  }
+  return false;
+}
+
+class WorkbookWriter {
+ public:
+  WorkbookWriter(const PreparedReport& r, int maxRows) : r_(r), sheets_(BuildGrid(r, maxRows)) {}
+
+  QByteArray Build() {
+    CollectStyles();
+    Globals();
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+      out_.Patch32(sheetOffsets_[i], static_cast<uint32_t>(out_.size()));
+      Sheet(sheets_[i]);
+    }
+    return std::move(out_.data());
+  }
+
+ private:
+  struct Xf {
+    int style;
+    int format;  // PreparedReport format index or -1
+  };
+
+  int Colour(const QColor& c) {
+    const QRgb rgb = c.rgb() & 0xFFFFFF;
+    for (size_t i = 0; i < palette_.size(); ++i)
+      if (palette_[i] == rgb) return static_cast<int>(i) + 8;
+    if (palette_.size() < kPaletteSize) {
+      palette_.push_back(rgb);
+      return static_cast<int>(palette_.size()) + 7;
+    }
+    // More colours than the palette holds: the nearest one.
+    int best = 0;
+    long bestD = -1;
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      const long dr = qRed(palette_[i]) - c.red(), dg = qGreen(palette_[i]) - c.green(),
+                 db = qBlue(palette_[i]) - c.blue();
+      const long d = dr * dr + dg * dg + db * db;
+      if (bestD < 0 || d < bestD) {
+        bestD = d;
+        best = static_cast<int>(i);
+      }
+    }
+    return best + 8;
+  }
+
+  void CollectStyles() {
+    for (const GridSheet& s : sheets_)
+      for (const GridCell& c : s.cells) {
+        const int fmt = c.item->hasNumber ? c.item->format : -1;
+        const uint32_t key = (static_cast<uint32_t>(c.item->style) << 16) | static_cast<uint16_t>(fmt + 1);
+        if (!xfIndex_.contains(key)) {
+          xfIndex_.insert(key, kFirstCellXf + static_cast<int>(xfs_.size()));
+          xfs_.push_back({c.item->style, fmt});
+        }
+      }
+    for (const Xf& x : xfs_) {
+      if (styleFont_.contains(x.style)) continue;
+      const TextStyle& s = r_.styles[x.style];
+      int found = -1;
+      for (size_t i = 0; i < fonts_.size(); ++i)
+        if (fonts_[i].first == s.font && fonts_[i].second == s.color) found = static_cast<int>(i);
+      if (found < 0) {
+        fonts_.push_back({s.font, s.color});
+        found = static_cast<int>(fonts_.size()) - 1;
+      }
+      styleFont_.insert(x.style, found);
+    }
+  }
+
+  void Bof(uint16_t kind) {
+    BiffBody b;
+    b.u16(0x0600).u16(kind).u16(0x0DBB).u16(0x07CC).u32(0).u32(0x06);
+    out_.Record(kBof, b);
+  }
+
+  void FontRecord(const FontSpec& f, int colour) {
+    BiffBody b;
+    b.u16(static_cast<unsigned>(std::lround(f.size * 20)));
+    b.u16((f.italic ? 0x02 : 0) | (f.strikeout ? 0x08 : 0));
+    b.u16(static_cast<unsigned>(colour));
+    b.u16(f.bold ? 700 : 400).u16(0).u8(f.underline ? 1 : 0).u8(0).u8(0).u8(0);
+    b.text(f.family, true);
+    out_.Record(kFont, b);
+  }
+
+  static int BorderStyle(const Frame& f) { return f.width < 0.4 ? 1 : (f.width < 0.8 ? 2 : 5); }
+
+  void XfRecord(int font, int format, bool style, const TextStyle* s) {
+    BiffBody b;
+    b.u16(static_cast<unsigned>(font)).u16(static_cast<unsigned>(format));
+    // Style XFs have no parent (0xFFF); cell XFs hang off the Normal style XF 0.
+    b.u16(style ? 0xFFF5 : 0x0001);
+    if (!s) {
+      b.u8(0x20).u8(0).u8(0).u8(style ? 0xF4 : 0x00);
+      b.u32(0).u32(0).u16(0x20C0);
+      out_.Record(kXf, b);
+      return;
+    }
+    static const int kH[] = {1, 2, 3, 5};
+    static const int kV[] = {0, 1, 2};
+    b.u8(kH[static_cast<int>(s->hAlign)] | (s->wordWrap ? 0x08 : 0) | (kV[static_cast<int>(s->vAlign)] << 4));
+    b.u8(0).u8(0).u8(0xFC);
+    const Frame& f = s->frame;
+    const int dg = BorderStyle(f);
+    const int icv = f.any() ? Colour(f.color) : 0x40;
+    const uint32_t border1 = (f.left ? dg : 0) | (f.right ? dg : 0) << 4 | (f.top ? dg : 0) << 8 |
+                             (f.bottom ? dg : 0) << 12 | (f.left ? icv : 0) << 16 |
+                             (f.right ? icv : 0) << 23;
+    const uint32_t border2 = (f.top ? icv : 0) | (f.bottom ? icv : 0) << 7 |
+                             (s->fill.isValid() ? 1u : 0u) << 26;
+    b.u32(border1).u32(border2);
+    const int fore = s->fill.isValid() ? Colour(s->fill) : 0x40;
+    b.u16(static_cast<unsigned>(fore | (0x41 << 7)));
+    out_.Record(kXf, b);
+  }
+
+  void Globals() {
+    Bof(0x0005);
+    out_.Record(kCodepage, BiffBody().u16(1200));
+    out_.Record(kWindow1, BiffBody().u16(0).u16(0).u16(0x4000).u16(0x2800).u16(0x0038)
+                              .u16(0).u16(0).u16(1).u16(600));
+    out_.Record(kDateMode, BiffBody().u16(0));
+    // Colours of cells are resolved before the palette is written: XF bodies go to a side
+    // stream first.
+    BiffStream body;
+    std::swap(body, out_);
+    for (const Xf& x : xfs_) {
+      const TextStyle& s = r_.styles[x.style];
+      Colour(s.color);
+      if (s.fill.isValid()) Colour(s.fill);
+      if (s.frame.any()) Colour(s.frame.color);
+    }
+    const FontSpec normal{QStringLiteral("Arial"), 10};
+    for (int i = 0; i < 4; ++i) FontRecord(normal, 0x7FFF);
+    for (const auto& [font, colour] : fonts_) FontRecord(font, Colour(colour));
+    for (qsizetype i = 0; i < r_.formats.size(); ++i)
+      out_.Record(kFormat, BiffBody().u16(static_cast<unsigned>(kFirstCustomFormat + i))
+                               .text(SpreadsheetFormat(r_.formats[i])));
+    for (int i = 0; i < kFirstCellXf - 1; ++i) XfRecord(0, 0, true, nullptr);
+    XfRecord(0, 0, false, nullptr);
+    for (const Xf& x : xfs_) {
+      const int rec = styleFont_.value(x.style) + 4;  // font record index 4 is never used
+      XfRecord(rec + 1, x.format >= 0 ? kFirstCustomFormat + x.format : 0, false, &r_.styles[x.style]);
+    }
+    out_.Record(kStyle, BiffBody().u16(0x8000).u8(0).u8(0xFF));
+    std::swap(body, out_);
+    out_.data().append(body.data());
+    BiffBody pal;
+    pal.u16(kPaletteSize);
+    for (int i = 0; i < kPaletteSize; ++i) {
+      const QRgb c = i < static_cast<int>(palette_.size()) ? palette_[i] : 0xFFFFFF;
+      pal.u8(qRed(c)).u8(qGreen(c)).u8(qBlue(c)).u8(0);
+    }
+    out_.Record(kPalette, pal);
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+      BiffBody b;
+      b.u32(0).u8(0).u8(0).text(QString("Sheet%1").arg(i + 1), true);
+      sheetOffsets_.push_back(out_.size() + 4);
+      out_.Record(kBoundSheet, b);
+    }
+    // Cells' strings are gathered before the table is written.
+    for (const GridSheet& s : sheets_)
+      for (const GridCell& c : s.cells)
+        if (!c.item->hasNumber && !c.item->text.isEmpty()) sst_.Add(c.item->text.left(32767));
+    sst_.Write(out_);
+    out_.Record(kEof, QByteArray());
+  }
+
+  void Sheet(const GridSheet& s) {
+    Bof(0x0010);
+    if (!s.pageBreaks.empty()) {
+      // At most 1026 breaks fit the format's limit per sheet.
+      const size_t n = std::min<size_t>(s.pageBreaks.size(), 1026);
+      BiffBody b;
+      b.u16(static_cast<unsigned>(n));
+      for (size_t i = 0; i < n; ++i) b.u16(static_cast<unsigned>(s.pageBreaks[i])).u16(0).u16(255);
+      out_.Record(kHPageBreaks, b);
+    }
+    out_.Record(kHeader, QByteArray());
+    out_.Record(kFooter, QByteArray());
+    const PreparedPage page = s.firstPage ? *s.firstPage : PreparedPage{};
+    out_.Record(kLeftMargin, BiffBody().f64(MmToInch(page.marginLeft)));
+    out_.Record(kRightMargin, BiffBody().f64(MmToInch(page.marginRight)));
+    out_.Record(kTopMargin, BiffBody().f64(MmToInch(page.marginTop)));
+    out_.Record(kBottomMargin, BiffBody().f64(MmToInch(page.marginBottom)));
+    const bool portrait = page.height >= page.width;
+    out_.Record(kSetup, BiffBody().u16(PaperCode(page.width, page.height)).u16(100).u16(1).u16(1)
+                            .u16(1).u16(portrait ? 0x02 : 0x00).u16(600).u16(600)
+                            .f64(0.3).f64(0.3).u16(1));
+    for (size_t c = 0; c < s.colWidths.size(); ++c) {
+      const auto w = static_cast<unsigned>(std::clamp(s.colWidths[c] * 256 / 1.9, 64.0, 65535.0));
+      out_.Record(kColInfo, BiffBody().u16(c).u16(c).u16(w).u16(15).u16(0).u16(0));
+    }
+    const auto rows = static_cast<uint32_t>(s.rowHeights.size());
+    const auto cols = static_cast<unsigned>(s.colWidths.size());
+    out_.Record(kDimensions, BiffBody().u32(0).u32(rows).u16(0).u16(cols).u16(0));
+    for (uint32_t r = 0; r < rows; ++r) {
+      const auto twips = static_cast<unsigned>(std::clamp(s.rowHeights[r] * 1440 / 25.4, 1.0, 8190.0));
+      out_.Record(kRow, BiffBody().u16(r).u16(0).u16(cols).u16(twips).u16(0).u16(0).u32(0x000F0140));
+    }
+    std::vector<const GridCell*> merged;
+    for (const GridCell& c : s.cells) {
+      const DrawItem& it = *c.item;
+      const int fmt = it.hasNumber ? it.format : -1;
+      const uint32_t key = (static_cast<uint32_t>(it.style) << 16) | static_cast<uint16_t>(fmt + 1);
+      const int xf = xfIndex_.value(key);
+      BiffBody b;
+      b.u16(c.row).u16(c.col).u16(xf);
+      uint32_t rk;
+      if (it.hasNumber && ToRk(it.number, &rk)) {
+        out_.Record(kRk, b.u32(rk));
+      } else if (it.hasNumber) {
+        out_.Record(kNumber, b.f64(it.number));
+      } else if (!it.text.isEmpty()) {
+        out_.Record(kLabelSst, b.u32(sst_.Add(it.text.left(32767))));
+      } else {
+        out_.Record(kBlank, b);
+      }
+      if (c.rowSpan > 1 || c.colSpan > 1) merged.push_back(&c);
+    }
+    out_.Record(kWindow2, BiffBody().u16(s.firstPage == sheets_.front().firstPage ? 0x06B4 : 0x04B4)
+                              .u16(0).u16(0).u16(0x40).u16(0).u16(0).u16(0).u16(0).u16(0));
+    for (size_t i = 0; i < merged.size(); i += 1026) {
+      const size_t n = std::min<size_t>(1026, merged.size() - i);
+      BiffBody b;
+      b.u16(static_cast<unsigned>(n));
+      for (size_t k = i; k < i + n; ++k) {
+        const GridCell& c = *merged[k];
+        b.u16(c.row).u16(c.row + c.rowSpan - 1).u16(c.col).u16(c.col + c.colSpan - 1);
+      }
+      out_.Record(kMergedCells, b);
+    }
+    out_.Record(kEof, QByteArray());
+  }
+
+  const PreparedReport& r_;
+  std::vector<GridSheet> sheets_;
+  BiffStream out_;
+  SharedStrings sst_;
+  std::vector<Xf> xfs_;
+  QHash<uint32_t, int> xfIndex_;
+  QHash<int, int> styleFont_;
+  std::vector<std::pair<FontSpec, QColor>> fonts_;
+  std::vector<QRgb> palette_;
+  std::vector<qsizetype> sheetOffsets_;
+};
+
+}  // namespace
+
+QByteArray BuildXlsWorkbook(const PreparedReport& r, int maxRows) {
+  return WorkbookWriter(r, maxRows).Build();
+}
+
+void ExportXls(const PreparedReport& r, const QString& path) {
+  const QByteArray file = BuildCompoundFile(QStringLiteral("Workbook"), BuildXlsWorkbook(r));
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size() || !f.commit())
+    throw ReportError(QString("%1: cannot write the spreadsheet file: %2").arg(path, f.errorString()));
+}
+
+}  // namespace orv::reporting

@@ -1,0 +1,19 @@
+#pragma once
+// Excel 97-2003 workbook export: BIFF8 records in the "Workbook" stream of an OLE2 compound
+// file. Numbers become NUMBER or RK cells, texts LABELSST cells over a UTF-16 shared string
+// table; the page layout becomes a cell grid with page breaks between the report's pages.
+#include <QByteArray>
+#include <QString>
+
+#include "reporting/prepared_report.h"
+
+namespace orv::reporting {
+
+// The BIFF8 "Workbook" stream of `r` (without the compound file around it); a sheet holds at
+// most `maxRows` rows and the next sheet starts at a page boundary.
+QByteArray BuildXlsWorkbook(const PreparedReport& r, int maxRows = 65536);
+// Writes `r` as ".xls" to `path` (temporary file renamed over it). Throws ReportError on
+// failure and leaves neither a partial file nor a changed older one.
+void ExportXls(const PreparedReport& r, const QString& path);
+
+}  // namespace orv::reporting
