@@ -1,6 +1,7 @@
 #include "xbase/ntx_key.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -48,8 +49,11 @@ Fit FormatNumber(double value, int length, int decimals, char* out) {
   } else {
     const double rounded = std::round(scaled);  // half away from zero, like STR
     if (rounded / scale != magnitude) fit = Fit::Rounded;
-    n = std::snprintf(buf, sizeof buf, "%.0f", rounded);
-    if (n <= 0 || n > digits || n >= static_cast<int>(sizeof buf)) fit = Fit::Saturated;
+    // to_chars gives the same digits as "%.0f" without the locale-aware printf machinery,
+    // which dominated index builds.
+    const auto res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 0);
+    n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : 0;
+    if (n <= 0 || n > digits) fit = Fit::Saturated;
   }
 
   char* p = out;
