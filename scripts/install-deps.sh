@@ -14,6 +14,8 @@ PACKAGES=(
   qt6-base-dev fonts-liberation
   # readers of the exported reports, used by the tests
   poppler-utils python3-xlrd
+  # mail and secrets
+  libcurl4-openssl-dev libssl-dev openssl python3-aiosmtpd
 )
 
 missing=()
