@@ -1,0 +1,120 @@
+#pragma once
+// The report preview: a modal window over a prepared report with page navigation, zoom, find,
+// the outline, printing, the exports, e-mail, and saving and opening prepared reports.
+// Dialogs open only from the buttons (through UserPrompts); everything else can be driven
+// directly, without a display.
+#include <memory>
+
+#include <QDialog>
+
+#include "reporting/prepared_report.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPrinter;
+class QSplitter;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace orv::reporting {
+
+class PageView;
+class UserPrompts;
+
+class PreviewWindow : public QDialog {
+  Q_OBJECT
+ public:
+  enum class ExportFormat { Pdf, Xls, SpreadsheetXml };
+
+  explicit PreviewWindow(QWidget* parent = nullptr);
+  ~PreviewWindow() override;
+
+  // Shows `report` from its first page; the outline pane follows report.outlineVisible.
+  void SetReport(PreparedReport report);
+  const PreparedReport& report() const { return report_; }
+  // Shows or hides the outline pane.
+  void SetOutlineVisible(bool visible);
+  bool isOutlineVisible() const;
+  // Replaces the dialogs (not owned; nullptr restores the real ones).
+  void SetPrompts(UserPrompts* prompts);
+
+  int currentPage() const;  // 0-based
+  int pageCount() const;
+  PageView* pageView() const { return view_; }
+  QTreeWidget* outlineTree() const { return outline_; }
+  QLineEdit* findEdit() const { return findEdit_; }
+  // The status line's text (find results, the page shown).
+  QString statusText() const;
+
+  // Writes the report to `path`; on failure tells the user why and returns false.
+  bool ExportTo(ExportFormat format, const QString& path);
+  // Saves the prepared report as `path` / shows the one in `path`; failures are told.
+  bool SavePreparedFile(const QString& path);
+  bool LoadPreparedFile(const QString& path);
+  // Saves a PDF in `folder` and opens a mail draft naming it; failures are told.
+  bool EmailFrom(const QString& folder);
+
+ public slots:
+  void FirstPage();
+  void PriorPage();
+  void NextPage();
+  void LastPage();
+  void GoToPage(int page);  // 0-based
+  void ZoomIn();
+  void ZoomOut();
+  void SetZoom(double zoom);  // 1.0 is 100%
+  void FitWidth();
+  void FitPage();
+  // Finds the next text containing `text` (any letter case), highlights it and shows its page.
+  bool FindNext(const QString& text);
+  void FindNextFromEdit();
+  // The buttons: each asks the user through the prompts first.
+  void Print();
+  void PageSetup();
+  void ExportPdf();
+  void ExportXls();
+  void ExportSpreadsheetXml();
+  void Email();
+  void OpenPrepared();
+  void SavePrepared();
+
+ private:
+  void BuildToolbar();
+  void FillOutline();
+  void OnOutlineClicked(QTreeWidgetItem* item);
+  void OnPageChanged(int page);
+  void OnZoomChanged(double zoom);
+  void OnZoomTextEntered();
+  void Export(ExportFormat format);
+  void ShowStatus(const QString& text);
+  void UpdateActions();
+  QPrinter& Printer();
+  QString DefaultFileName(const QString& extension) const;
+
+  PreparedReport report_;
+  std::unique_ptr<UserPrompts> ownPrompts_;
+  UserPrompts* prompts_ = nullptr;
+  std::unique_ptr<QPrinter> printer_;  // created on first use: printers are slow to query
+  QToolBar* toolbar_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  PageView* view_ = nullptr;
+  QTreeWidget* outline_ = nullptr;
+  QComboBox* zoomBox_ = nullptr;
+  QLineEdit* pageEdit_ = nullptr;
+  QLabel* pageTotal_ = nullptr;
+  QLineEdit* findEdit_ = nullptr;
+  QLabel* status_ = nullptr;
+  QAction* outlineAction_ = nullptr;
+  QAction* firstAction_ = nullptr;
+  QAction* priorAction_ = nullptr;
+  QAction* nextAction_ = nullptr;
+  QAction* lastAction_ = nullptr;
+  QString lastFind_;
+  int findPage_ = -1, findItem_ = -1;
+  QString lastFolder_;
+};
+
+}  // namespace orv::reporting
