@@ -1,0 +1,139 @@
+// Branch sales over a generated chain of 20 branches and 12 months, exported to PDF the way the
+// mail engine runs it; then the same over a chain with twice the checks, to see the cost grow
+// linearly. Chains are generated once (without ledger) and kept for later runs.
+//   branch_sales_bench [checks-per-day=270] [chain-folder-prefix=/tmp/orv-branch-sales] [runs=3]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+
+#include "reports/criteria.h"
+#include "reports/progress_window.h"
+#include "reports/report_context.h"
+#include "reports/report_modules.h"
+#include "reports/report_windows.h"
+#include "store/dm_zr.h"
+#include "tools/chain/chain.h"
+#include "xbase/names.h"
+#include "xbase/query.h"
+#include "xbase/table.h"
+
+namespace fs = std::filesystem;
+namespace r = orv::reports;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+fs::path EnsureChain(const std::string& prefix, int checksPerDay) {
+  const fs::path dir = prefix + "-" + std::to_string(checksPerDay);
+  if (fs::exists(dir / "ESTBCNFG.DBF")) return dir;
+  fs::remove_all(dir);
+  orv::chain::ChainOptions o;
+  o.out = dir.string();
+  o.companies = 4;
+  o.branches = 20;
+  o.from = {2017, 1};
+  o.to = {2017, 12};
+  o.checksPerDay = checksPerDay;
+  o.ledger = false;
+  const auto start = std::chrono::steady_clock::now();
+  orv::chain::GenerateChain(o);
+  std::printf("generated %s in %.1f s\n", dir.c_str(), Seconds(start));
+  return dir;
+}
+
+// Records of all monthly sales tables (what the collection scans).
+uint64_t SalesRecords(const fs::path& chain) {
+  uint64_t n = 0;
+  for (const auto& e : fs::recursive_directory_iterator(chain / "Branches")) {
+    std::string name = e.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.rfind("SLS", 0) == 0 && name.size() == 11) n += xb::Table::Open(e.path(), xb::OpenMode::ReadOnly)->RecordCount();
+  }
+  return n;
+}
+
+struct Result {
+  uint64_t records = 0;
+  long checks = 0;
+  double collect = 0, pdf = 0;  // best seconds
+};
+
+Result Measure(const fs::path& chain, const QString& templates, int runs) {
+  const QString folder = QString::fromStdString(chain.string());
+  QDir(folder).mkpath(QStringLiteral("MailReports"));
+  orv::store::Common state;
+  orv::store::TdmZR dm(folder, state, orv::store::Settings{});
+  r::TfrmProgress progress;
+  r::HeadlessReportWindows windows;
+  r::ProgramPaths paths = r::ProgramPaths::ForProgramFolder(folder);
+  paths.templates = templates;
+  r::ReportContext ctx{dm, state, progress, windows, paths};
+  r::ReportModules modules(ctx);
+  r::TdmReport& report = modules.Module(1);
+  if (!report.templateProblem().isEmpty()) std::fprintf(stderr, "%s\n", report.templateProblem().toLocal8Bit().constData());
+
+  dm.tblFilters.EmptyDataSet();
+  for (auto [name, value] : {std::pair{r::kCritDate, "01/01/2017 - 31/12/2017"}, {r::kCritZeroChecks, "False"}}) {
+    dm.tblFilters.Append();
+    dm.tblFilters.FieldByName(QStringLiteral("FilterName")).SetAsString(QString::fromLatin1(name));
+    dm.tblFilters.FieldByName(QStringLiteral("Filter")).SetAsString(QString::fromLatin1(value));
+    dm.tblFilters.Post();
+  }
+  const QDateTime from(QDate(2017, 1, 1), QTime(0, 0)), to(QDate(2017, 12, 31), QTime(23, 59, 59, 999));
+
+  Result res;
+  res.records = SalesRecords(chain);
+  res.collect = res.pdf = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    report.DisplayReport(false, 2, from, to, {});  // collection only
+    res.collect = std::min(res.collect, Seconds(start));
+    start = std::chrono::steady_clock::now();
+    report.DisplayReport(false, 1, from, to, QStringLiteral("BranchSalesBench"));  // collection and PDF
+    res.pdf = std::min(res.pdf, Seconds(start));
+  }
+  res.checks = 0;
+  orv::data::MemDataset& data = report.tblData;
+  for (int row = 0; row < data.RecordCount(); ++row)
+    res.checks += data.ValueAt(row, data.FieldByName(QStringLiteral("Trans")).index()).toLongLong();
+  return res;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int checksPerDay = argc > 1 ? std::atoi(argv[1]) : 270;
+  const std::string prefix = argc > 2 ? argv[2] : "/tmp/orv-branch-sales";
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  // The templates installed beside the programs of this build.
+  const QString templates = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../OVReports"));
+  try {
+    std::vector<Result> results;
+    for (int cpd : {checksPerDay, 2 * checksPerDay}) {
+      const fs::path chain = EnsureChain(prefix, cpd);
+      const Result res = Measure(chain, templates, runs);
+      std::printf("%-40s %10llu sales rows %9ld checks reported  collect %.3f s  with PDF %.3f s  (%.0f ns per row)\n",
+                  chain.c_str(), static_cast<unsigned long long>(res.records), res.checks, res.collect, res.pdf,
+                  res.pdf * 1e9 / static_cast<double>(res.records));
+      results.push_back(res);
+    }
+    const double rows = static_cast<double>(results[1].records) / static_cast<double>(results[0].records);
+    std::printf("twice the checks: %.2fx the rows, %.2fx the time with PDF (%.2fx collection)\n", rows,
+                results[1].pdf / results[0].pdf, results[1].collect / results[0].collect);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "branch_sales_bench: %s\n", e.what());
+    return 1;
+  }
+}

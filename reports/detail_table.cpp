@@ -1,0 +1,53 @@
+#include "reports/detail_table.h"
+
+#include <algorithm>
+
+#include "xbase/error.h"
+#include "xbase/expr.h"
+#include "xbase/ntx.h"
+#include "xbase/record.h"
+#include "xbase/table.h"
+
+namespace orv::reports {
+
+namespace {
+constexpr const char* kDetailKey = "BILL_NO";
+}
+
+DetailTable::DetailTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
+                         const std::vector<std::string>& fields, const xb::Options& options) {
+  table_ = xb::Table::Open(tablePath, xb::OpenMode::ReadOnly, options);
+  const int bill = table_->FieldIndex(kDetailKey);
+  if (bill < 0) throw xb::XBaseError(std::string("field ") + kDetailKey + " not found in " + tablePath.filename().string());
+  billNo_ = &table_->fields()[static_cast<size_t>(bill)];
+  rebuilt_ = xb::NtxIndex::Check(indexPath, *table_, kDetailKey) != xb::NtxIndex::Freshness::Fresh;
+  index_ = xb::NtxIndex::OpenOrBuild(indexPath, *table_, kDetailKey);
+  fields_ = std::make_unique<RowFields>(*table_, fields);
+}
+
+DetailTable::~DetailTable() = default;
+
+const std::vector<uint32_t>& DetailTable::RowsOf(int64_t billNo) {
+  rows_.clear();
+  std::string key;
+  try {
+    key = index_->EncodeKey(xb::Value::Num(static_cast<double>(billNo)));
+  } catch (const xb::XBaseError&) {
+    return rows_;  // a number the key cannot hold: no row can carry it
+  }
+  const uint32_t count = table_->RecordCount();
+  for (uint32_t recno : index_->Equal(key)) {
+    if (recno == 0 || recno > count) continue;
+    const uint8_t* rec = table_->ReadRecord(recno);
+    if (rec[0] == '*') continue;
+    // The test a full scan makes: a blank number counts as 0.
+    if (xb::GetNumber(rec, *billNo_).value_or(0) == static_cast<double>(billNo)) rows_.push_back(recno);
+  }
+  std::sort(rows_.begin(), rows_.end());
+  rows_.erase(std::unique(rows_.begin(), rows_.end()), rows_.end());
+  return rows_;
+}
+
+RowView DetailTable::Row(uint32_t recno) { return RowView{table_->ReadRecord(recno), fields_.get()}; }
+
+}  // namespace orv::reports

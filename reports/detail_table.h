@@ -1,0 +1,48 @@
+#pragma once
+// A monthly detail table read in step with the sales table (payments, sale lines, taxes,
+// coupon uses ...): the rows of one check found through the table's BILL_NO index, which is
+// opened when fresh and built anew (beside the table, as "<table>.NTX") when it is missing,
+// stale or foreign. The rows of a check equal those a full scan finds.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reports/row_fields.h"
+#include "xbase/options.h"
+
+namespace xb {
+class NtxIndex;
+class Table;
+}  // namespace xb
+
+namespace orv::reports {
+
+class DetailTable {
+ public:
+  // Opens `tablePath` read-only with its index `indexPath` and resolves `fields`. Throws
+  // xb::XBaseError when the table cannot be read or the index cannot be built or opened.
+  DetailTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
+              const std::vector<std::string>& fields, const xb::Options& options);
+  ~DetailTable();
+  DetailTable(const DetailTable&) = delete;
+  DetailTable& operator=(const DetailTable&) = delete;
+
+  // Record numbers of the live rows whose BILL_NO equals `billNo`, in record order. The
+  // reference stays valid until the next call.
+  const std::vector<uint32_t>& RowsOf(int64_t billNo);
+  // Row `recno` read through the resolved fields; valid until the next read of this table.
+  RowView Row(uint32_t recno);
+
+  bool indexRebuilt() const { return rebuilt_; }  // the index was missing, stale or foreign
+
+ private:
+  std::unique_ptr<xb::Table> table_;
+  std::shared_ptr<xb::NtxIndex> index_;
+  std::unique_ptr<RowFields> fields_;
+  const xb::FieldDef* billNo_ = nullptr;
+  std::vector<uint32_t> rows_;
+  bool rebuilt_ = false;
+};
+
+}  // namespace orv::reports

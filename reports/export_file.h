@@ -1,0 +1,21 @@
+#pragma once
+// The file an export run writes: "<MailReports folder>/<name>.xls" (export type 0) or ".pdf"
+// (type 1). The name is a plain file name, so an export can never write outside MailReports.
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace orv::reports {
+
+inline constexpr uint8_t kExportSpreadsheet = 0;
+inline constexpr uint8_t kExportPdf = 1;
+
+// The target of export type `exportType` for `name` in `folder`; nullopt for any other type
+// (nothing is written). Throws ExportError for an empty name or ".", a name holding "/", "\",
+// "..", a control character or ":" (a drive), or one longer than 200 characters.
+std::optional<QString> ExportPath(const QString& folder, uint8_t exportType, const QString& name);
+
+// Removes an earlier file at `path`. Throws ExportError when one exists and cannot be removed.
+void RemoveOldExport(const QString& path);
+
+}  // namespace orv::reports

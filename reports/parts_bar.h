@@ -1,0 +1,40 @@
+#pragma once
+// A gradient progress bar counted in parts (TotalParts, PartsComplete). Advancing it costs an
+// increment and a comparison: it repaints (asynchronously) only when the filled width changes,
+// so a collection may advance it once per check.
+#include <QWidget>
+
+namespace orv::reports {
+
+class PartsBar : public QWidget {
+ public:
+  explicit PartsBar(QWidget* parent = nullptr);
+
+  int TotalParts() const { return total_; }
+  int PartsComplete() const { return complete_; }
+  // Sets the number of parts (negative counts as 0); the parts complete are clamped to it.
+  void SetTotalParts(int total);
+  // Sets the parts complete, clamped to 0 .. TotalParts().
+  void SetPartsComplete(int complete);
+  // One more part complete (no further than TotalParts()).
+  void StepIt() {
+    if (complete_ < total_) {
+      ++complete_;
+      if (FillWidth() != requestedFill_) RequestPaint();
+    }
+  }
+
+  QSize sizeHint() const override { return {280, 18}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  int FillWidth() const;
+  void RequestPaint();
+  int total_ = 0;
+  int complete_ = 0;
+  int requestedFill_ = -1;  // fill width of the last repaint asked for
+};
+
+}  // namespace orv::reports

@@ -1,0 +1,304 @@
+#include "reports/report_module.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "reporting/error.h"
+#include "reports/branch_selection.h"
+#include "reports/criteria.h"
+#include "reports/export_file.h"
+#include "reports/progress_window.h"
+#include "reports/report_context.h"
+#include "reports/report_errors.h"
+#include "reports/report_windows.h"
+#include "store/common.h"
+#include "store/dm_zr.h"
+
+namespace orv::reports {
+
+namespace {
+
+void CheckNotBusy(const ReportContext& ctx) {
+  if (ctx.runUnderWay)
+    throw ReportBusyError(QStringLiteral("A report is still being produced; wait until it has finished "
+                                         "before starting another"));
+}
+
+// Marks a run (or a designer session) as under way for every module of the program.
+class RunFlag {
+ public:
+  explicit RunFlag(ReportContext& ctx) : ctx_(ctx) {
+    CheckNotBusy(ctx);
+    ctx.runUnderWay = true;
+  }
+  ~RunFlag() { ctx_.runUnderWay = false; }
+  RunFlag(const RunFlag&) = delete;
+  RunFlag& operator=(const RunFlag&) = delete;
+
+ private:
+  ReportContext& ctx_;
+};
+
+xb::Date ToDate(const QDate& d) { return xb::Date::FromYmd(d.year(), d.month(), d.day()); }
+
+// Whole months from `from` to `to` (a month counts once its day is reached).
+int WholeMonthsBetween(const QDate& from, const QDate& to) {
+  int months = (to.year() - from.year()) * 12 + to.month() - from.month();
+  if (to.day() < from.day()) --months;
+  return std::max(0, months);
+}
+
+QString Trimmed(const char* text) { return QString::fromUtf8(text).trimmed(); }
+
+}  // namespace
+
+ProgramPaths ProgramPaths::ForProgramFolder(const QString& programFolder) {
+  const QDir dir(programFolder);
+  return ProgramPaths{dir.filePath(QStringLiteral("OVReports")), dir.filePath(QStringLiteral("MailReports")),
+                      QDir::current().filePath(QStringLiteral("OVReports"))};
+}
+
+TdmReport::TdmReport(ReportContext& ctx, const ReportKind& kind) : ctx_(ctx), kind_(kind) {
+  using data::FieldType;
+  tblCompanies.AddField(QStringLiteral("CoID"), FieldType::Int32);
+  tblCompanies.AddField(QStringLiteral("CoName"), FieldType::String, 30);
+
+  tblData.AddField(QStringLiteral("CoID"), FieldType::Int32);
+  data::LookupDef coName;
+  coName.keys = QStringList{QStringLiteral("CoID")};
+  coName.source = &tblCompanies;
+  coName.sourceKeys = QStringList{QStringLiteral("CoID")};
+  coName.resultField = QStringLiteral("CoName");
+  tblData.AddLookupField(QStringLiteral("CoName"), FieldType::String, 30, coName);
+  tblData.AddField(QStringLiteral("BranchID"), FieldType::Int32);
+  tblData.AddField(QStringLiteral("BranchName"), FieldType::String, 30);
+
+  tblSubData.AddField(QStringLiteral("BranchID"), FieldType::Int32);
+
+  filtersSource_ = std::make_unique<DatasetSource>(QStringLiteral("ReportFilters"), ctx_.dm.tblFilters);
+  Report.SetDataSource(&dataSource_);
+  Report.SetDataSource(&subDataSource_);
+  Report.SetDataSource(&totalsSource_);
+  Report.SetDataSource(&companiesSource_);
+  Report.SetDataSource(filtersSource_.get());
+}
+
+TdmReport::~TdmReport() = default;
+
+QString TdmReport::templatePath() const {
+  return QDir(ctx_.paths.templates).filePath(QString::fromUtf8(kind_.templateFile));
+}
+
+void TdmReport::LoadTemplate() {
+  const QString path = templatePath();
+  if (!QFileInfo(path).isFile()) {
+    Report.SetTemplate({});
+    templateProblem_ = QStringLiteral("The report template %1 is missing.").arg(path);
+    return;
+  }
+  try {
+    Report.LoadFromFile(path);
+    templateProblem_.clear();
+  } catch (const reporting::ReportError& e) {
+    Report.SetTemplate({});
+    templateProblem_ = QStringLiteral("The report template %1 cannot be read: %2").arg(path, QString::fromUtf8(e.what()));
+  }
+}
+
+void TdmReport::DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
+                              const QString& AFileName) {
+  RunFlag flag(ctx_);
+  if (!Available())
+    throw ReportNotAvailableError(QStringLiteral("The report \"%1\" is not available yet").arg(Trimmed(kind_.displayName)));
+  RunReport(AShow, AExportType, AFromDate.date(), AToDate.date(), AFileName);
+}
+
+void TdmReport::DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
+                              const QDateTime& AFromDate2, const QDateTime& AToDate2, const QString& AFileName) {
+  CheckNotBusy(ctx_);  // the run under way keeps its second period
+  dtFromDate2 = AFromDate2;
+  dtToDate2 = AToDate2;
+  DisplayReport(AShow, AExportType, AFromDate, AToDate, AFileName);
+}
+
+void TdmReport::DesignReport() {
+  RunFlag flag(ctx_);
+  if (!Available())
+    throw ReportNotAvailableError(QStringLiteral("The report \"%1\" is not available yet").arg(Trimmed(kind_.displayName)));
+  DesignExecute();
+  ctx_.windows.ShowDesigner(Report, {&dataSource_, &subDataSource_, &totalsSource_, &companiesSource_, filtersSource_.get()},
+                            ctx_.paths.designerFolder, QString::fromUtf8(kind_.templateFile));
+}
+
+void TdmReport::RunReport(bool show, uint8_t exportType, const QDate& from, const QDate& to, const QString& fileName) {
+  if (!from.isValid() || !to.isValid() || from.year() < 1 || to.year() > 9999)
+    throw ReportRunError(QStringLiteral("The report period needs a valid first and last date"));
+  if (from > to)
+    throw ReportRunError(QStringLiteral("The report period starts on %1, after it ends on %2")
+                             .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+
+  // Where the run ends: an export removes its earlier file before anything else can fail, so
+  // a file left from an earlier run is never taken for this one's.
+  std::optional<QString> exportPath;
+  if (!show) {
+    exportPath = ExportPath(ctx_.paths.mailReports, exportType, fileName);
+    if (exportPath) {
+      RemoveOldExport(*exportPath);
+      if (!templateProblem_.isEmpty())
+        throw ExportError(QStringLiteral("Nothing was exported to %1: %2").arg(*exportPath, templateProblem_));
+      if (!QFileInfo(ctx_.paths.mailReports).isDir())
+        throw ExportError(QStringLiteral("Cannot export to %1: the folder %2 does not exist")
+                              .arg(*exportPath, ctx_.paths.mailReports));
+    }
+  } else if (!templateProblem_.isEmpty()) {
+    ctx_.windows.ShowWarning(templateProblem_ + QStringLiteral(" The report is shown without its layout."));
+  }
+
+  // Every criterion is read before any table is opened: a malformed one changes nothing.
+  const bool interactive = show;
+  const CriteriaRows rows(ctx_.dm.tblFilters);
+  const std::optional<xb::Term> selection =
+      BranchSelection({rows.List(kCritCompanies), rows.List(kCritBranches), interactive,
+                       ctx_.session.VsUserCompaniesFilter, ctx_.session.VsUserBranchesFilter});
+  ReportOptions options = ReadReportOptions(rows, interactive, ctx_.session.VsUserRevCentersFilter, options_);
+
+  UnitValues& unit = ctx_.unit;
+  unit.periodStart = ToDate(from);
+  unit.periodEnd = ToDate(to);
+  unit.period2Start = dtFromDate2.date().isValid() ? ToDate(dtFromDate2.date()) : xb::Date{};
+  unit.period2End = dtToDate2.date().isValid() ? ToDate(dtToDate2.date()) : xb::Date{};
+
+  TfrmProgress& progress = ctx_.progress;
+  progress.pbAll->SetTotalParts(WholeMonthsBetween(from, to) + 1);
+  progress.pbAll->SetPartsComplete(0);
+  progress.pbSub->SetTotalParts(0);
+  progress.pbSub->SetPartsComplete(0);
+  progress.lblSub->clear();
+  progress.ShowCentred();
+
+  struct CleanupOnExit {
+    TdmReport* self;
+    ~CleanupOnExit() { self->Cleanup(); }
+  } cleanup{this};
+
+  PrepareDatasets();
+  options_ = std::move(options);
+  if (ctx_.dm.tblFilters.active()) ctx_.dm.tblFilters.First();
+  data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
+  branches.Close();
+  branches.SetFilter(selection ? QString::fromStdString(selection->text()) : QString());
+  branches.Open();
+  branches.First();
+  FillCompanies(interactive);
+  progress.pbAll->SetTotalParts(branches.RecordCount());
+
+  CollectDataExecute();
+
+  ResumeControls(tblCompanies);
+  if (tblData.indexFieldNames().isEmpty()) tblData.SetIndexFieldNames(QStringLiteral("CoID; BranchID"));
+  LinkDetails();
+  ResumeControls(tblData);
+  ResumeControls(tblSubData);
+
+  Output(show, exportPath, exportType);
+}
+
+void TdmReport::PrepareDatasets() {
+  for (data::MemDataset* ds : {&tblSubData, &tblData, &tblCompanies}) {
+    ds->DisableControls();
+    suspended_.push_back(ds);
+    ds->Close();
+  }
+  tblSubData.ClearMasterLink();
+  tblData.ClearMasterLink();
+  tblCompanies.CreateDataSet();
+  tblData.CreateDataSet();
+  tblSubData.CreateDataSet();
+  tblTotals.Close();
+  if (tblTotals.FieldCount() > 0) tblTotals.CreateDataSet();
+}
+
+void TdmReport::FillCompanies(bool interactive) {
+  // An interactive run lists only the companies the user may see (an empty access filter
+  // allows none); the mail engine's access filter is empty and it lists every company.
+  const QString& access = ctx_.session.VsUserCompaniesFilter;
+  const std::vector<int64_t> allowed = ParseAccessFilter(access, "CEN_NO", QStringLiteral("company"));
+  std::optional<xb::Term> filter;
+  if (!allowed.empty()) filter = xb::Term::AnyOf(xb::Term::Field("CEN_NO"), allowed);
+  else if (interactive) filter = xb::Term::Bool(false);
+
+  data::DbfDataset& companies = ctx_.dm.tblCENTCNFG;
+  companies.Close();
+  companies.SetFilter(filter ? QString::fromStdString(filter->text()) : QString());
+  companies.Open();
+  data::Field& cenNo = companies.FieldByName(QStringLiteral("CEN_NO"));
+  data::Field& cenName = companies.FieldByName(QStringLiteral("CEN_NAME"));
+  data::Field& coId = tblCompanies.FieldByName(QStringLiteral("CoID"));
+  data::Field& coName = tblCompanies.FieldByName(QStringLiteral("CoName"));
+  for (companies.First(); !companies.Eof(); companies.Next()) {
+    tblCompanies.Append();
+    coId.SetAsInteger(cenNo.AsInteger());
+    coName.SetAsString(cenName.AsString().trimmed());
+    tblCompanies.Post();
+  }
+}
+
+void TdmReport::LinkDetails() {
+  // The report engine shows each branch's detail rows under it; the datasets stay unlinked so
+  // the report reads every detail row once.
+  Report.ClearDetailLinks();
+  if (Report.HasDetailBand(QStringLiteral("DetailData1"))) {
+    Report.SetDetailLink(QStringLiteral("SubData"), {QStringLiteral("BranchID")}, {QStringLiteral("BranchID")});
+    tblSubData.SetIndexFieldNames(QStringLiteral("BranchID"));
+  }
+}
+
+void TdmReport::Output(bool show, const std::optional<QString>& exportPath, uint8_t exportType) {
+  if (show) {
+    Report.Prepare();
+    ctx_.windows.ShowPreview(Report, Trimmed(kind_.displayName));
+    return;
+  }
+  if (!exportPath) return;  // an export type without a file: nothing is written
+  Report.Prepare();
+  try {
+    if (exportType == kExportSpreadsheet)
+      Report.ExportXls(*exportPath);
+    else
+      Report.ExportPdf(*exportPath);
+  } catch (const reporting::ReportError& e) {
+    throw ExportError(QStringLiteral("Cannot write %1: %2").arg(*exportPath, QString::fromUtf8(e.what())));
+  }
+}
+
+void TdmReport::ResumeControls(data::MemDataset& ds) {
+  auto it = std::find(suspended_.begin(), suspended_.end(), &ds);
+  if (it == suspended_.end()) return;
+  suspended_.erase(it);
+  ds.EnableControls();
+}
+
+void TdmReport::Cleanup() noexcept {
+  auto guarded = [](auto&& step) {
+    try {
+      step();
+    } catch (...) {
+      // Cleanup goes on; the run's own error (if any) is the one the caller sees.
+    }
+  };
+  guarded([&] { ctx_.progress.hide(); });
+  guarded([&] { tblTotals.Close(); });
+  guarded([&] { ctx_.dm.tblZR.Close(); });
+  guarded([&] { ctx_.dm.tblESTBCNFG.Close(); });
+  guarded([&] { ctx_.dm.tblCENTCNFG.Close(); });
+  while (!suspended_.empty()) guarded([&] { ResumeControls(*suspended_.front()); });
+  guarded([&] {
+    if (tblData.active()) tblData.First();
+  });
+  guarded([&] {
+    if (tblSubData.active()) tblSubData.First();
+  });
+}
+
+}  // namespace orv::reports

@@ -1,0 +1,100 @@
+#pragma once
+// TdmReport: the base of the report modules. It owns the report object, the in-memory
+// datasets every template reads ("Data", "SubData", "Totals", "Companies", and dmZR's
+// criteria rows as "ReportFilters"), turns the criteria rows into the branch selection and
+// the options, shows the progress window, runs the module's data collection and ends every
+// run with a preview, the designer or an export file.
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "data/mem_dataset.h"
+#include "reporting/report.h"
+#include "reports/dataset_source.h"
+#include "reports/report_kinds.h"
+#include "reports/report_options.h"
+
+namespace orv::reports {
+
+struct ReportContext;
+
+class TdmReport {
+ public:
+  virtual ~TdmReport();
+  TdmReport(const TdmReport&) = delete;
+  TdmReport& operator=(const TdmReport&) = delete;
+
+  // Runs one report over the period AFromDate .. AToDate (their dates): datasets and options
+  // from dmZR.tblFilters, the module's collection, then a preview (AShow) or an export to
+  // "<MailReports>/<AFileName>.xls" (AExportType 0) or ".pdf" (1); any other type exports
+  // nothing. The cleanup (progress window closed, shared tables closed, datasets rewound)
+  // runs before any error leaves. Throws ReportBusyError while another run of this program is
+  // under way, ReportNotAvailableError for a module not written yet, CriteriaError for a
+  // malformed criterion, ReportRunError for a period that ends before it starts, ExportError
+  // when the export cannot be written (bad name, missing template, write failure; the target
+  // is removed first, so no older file survives), and the engines' errors.
+  void DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
+                     const QString& AFileName);
+  // The same after storing the second period in dtFromDate2 / dtToDate2 (item sales comparison).
+  void DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
+                     const QDateTime& AFromDate2, const QDateTime& AToDate2, const QString& AFileName);
+  // Runs DesignExecute, then opens the designer on the report (modal). The datasets keep what
+  // the last run left. Throws ReportBusyError while a run is under way.
+  void DesignReport();
+
+  const ReportKind& kind() const { return kind_; }
+  const ReportOptions& options() const { return options_; }
+  // Why the template is unusable ("" when it loaded): missing or malformed file.
+  const QString& templateProblem() const { return templateProblem_; }
+  // Where the module's template is loaded from: OVReports of the program's folder.
+  QString templatePath() const;
+
+  reporting::Report Report;
+  data::MemDataset tblData{QStringLiteral("tblData")};
+  data::MemDataset tblSubData{QStringLiteral("tblSubData")};
+  data::MemDataset tblTotals{QStringLiteral("tblTotals")};
+  data::MemDataset tblCompanies{QStringLiteral("tblCompanies")};
+  QDateTime dtFromDate2, dtToDate2;
+
+ protected:
+  // The base creation step: base fields of the datasets, the report's datasets bound.
+  TdmReport(ReportContext& ctx, const ReportKind& kind);
+
+  // A module's data collection (empty in the base).
+  virtual void CollectDataExecute() {}
+  // Runs before the designer opens (empty in every module).
+  virtual void DesignExecute() {}
+  // Whether the module collects anything yet.
+  virtual bool Available() const { return true; }
+
+  // The template load of a module's creation step: kind().templateFile from the OVReports
+  // folder of the program's folder. A missing or malformed file leaves an empty report and
+  // is remembered in templateProblem().
+  void LoadTemplate();
+
+  ReportContext& ctx_;
+
+ private:
+  void RunReport(bool show, uint8_t exportType, const QDate& from, const QDate& to, const QString& fileName);
+  void PrepareDatasets();
+  void SelectBranches(bool interactive);
+  void FillCompanies(bool interactive);
+  void LinkDetails();
+  void Output(bool show, const std::optional<QString>& exportPath, uint8_t exportType);
+  void ResumeControls(data::MemDataset& ds);  // ends a suspension PrepareDatasets began
+  void Cleanup() noexcept;
+
+  const ReportKind& kind_;
+  ReportOptions options_;
+  QString templateProblem_;
+  DatasetSource dataSource_{QStringLiteral("Data"), tblData};
+  DatasetSource subDataSource_{QStringLiteral("SubData"), tblSubData};
+  DatasetSource totalsSource_{QStringLiteral("Totals"), tblTotals};
+  DatasetSource companiesSource_{QStringLiteral("Companies"), tblCompanies};
+  std::unique_ptr<DatasetSource> filtersSource_;
+  std::vector<data::MemDataset*> suspended_;  // datasets whose view refresh the run holds back
+};
+
+}  // namespace orv::reports

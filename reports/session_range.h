@@ -1,0 +1,34 @@
+#pragma once
+// The first and last session of a branch in a period, from its yearly session tables
+// ("REP" + two-digit year + ".DBF"). Each call starts from nothing, so a branch never
+// inherits another branch's range.
+#include <cstdint>
+#include <filesystem>
+
+#include "xbase/date.h"
+#include "xbase/options.h"
+
+namespace orv::reports {
+
+struct SessionRange {
+  bool found = false;  // some session table of the period holds a session that opened in it
+  int32_t first = 0;   // SESSION_NO of the first such session (earliest year table holding one)
+  int32_t last = 0;    // SESSION_NO of the last one (latest year table holding one), minus one
+                       // when that session is still open and open sessions are not asked for
+
+  // Whether no check can fall in the range.
+  bool empty() const { return !found || last < first; }
+};
+
+// Walks the years of `from` .. `to` (REQUIRES from <= to). A missing year table is skipped;
+// a year table without a session of the period leaves the range as the earlier years made
+// it. Only the last session found is tested for being open (blank DATE_END). Throws
+// xb::XBaseError for an unreadable table.
+SessionRange FindSessionRange(const std::filesystem::path& branchFolder, xb::Date from, xb::Date to,
+                              bool includeOpenSessions, const xb::Options& options);
+
+// "REPyy.DBF", "SLSmmyy.DBF", ...: a period table's file name.
+std::string YearTableName(const char* prefix, int year);
+std::string MonthTableName(const char* prefix, int year, int month, const char* ext = ".DBF");
+
+}  // namespace orv::reports

@@ -1,0 +1,239 @@
+// Criteria rows into the branch selection and the options: the selection table runs every
+// query on a small branch table (and, for the documented examples, checks that the documented
+// expression text selects the same branches); the options table covers flags, lists, the
+// access-filter fallback and the malformed or cut values that must be refused.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/mem_dataset.h"
+#include "reports/branch_selection.h"
+#include "reports/criteria.h"
+#include "reports/report_options.h"
+#include "reports/tests/report_harness.h"
+#include "xbase/query.h"
+#include "xbase/table.h"
+
+namespace orv::reports {
+namespace {
+
+using Rows = std::vector<std::pair<QString, QString>>;
+
+// The criteria table as the data module defines it.
+struct CriteriaTable {
+  data::MemDataset rows;
+  explicit CriteriaTable(const Rows& values) {
+    rows.AddField(QStringLiteral("FilterName"), data::FieldType::String, kCriterionNameLimit);
+    rows.AddField(QStringLiteral("Filter"), data::FieldType::String, kCriterionValueLimit);
+    rows.CreateDataSet();
+    for (const auto& [name, value] : values) {
+      rows.Append();
+      rows.FieldByName(QStringLiteral("FilterName")).SetAsString(name);
+      rows.FieldByName(QStringLiteral("Filter")).SetAsString(value);
+      rows.Post();
+    }
+  }
+};
+
+// ESTBCNFG.DBF with (EST_NO, CEN_NO) rows of the companies 1, 2 and 4.
+class BranchTable {
+ public:
+  BranchTable() {
+    path_ = std::filesystem::path(dir_.path().toStdString()) / "ESTBCNFG.DBF";
+    xb::Table::Create(path_, {{"EST_NO", xb::FieldType::Numeric, 4}, {"CEN_NO", xb::FieldType::Numeric, 4}});
+    auto t = xb::Table::Open(path_, xb::OpenMode::Shared);
+    for (auto [est, cen] : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 4}, {6, 2}, {7, 4}}) {
+      xb::RecordBuffer r = t->NewRecord();
+      r.SetInteger(0, est);
+      r.SetInteger(1, cen);
+      t->Append(r);
+    }
+  }
+  // EST_NO of the rows `expression` selects.
+  std::set<int> Select(const std::string& expression) const {
+    auto t = xb::Table::Open(path_, xb::OpenMode::ReadOnly);
+    xb::Query q(*t, expression);
+    std::set<int> out;
+    for (q.First(); !q.Eof(); q.Next()) out.insert(*q.GetInt32("EST_NO"));
+    return out;
+  }
+
+ private:
+  QTemporaryDir dir_;
+  std::filesystem::path path_;
+};
+
+const std::set<int> kAll{1, 2, 3, 4, 5, 6, 7};
+
+struct SelectionCase {
+  const char* what;
+  Rows rows{};
+  bool interactive;
+  QString companiesAccess, branchesAccess;
+  std::set<int> expected;
+  const char* documented = nullptr;  // the documented expression for this case, when there is one
+  const char* error = nullptr;       // a CriteriaError naming this text instead
+};
+
+TEST(BranchSelection, CriteriaAndRightsSelectTheBranches) {
+  const QString allCompanies = QStringLiteral("CEN_NO = 1 OR CEN_NO = 2 OR CEN_NO = 4");
+  const QString allBranches =
+      QStringLiteral("EST_NO = 1 OR EST_NO = 2 OR EST_NO = 3 OR EST_NO = 4 OR EST_NO = 5 OR EST_NO = 6 OR EST_NO = 7");
+  const std::vector<SelectionCase> cases = {
+      {"companies and branches", {{"Companies:", "1,4"}, {"Branches:", "3,5"}}, false, {}, {}, {3, 5},
+       "((CEN_NO = 1) OR (CEN_NO = 4)) AND ((EST_NO = 3) OR (EST_NO = 5))"},
+      {"one company and branches", {{"Companies:", "1"}, {"Branches:", "3,5"}}, false, {}, {}, {3},
+       "((CEN_NO = 1)) AND ((EST_NO = 3) OR (EST_NO = 5))"},
+      {"branches only", {{"Branches:", "3,5"}}, false, {}, {}, {3, 5}, "(EST_NO = 3) OR (EST_NO = 5)"},
+      {"companies only", {{"Companies:", "1,4"}}, false, {}, {}, {1, 2, 3, 5, 7}, "((CEN_NO = 1) OR (CEN_NO = 4))"},
+      {"both rows empty: every branch", {{"Companies:", ""}, {"Branches:", ""}}, false, {}, {}, kAll},
+      {"no rows on an export run: every branch", {}, false, {}, {}, kAll},
+      {"export run ignores access filters", {}, false, QStringLiteral("CEN_NO = 2"), QStringLiteral("EST_NO = 3"), kAll},
+      {"interactive, rows missing: the user's rights", {}, true, QStringLiteral("CEN_NO = 1"),
+       QStringLiteral("EST_NO = 1 OR EST_NO = 2 OR EST_NO = 4"), {1, 2}},
+      {"interactive, rows empty: the user's rights", {{"Companies:", ""}, {"Branches:", ""}}, true,
+       QStringLiteral("CEN_NO = 1 OR CEN_NO = 4"), QStringLiteral("(EST_NO = 2 OR EST_NO = 6 OR EST_NO = 7)"), {2, 7}},
+      {"interactive without company rights: nothing", {}, true, {}, QStringLiteral("EST_NO = 1"), {}},
+      {"interactive without branch rights: nothing", {{"Companies:", "1"}}, true, QStringLiteral("CEN_NO = 1"), {}, {}},
+      {"interactive with all rights: the rows", {{"Companies:", "1,4"}, {"Branches:", "3,5"}}, true, allCompanies,
+       allBranches, {3, 5}, "((CEN_NO = 1) OR (CEN_NO = 4)) AND ((EST_NO = 3) OR (EST_NO = 5))"},
+      {"interactive rows beyond the rights are cut", {{"Companies:", "1,2"}}, true, QStringLiteral("CEN_NO = 2"),
+       allBranches, {4, 6}},
+      {"malformed company list", {{"Companies:", "1,x"}}, false, {}, {}, {}, nullptr, "Companies:"},
+      {"empty entry in a branch list", {{"Branches:", "3,,5"}}, false, {}, {}, {}, nullptr, "Branches:"},
+      {"a sign is no part of a list", {{"Branches:", "-3"}}, false, {}, {}, {}, nullptr, "Branches:"},
+      {"an expression is no list", {{"Companies:", "1) OR (1=1"}}, false, {}, {}, {}, nullptr, "Companies:"},
+      {"malformed access filter", {}, true, QStringLiteral("CEN_NO = 1 OR 1 = 1"), allBranches, {}, nullptr,
+       "company access filter"},
+  };
+  const BranchTable table;
+  for (const SelectionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CriteriaTable t(c.rows);
+    const CriteriaRows rows(t.rows);
+    auto select = [&] {
+      return BranchSelection({rows.List(kCritCompanies), rows.List(kCritBranches), c.interactive, c.companiesAccess,
+                              c.branchesAccess});
+    };
+    if (c.error) {
+      try {
+        select();
+        ADD_FAILURE() << "no error";
+      } catch (const CriteriaError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    const std::optional<xb::Term> query = select();
+    EXPECT_EQ(table.Select(query ? query->text() : std::string()), c.expected) << (query ? query->text() : "(none)");
+    if (c.documented) {
+      EXPECT_EQ(table.Select(c.documented), table.Select(query ? query->text() : std::string()));
+    }
+  }
+}
+
+TEST(CriteriaLists, ParseStrictlyAndRefuseACutList) {
+  EXPECT_EQ(ParseIdList("Items", "3,7,12"), (std::vector<int64_t>{3, 7, 12}));
+  EXPECT_EQ(ParseIdList("Items", " 3 , 7 "), (std::vector<int64_t>{3, 7}));
+  EXPECT_EQ(ParseIdList("Items", "2147483647"), (std::vector<int64_t>{2147483647}));
+  EXPECT_TRUE(ParseIdList("Items", "   ").empty());
+  for (const char* bad : {"3,", ",3", "3 7", "3;7", "2147483648", "0x1F", "3.5", "+3"})
+    EXPECT_THROW(ParseIdList("Items", bad), CriteriaError) << bad;
+
+  // A list longer than the value field is cut there by the criteria table: refused, whether
+  // the cut fell inside an entry or not.
+  QString longList;
+  for (int i = 0; longList.size() < 600; ++i) longList += QString::number(100 + i % 900) + u',';
+  CriteriaTable t({{"Branches:", longList}});
+  EXPECT_EQ(CriteriaRows(t.rows).Value(kCritBranches)->size(), kCriterionValueLimit);
+  try {
+    CriteriaRows(t.rows).List(kCritBranches);
+    ADD_FAILURE() << "a cut list was accepted";
+  } catch (const CriteriaError& e) {
+    EXPECT_NE(std::string(e.what()).find("Branches:"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("512"), std::string::npos) << e.what();
+  }
+  // One character less fits whole.
+  EXPECT_NO_THROW(ParseIdList("Branches:", longList.left(kCriterionValueLimit - 1).section(u',', 0, -2)));
+}
+
+struct OptionsCase {
+  const char* what;
+  Rows rows{};
+  bool interactive = false;
+  QString revCentersAccess{};
+  bool details = false, open = false, zero = false;
+  const char* rcFilter = nullptr;  // expected RCFilter text; nullptr: none
+  const char* discountFilter = nullptr;
+  QString discountCommaText{};
+  const char* couponFilter = nullptr;
+  QString startTime = QStringLiteral("11:00 PM");  // the previous run's value stays unless a row says otherwise
+  const char* error = nullptr;
+};
+
+TEST(ReportOptions, CriteriaRowsGiveTheOptions) {
+  const std::vector<OptionsCase> cases = {
+      {.what = "no rows"},
+      {.what = "flags true",
+       .rows = {{"Details:", "True"}, {"Open Sessions:", "yes"}, {"Zero checks:", "t"}},
+       .details = true, .open = true, .zero = true},
+      {.what = "flags by first letter",
+       .rows = {{"Details:", "Y"}, {"Open Sessions:", "False"}, {"Zero checks:", "no"}},
+       .details = true},
+      {.what = "empty and other flag texts are false",
+       .rows = {{"Details:", ""}, {"Open Sessions:", "1"}, {"Zero checks:", " True"}}},
+      {.what = "flag names are matched exactly", .rows = {{"details:", "True"}, {"Zero Checks:", "True"}}},
+      {.what = "one revenue centre", .rows = {{"Revenue Centers:", "7"}}, .rcFilter = "(REV_CENTER = 7)"},
+      {.what = "revenue centres", .rows = {{"Revenue Centers:", "2,5"}}, .rcFilter = "(REV_CENTER = 2 OR REV_CENTER = 5)"},
+      {.what = "empty revenue centres: all", .rows = {{"Revenue Centers:", ""}}, .interactive = true,
+       .revCentersAccess = QStringLiteral("REV_CENTER = 1")},
+      {.what = "interactive without the row: the user's revenue centres", .interactive = true,
+       .revCentersAccess = QStringLiteral("REV_CENTER = 1 OR REV_CENTER = 3"),
+       .rcFilter = "(REV_CENTER = 1 OR REV_CENTER = 3)"},
+      {.what = "interactive with the row: the row", .rows = {{"Revenue Centers:", "4"}}, .interactive = true,
+       .revCentersAccess = QStringLiteral("REV_CENTER = 1"), .rcFilter = "(REV_CENTER = 4)"},
+      {.what = "export run without the row: all", .revCentersAccess = QStringLiteral("REV_CENTER = 1")},
+      {.what = "interactive without revenue-centre rights: all", .interactive = true},
+      {.what = "discounts", .rows = {{"Discount Disc:", "1,3"}}, .discountFilter = "(DISC_NO = 1 OR DISC_NO = 3)",
+       .discountCommaText = QStringLiteral("1,3")},
+      {.what = "coupons", .rows = {{"Coupon Disc:", "101"}}, .couponFilter = "(DISC_NO = 101)"},
+      {.what = "empty coupon row", .rows = {{"Coupon Disc:", ""}}},
+      {.what = "start time", .rows = {{"Start Time:", "06:00 AM"}}, .startTime = QStringLiteral("06:00 AM")},
+      {.what = "malformed revenue centres", .rows = {{"Revenue Centers:", "2;5"}}, .error = "Revenue Centers:"},
+      {.what = "malformed discounts", .rows = {{"Discount Disc:", "1,,3"}}, .error = "Discount Disc:"},
+      {.what = "malformed coupons", .rows = {{"Coupon Disc:", "COUPON"}}, .error = "Coupon Disc:"},
+      {.what = "malformed revenue-centre rights", .interactive = true,
+       .revCentersAccess = QStringLiteral("REV_CENTER > 0"), .error = "revenue-centre access filter"},
+  };
+  ReportOptions previous;
+  previous.StartTime = QStringLiteral("11:00 PM");
+  for (const OptionsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CriteriaTable t(c.rows);
+    if (c.error) {
+      try {
+        ReadReportOptions(CriteriaRows(t.rows), c.interactive, c.revCentersAccess, previous);
+        ADD_FAILURE() << "no error";
+      } catch (const CriteriaError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    const ReportOptions o = ReadReportOptions(CriteriaRows(t.rows), c.interactive, c.revCentersAccess, previous);
+    EXPECT_EQ(o.ShowDetails, c.details);
+    EXPECT_EQ(o.IncludeOpenSessions, c.open);
+    EXPECT_EQ(o.IncludeZeroChecks, c.zero);
+    auto text = [](const std::optional<xb::Term>& t) { return t ? t->text() : std::string("(none)"); };
+    EXPECT_EQ(text(o.RCFilter()), c.rcFilter ? c.rcFilter : "(none)");
+    EXPECT_EQ(text(o.DiscountFilter()), c.discountFilter ? c.discountFilter : "(none)");
+    EXPECT_EQ(o.DiscountFilterCommaText, c.discountCommaText);
+    EXPECT_EQ(text(o.CoupDiscountFilter()), c.couponFilter ? c.couponFilter : "(none)");
+    EXPECT_EQ(o.StartTime, c.startTime);
+  }
+}
+
+}  // namespace
+}  // namespace orv::reports

@@ -1,0 +1,339 @@
+#pragma once
+// What the report tests share: one QApplication (offscreen), a generated chain with its
+// ledger, the program around the report modules (data module, progress window, recorded
+// windows), the criteria rows, and the ledger's answer to "what should branch sales show".
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reporting/report.h"
+#include "reports/progress_window.h"
+#include "reports/report_context.h"
+#include "reports/report_modules.h"
+#include "reports/report_windows.h"
+#include "store/dm_zr.h"
+#include "tools/chain/chain.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace orv::reports::test {
+
+// One QApplication for the whole test program, on the offscreen platform.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[14] = "reports_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+inline ::testing::Environment* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// ---- the ledger ----
+
+// One CSV file of the ledger (RFC 4180), read whole.
+class Csv {
+ public:
+  explicit Csv(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string s = ss.str();
+    std::vector<std::string> row;
+    std::string cell;
+    bool quoted = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const char c = s[i];
+      if (quoted) {
+        if (c == '"' && i + 1 < s.size() && s[i + 1] == '"') cell += '"', ++i;
+        else if (c == '"') quoted = false;
+        else cell += c;
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == ',') {
+        row.push_back(std::move(cell));
+        cell.clear();
+      } else if (c == '\n') {
+        row.push_back(std::move(cell));
+        cell.clear();
+        rows_.push_back(std::move(row));
+        row.clear();
+      } else if (c != '\r') {
+        cell += c;
+      }
+    }
+    if (!cell.empty() || !row.empty()) {
+      row.push_back(cell);
+      rows_.push_back(row);
+    }
+    header_ = rows_.front();
+    rows_.erase(rows_.begin());
+  }
+  int Col(const std::string& name) const {
+    for (size_t i = 0; i < header_.size(); ++i)
+      if (header_[i] == name) return static_cast<int>(i);
+    throw std::runtime_error("no column " + name);
+  }
+  const std::vector<std::vector<std::string>>& rows() const { return rows_; }
+
+ private:
+  std::vector<std::string> header_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+// "12.50" -> 1250 (the ledger writes every decimal).
+inline int64_t Cents(const std::string& s) {
+  if (s.empty()) return 0;
+  const bool neg = s[0] == '-';
+  int64_t whole = 0, frac = 0;
+  int fracDigits = 0;
+  bool dot = false;
+  for (size_t i = neg ? 1 : 0; i < s.size(); ++i) {
+    if (s[i] == '.') dot = true;
+    else if (dot) frac = frac * 10 + (s[i] - '0'), ++fracDigits;
+    else whole = whole * 10 + (s[i] - '0');
+  }
+  while (fracDigits < 2) frac *= 10, ++fracDigits;
+  const int64_t v = whole * 100 + frac;
+  return neg ? -v : v;
+}
+
+inline QDate Ymd(const std::string& s) { return QDate::fromString(QString::fromStdString(s), QStringLiteral("yyyyMMdd")); }
+
+struct LedgerSession {
+  int estNo;
+  std::string file;
+  int sessionNo;
+  QDate start;
+  bool open;  // blank DATE_END
+};
+
+struct LedgerCheck {
+  int estNo;
+  std::string file;
+  int month, year;  // of the table the check lies in
+  int sessionNo, billNo, payType, revCenter;
+  int64_t total, taxes;  // cents
+  QDate date;
+  std::string phone, note, sendTime;
+};
+
+// The live session and check rows of a generated chain.
+struct Ledger {
+  std::vector<LedgerSession> sessions;
+  std::vector<LedgerCheck> checks;
+
+  explicit Ledger(const std::filesystem::path& chain) {
+    const Csv s(chain / "ledger" / "sessions.csv");
+    for (const auto& r : s.rows()) {
+      if (r[s.Col("deleted")] == "1") continue;
+      sessions.push_back({std::stoi(r[s.Col("est_no")]), r[s.Col("file")], std::stoi(r[s.Col("SESSION_NO")]),
+                          Ymd(r[s.Col("DATE_START")]), r[s.Col("DATE_END")].empty()});
+    }
+    const Csv c(chain / "ledger" / "checks.csv");
+    for (const auto& r : c.rows()) {
+      if (r[c.Col("deleted")] == "1") continue;
+      LedgerCheck k;
+      k.estNo = std::stoi(r[c.Col("est_no")]);
+      k.file = r[c.Col("file")];
+      const std::string base = k.file.substr(k.file.rfind('/') + 1);  // SLSmmyy.DBF in any case
+      k.month = std::stoi(base.substr(3, 2));
+      k.year = 2000 + std::stoi(base.substr(5, 2));
+      k.sessionNo = std::stoi(r[c.Col("SESSION_NO")]);
+      k.billNo = std::stoi(r[c.Col("BILL_NO")]);
+      k.payType = std::stoi(r[c.Col("PAY_TYPE")]);
+      k.revCenter = std::stoi(r[c.Col("REV_CENTER")]);
+      k.total = Cents(r[c.Col("TOTAL")]);
+      k.taxes = Cents(r[c.Col("TAXES")]);
+      k.date = Ymd(r[c.Col("DATE")]);
+      k.phone = r[c.Col("PHONE")];
+      k.note = r[c.Col("NOTE")];
+      k.sendTime = r[c.Col("SEND_TIME")];
+      checks.push_back(std::move(k));
+    }
+  }
+};
+
+struct ExpectedBranch {
+  int trans = 0;
+  int64_t total = 0, taxes = 0;  // cents
+  std::set<int> bills;
+};
+
+struct SalesQuestion {
+  SalesQuestion(QDate from, QDate to, bool openSessions = false, bool zeroChecks = false,
+                std::optional<std::set<int>> revCenters = std::nullopt)
+      : from(from), to(to), openSessions(openSessions), zeroChecks(zeroChecks), revCenters(std::move(revCenters)) {}
+  QDate from, to;
+  bool openSessions, zeroChecks;
+  std::optional<std::set<int>> revCenters;
+  // Session rows the branch tables no longer show (a test changed the tables).
+  std::function<bool(const LedgerSession&)> hidden;
+};
+
+// Branch sales as the ledger answers it: a branch's checks are those in the monthly tables of
+// the period's months whose session lies between the lowest and highest session number that
+// opened in the period (the highest left out when it is still open, unless asked for), not
+// of pay type 0, 4 or 5, not of total 0 unless asked for, in the asked revenue centres.
+inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, const SalesQuestion& q) {
+  std::map<int, std::pair<const LedgerSession*, const LedgerSession*>> range;  // est_no -> lowest, highest
+  for (const LedgerSession& s : ledger.sessions) {
+    if (s.start < q.from || s.start > q.to) continue;
+    if (q.hidden && q.hidden(s)) continue;
+    auto& [lo, hi] = range[s.estNo];
+    if (!lo || s.sessionNo < lo->sessionNo) lo = &s;
+    if (!hi || s.sessionNo > hi->sessionNo) hi = &s;
+  }
+  const int firstMonth = q.from.year() * 12 + q.from.month() - 1;
+  const int lastMonth = q.to.year() * 12 + q.to.month() - 1;
+  std::map<int, ExpectedBranch> out;
+  for (const LedgerCheck& k : ledger.checks) {
+    auto it = range.find(k.estNo);
+    if (it == range.end()) continue;
+    const int first = it->second.first->sessionNo;
+    const int last = it->second.second->sessionNo - (it->second.second->open && !q.openSessions ? 1 : 0);
+    const int month = k.year * 12 + k.month - 1;
+    if (month < firstMonth || month > lastMonth) continue;
+    if (k.sessionNo < first || k.sessionNo > last) continue;
+    if (k.payType == 0 || k.payType == 4 || k.payType == 5) continue;
+    if (k.total == 0 && !q.zeroChecks) continue;
+    if (q.revCenters && !q.revCenters->count(k.revCenter)) continue;
+    ExpectedBranch& e = out[k.estNo];
+    ++e.trans;
+    e.total += k.total;
+    e.taxes += k.taxes;
+    e.bills.insert(k.billNo);
+  }
+  return out;
+}
+
+// ---- the program around the modules ----
+
+// Windows that record what an interactive run would have shown.
+class RecordingWindows : public ReportWindows {
+ public:
+  void ShowPreview(reporting::Report& report, const QString& caption) override {
+    previews.push_back(caption);
+    previewPages = static_cast<int>(report.prepared().pages.size());
+    previewOutline = report.prepared().outlineVisible;
+    previewTexts.clear();
+    for (const reporting::PreparedPage& page : report.prepared().pages)
+      for (const reporting::DrawItem& item : page.items)
+        if (item.kind == reporting::ItemKind::Text) previewTexts << item.text;
+  }
+  void ShowDesigner(reporting::Report&, const std::vector<const reporting::DataSource*>& sources, const QString& folder,
+                    const QString& file) override {
+    designers.push_back(folder + QStringLiteral("/") + file);
+    designerSources = static_cast<int>(sources.size());
+  }
+  void ShowWarning(const QString& text) override { warnings.push_back(text); }
+
+  std::vector<QString> previews, designers, warnings;
+  int previewPages = -1;
+  bool previewOutline = false;
+  QStringList previewTexts;  // the texts of the last preview, page by page in drawing order
+  int designerSources = 0;
+};
+
+// A generated chain used as the program folder: OVReports with the real templates, an empty
+// MailReports, the data module, the progress window and the 19 modules.
+class Program {
+ public:
+  explicit Program(orv::chain::ChainOptions options = {}, bool withTemplates = true) {
+    EXPECT_TRUE(dir_.isValid());
+    folder = dir_.path();
+    options.out = (std::filesystem::path(folder.toStdString()) / "chain").string();
+    folder = QString::fromStdString(options.out);
+    orv::chain::GenerateChain(options);
+    chain = options.out;
+    QDir(folder).mkpath(QStringLiteral("MailReports"));
+    if (withTemplates) InstallTemplates();
+    dm = std::make_unique<store::TdmZR>(folder, state, store::Settings{});
+    ctx = std::make_unique<ReportContext>(ReportContext{*dm, state, progress, windows, ProgramPaths::ForProgramFolder(folder)});
+    modules = std::make_unique<ReportModules>(*ctx);
+  }
+
+  void InstallTemplates() {
+    QDir(folder).mkpath(QStringLiteral("OVReports"));
+    QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/reports/templates/BranchSales.fr3"),
+                QDir(folder).filePath(QStringLiteral("OVReports/BranchSales.fr3")));
+  }
+
+  // Replaces the criteria rows.
+  void SetCriteria(const std::vector<std::pair<QString, QString>>& rows) {
+    data::MemDataset& t = dm->tblFilters;
+    t.EmptyDataSet();
+    for (const auto& [name, value] : rows) {
+      t.Append();
+      t.FieldByName(QStringLiteral("FilterName")).SetAsString(name);
+      t.FieldByName(QStringLiteral("Filter")).SetAsString(value);
+      t.Post();
+    }
+  }
+
+  TdmReport& BranchSales() { return modules->Module(1); }
+
+  // Runs branch sales without output (export type 2).
+  void Collect(const QDate& from, const QDate& to) {
+    BranchSales().DisplayReport(false, 2, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
+  }
+
+  QString MailFile(const QString& name) const { return QDir(folder).filePath(QStringLiteral("MailReports/") + name); }
+
+  QTemporaryDir dir_;
+  QString folder;
+  std::filesystem::path chain;
+  store::Common state;
+  TfrmProgress progress;
+  RecordingWindows windows;
+  std::unique_ptr<store::TdmZR> dm;
+  std::unique_ptr<ReportContext> ctx;
+  std::unique_ptr<ReportModules> modules;
+};
+
+// The branch rows of a run, by BranchID.
+struct BranchRow {
+  int coId = 0;
+  QString coName, name;
+  int trans = 0;
+  double total = 0, taxes = 0, pct = 0;
+};
+
+inline std::map<int, BranchRow> BranchRows(TdmReport& module) {
+  std::map<int, BranchRow> out;
+  data::MemDataset& d = module.tblData;
+  for (int row = 0; row < d.RecordCount(); ++row) {
+    auto v = [&](const char* field) { return d.ValueAt(row, d.FieldByName(QLatin1String(field)).index()); };
+    BranchRow r{v("CoID").toInt(), v("CoName").toString(), v("BranchName").toString(), v("Trans").toInt(),
+                v("Total").toDouble(),  v("Taxes").toDouble(),  v("PCT").toDouble()};
+    out[v("BranchID").toInt()] = r;
+  }
+  return out;
+}
+
+}  // namespace orv::reports::test

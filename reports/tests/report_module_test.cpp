@@ -1,0 +1,248 @@
+// The base module around a run: the registry of report kinds, one run at a time, the progress
+// window, interactive runs within the user's rights, the preview and the designer.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <set>
+
+#include "reports/criteria.h"
+#include "reports/report_errors.h"
+#include "reports/report_kinds.h"
+#include "reports/tests/report_harness.h"
+
+namespace orv::reports::test {
+namespace {
+
+const QDate kFrom(2016, 11, 1), kTo(2017, 1, 31);
+const QDateTime kFromTime(kFrom, QTime(0, 0)), kToTime(kTo, QTime(23, 59, 59, 999));
+
+orv::chain::ChainOptions SmallChain() {
+  orv::chain::ChainOptions o;
+  o.checksPerDay = 8;
+  return o;
+}
+
+std::set<int> BranchIds(TdmReport& m) {
+  std::set<int> out;
+  for (const auto& [id, row] : BranchRows(m)) out.insert(id);
+  return out;
+}
+
+TEST(ReportKinds, NineteenKindsOneBitEach) {
+  std::set<int> keys;
+  for (size_t i = 0; i < ReportKinds().size(); ++i) {
+    const ReportKind& k = ReportKinds()[i];
+    EXPECT_EQ(static_cast<size_t>(k.kind), i) << k.module;  // TReports order
+    EXPECT_EQ(&KindOf(k.kind), &k);
+    EXPECT_EQ(FindReportKind(k.key), &k);
+    EXPECT_TRUE(QString::fromUtf8(k.templateFile).endsWith(QStringLiteral(".fr3"))) << k.templateFile;
+    keys.insert(k.key);
+  }
+  std::set<int> bits;
+  for (int b = 0; b < kReportKindCount; ++b) bits.insert(1 << b);
+  EXPECT_EQ(keys, bits);
+  EXPECT_EQ(FindReportKind(3), nullptr);
+  EXPECT_EQ(FindReportKind(0x80000), nullptr);
+  EXPECT_STREQ(KindOf(TReports::RNBranchSales).displayName, "Branch Sales ");
+  EXPECT_STREQ(KindOf(TReports::RNBranchSales).templateFile, "BranchSales.fr3");
+  EXPECT_EQ(KindOf(TReports::RNSessionSalesByTaxes).key, 0x4000);
+  EXPECT_STREQ(KindOf(TReports::RNItemSales).templateFile, "TotalItemSales.fr3");
+}
+
+TEST(ReportModules, ModulesNotWrittenYetRefuseToRun) {
+  Program p(SmallChain());
+  p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
+  for (const ReportKind& k : ReportKinds()) {
+    TdmReport& m = p.modules->Module(k.key);
+    EXPECT_EQ(&m.kind(), &k);
+    if (k.kind == TReports::RNBranchSales) continue;
+    try {
+      m.DisplayReport(false, 1, kFromTime, kToTime, QStringLiteral("Weekly"));
+      ADD_FAILURE() << k.module << " ran";
+    } catch (const ReportNotAvailableError& e) {
+      EXPECT_NE(std::string(e.what()).find(QString::fromUtf8(k.displayName).trimmed().toStdString()), std::string::npos);
+      EXPECT_NE(std::string(e.what()).find("not available yet"), std::string::npos);
+    }
+    EXPECT_THROW(m.DesignReport(), ReportNotAvailableError);
+  }
+  EXPECT_THROW(p.modules->Module(3), ReportRunError);
+  EXPECT_TRUE(QDir(p.folder + QStringLiteral("/MailReports")).entryList(QDir::Files).isEmpty());
+  // None of them left the run flag set.
+  p.Collect(kFrom, kTo);
+  EXPECT_EQ(BranchIds(p.BranchSales()).size(), 6u);
+}
+
+TEST(ReportModules, OneRunAtATime) {
+  Program p(SmallChain());
+  p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
+  // A press of the print button while the collection lets window events run.
+  int refused = 0, nested = 0;
+  QTimer::singleShot(0, [&] {
+    ++nested;
+    for (TdmReport* m : {&p.BranchSales(), &p.modules->Module(4)}) {
+      try {
+        m->DisplayReport(false, 1, kFromTime, kToTime, QStringLiteral("Second"));
+      } catch (const ReportBusyError&) {
+        ++refused;
+      }
+      try {
+        m->DisplayReport(false, 1, kFromTime, kToTime, kFromTime, kToTime, QStringLiteral("Second"));
+      } catch (const ReportBusyError&) {
+        ++refused;
+      }
+    }
+    try {
+      p.BranchSales().DesignReport();
+    } catch (const ReportBusyError&) {
+      ++refused;
+    }
+  });
+  p.Collect(kFrom, kTo);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(refused, 5);
+  EXPECT_FALSE(p.BranchSales().dtFromDate2.isValid());  // the refused run changed nothing
+  EXPECT_TRUE(QDir(p.folder + QStringLiteral("/MailReports")).entryList(QDir::Files).isEmpty());
+  EXPECT_EQ(BranchIds(p.BranchSales()).size(), 6u);
+
+  // After a run that failed the next one starts.
+  p.SetCriteria({{kCritBranches, "1,a"}});
+  EXPECT_THROW(p.Collect(kFrom, kTo), CriteriaError);
+  p.SetCriteria({{kCritBranches, "1,2"}});
+  p.Collect(kFrom, kTo);
+  EXPECT_EQ(BranchIds(p.BranchSales()), (std::set<int>{1, 2}));
+  EXPECT_TRUE(p.windows.designers.empty());
+}
+
+TEST(ReportModules, ProgressWindowAndEventsOncePerWorkedMonth) {
+  Program p(SmallChain());
+  p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
+  // Worked months: the monthly sales tables of the period that exist (branch 2 misses one).
+  const Csv files(p.chain / "ledger" / "files.csv");
+  int salesTables = 0;
+  for (const auto& r : files.rows()) salesTables += r[files.Col("kind")] == "SLS";
+  ASSERT_EQ(salesTables, 4 * 3 - 1);
+
+  bool shownDuringRun = false;
+  QString label;
+  QTimer::singleShot(0, [&] {
+    shownDuringRun = p.progress.isVisible();
+    label = p.progress.lblSub->text();
+  });
+  const long before = p.progress.eventPasses();
+  p.Collect(kFrom, kTo);
+  EXPECT_EQ(p.progress.eventPasses() - before, salesTables);
+  EXPECT_TRUE(shownDuringRun);
+  EXPECT_EQ(label, QStringLiteral("Sales of 11/16"));  // the first worked month
+  EXPECT_EQ(p.progress.lblSub->text(), QStringLiteral("Sales of 01/17"));
+  EXPECT_FALSE(p.progress.isVisible());
+  EXPECT_EQ(p.progress.pbAll->TotalParts(), 6);
+  EXPECT_EQ(p.progress.pbAll->PartsComplete(), 6);
+  EXPECT_EQ(p.progress.pbSub->PartsComplete(), p.progress.pbSub->TotalParts());
+  EXPECT_GT(p.progress.pbSub->TotalParts(), 0);
+}
+
+TEST(ReportModules, InteractiveRunsStayWithinTheUsersRights) {
+  Program p(SmallChain());
+  TdmReport& m = p.BranchSales();
+  // The console writes no "Companies:" / "Branches:" rows for a user without those rights.
+  p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
+  p.state.VsUserCompaniesFilter = QStringLiteral("CEN_NO = 1");
+  p.state.VsUserBranchesFilter = QStringLiteral("EST_NO = 1 OR EST_NO = 2 OR EST_NO = 3");
+  m.DisplayReport(true, 1, kFromTime, kToTime, {});
+  EXPECT_EQ(BranchIds(m), (std::set<int>{1, 2}));  // branch 3 belongs to company 2
+  EXPECT_EQ(m.tblCompanies.RecordCount(), 1);
+  ASSERT_EQ(p.windows.previews.size(), 1u);
+  EXPECT_EQ(p.windows.previews[0], QStringLiteral("Branch Sales"));
+  EXPECT_TRUE(p.windows.previewTexts.contains(QStringLiteral("Harbour Road")));
+  EXPECT_FALSE(p.windows.previewTexts.contains(QStringLiteral("Airport T2")));
+
+  // Nothing ticked: still only what the rights allow.
+  p.SetCriteria({{kCritCompanies, ""}, {kCritBranches, ""}});
+  m.DisplayReport(true, 1, kFromTime, kToTime, {});
+  EXPECT_EQ(BranchIds(m), (std::set<int>{1, 2}));
+
+  // No rights at all: no branch.
+  p.state.VsUserCompaniesFilter.clear();
+  p.state.VsUserBranchesFilter.clear();
+  p.SetCriteria({});
+  m.DisplayReport(true, 1, kFromTime, kToTime, {});
+  EXPECT_TRUE(BranchIds(m).empty());
+  EXPECT_EQ(p.windows.previews.size(), 3u);
+
+  // The mail engine's run (access filters empty) reports every branch.
+  m.DisplayReport(false, 2, kFromTime, kToTime, {});
+  EXPECT_EQ(BranchIds(m).size(), 6u);
+  EXPECT_EQ(m.tblCompanies.RecordCount(), 2);
+}
+
+TEST(ReportModules, PreviewShowsDetailRowsUnderTheirBranch) {
+  Program p(SmallChain());
+  TdmReport& m = p.BranchSales();
+  p.state.VsUserCompaniesFilter = QStringLiteral("CEN_NO = 1 OR CEN_NO = 2");
+  p.state.VsUserBranchesFilter = QStringLiteral("EST_NO = 1 OR EST_NO = 2 OR EST_NO = 3 OR EST_NO = 4");
+  p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}, {kCritDetails, "True"}});
+  m.DisplayReport(true, 1, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2016, 11, 30), QTime()), {});
+  EXPECT_TRUE(p.windows.previewOutline);  // the outline shows with details
+  const QStringList& texts = p.windows.previewTexts;
+  // Each detail row's check number follows its own branch's row and precedes the next one.
+  data::MemDataset& sub = m.tblSubData;
+  std::map<int, QString> firstBill, lastBill;
+  for (int row = 0; row < sub.RecordCount(); ++row) {
+    const int branch = sub.ValueAt(row, sub.FieldByName(QStringLiteral("BranchID")).index()).toInt();
+    const QString bill = sub.ValueAt(row, sub.FieldByName(QStringLiteral("BillNo")).index()).toString();
+    if (!firstBill.count(branch)) firstBill[branch] = bill;
+    lastBill[branch] = bill;
+  }
+  ASSERT_EQ(firstBill.size(), 4u);
+  const qsizetype harbour = texts.indexOf(QStringLiteral("Harbour Road"));   // branch 1
+  const qsizetype oldTown = texts.indexOf(QStringLiteral("Old Town"));       // branch 2
+  ASSERT_GE(harbour, 0);
+  ASSERT_GT(oldTown, harbour);
+  EXPECT_GT(texts.indexOf(firstBill[1]), harbour);
+  EXPECT_LT(texts.indexOf(lastBill[1]), oldTown);
+  EXPECT_GT(texts.indexOf(firstBill[2]), oldTown);
+
+  // Without details the outline stays hidden and no check number is printed.
+  p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}});
+  m.DisplayReport(true, 1, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2016, 11, 30), QTime()), {});
+  EXPECT_FALSE(p.windows.previewOutline);
+  EXPECT_FALSE(p.windows.previewTexts.contains(firstBill[1]));
+}
+
+TEST(ReportModules, MissingTemplateWarnsOnAnInteractiveRun) {
+  Program p(SmallChain(), /*withTemplates=*/false);
+  p.state.VsUserCompaniesFilter = QStringLiteral("CEN_NO = 1");
+  p.state.VsUserBranchesFilter = QStringLiteral("EST_NO = 1");
+  p.SetCriteria({});
+  EXPECT_FALSE(p.BranchSales().templateProblem().isEmpty());
+  p.BranchSales().DisplayReport(true, 1, kFromTime, kToTime, {});
+  ASSERT_EQ(p.windows.warnings.size(), 1u);
+  EXPECT_TRUE(p.windows.warnings[0].contains(QStringLiteral("BranchSales.fr3")));
+  EXPECT_EQ(p.windows.previews.size(), 1u);  // the run goes on and shows what it has
+  EXPECT_EQ(BranchIds(p.BranchSales()), (std::set<int>{1}));
+}
+
+TEST(ReportModules, DesignerPeriodAndSecondPeriod) {
+  Program p(SmallChain());
+  TdmReport& m = p.BranchSales();
+  m.DesignReport();
+  ASSERT_EQ(p.windows.designers.size(), 1u);
+  EXPECT_TRUE(p.windows.designers[0].endsWith(QStringLiteral("OVReports/BranchSales.fr3")));
+  EXPECT_EQ(p.windows.designerSources, 5);
+
+  p.SetCriteria({});
+  EXPECT_THROW(m.DisplayReport(false, 1, kToTime, kFromTime, QStringLiteral("Weekly")), ReportRunError);
+  EXPECT_FALSE(QFileInfo::exists(p.MailFile(QStringLiteral("Weekly.pdf"))));
+
+  const QDateTime from2(QDate(2016, 12, 1), QTime()), to2(QDate(2016, 12, 31), QTime());
+  m.DisplayReport(false, 2, kFromTime, kToTime, from2, to2, {});
+  EXPECT_EQ(m.dtFromDate2, from2);
+  EXPECT_EQ(m.dtToDate2, to2);
+  EXPECT_EQ(p.ctx->unit.period2Start, xb::Date::FromYmd(2016, 12, 1));
+  EXPECT_EQ(p.ctx->unit.period2End, xb::Date::FromYmd(2016, 12, 31));
+  EXPECT_EQ(p.ctx->unit.periodStart, xb::Date::FromYmd(2016, 11, 1));
+  EXPECT_EQ(p.ctx->unit.periodEnd, xb::Date::FromYmd(2017, 1, 31));
+}
+
+}  // namespace
+}  // namespace orv::reports::test
