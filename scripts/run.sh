@@ -11,3 +11,6 @@ if [ ! -f "$DEMO_DIR/ESTBCNFG.DBF" ]; then
   build/release/tools/chaingen --out "$DEMO_DIR"
 fi
 build/release/tools/chain_summary "$DEMO_DIR"
+# The branch sales report of the demo's three months, exported as the mail engine does.
+build/release/run_report "$DEMO_DIR" --from 2016-11-01 --to 2017-01-31 --name BranchSales
+ls -l "$DEMO_DIR"/MailReports/BranchSales.*
