@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "xbase/error.h"
+#include "xbase/identifier.h"
 
 namespace xb {
 
@@ -28,16 +29,6 @@ std::string Upper(std::string_view s) {
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
-}
-
-bool IsIdentifier(std::string_view s) {
-  if (s.empty()) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    if (!letter && (i == 0 || c < '0' || c > '9')) return false;
-  }
-  return true;
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.

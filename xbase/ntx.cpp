@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 
+#include "xbase/byte_order.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/format.h"
 #include "xbase/names.h"
 #include "xbase/ntx_key.h"
@@ -29,9 +30,9 @@ struct Page {
   int count = 0;
   bool leaf = true;
 
-  const uint8_t* Item(int i) const { return bytes + ntx::Get16(bytes + 2 + 2 * i); }
-  uint32_t Left(int i) const { return ntx::Get32(Item(i)); }
-  uint32_t Recno(int i) const { return ntx::Get32(Item(i) + 4); }
+  const uint8_t* Item(int i) const { return bytes + Get16(bytes + 2 + 2 * i); }
+  uint32_t Left(int i) const { return Get32(Item(i)); }
+  uint32_t Recno(int i) const { return Get32(Item(i) + 4); }
   const uint8_t* Key(int i) const { return Item(i) + ntx::kItemHeaderSize; }
 };
 
@@ -85,14 +86,8 @@ struct NtxIndex::Impl {
   }
 
   void ReadExactly(uint8_t* out, size_t size, uint64_t offset) const {
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw XBaseError("Cannot read index " + path.string() + ": " + std::strerror(errno));
-      if (n == 0) Corrupt("truncated at byte " + std::to_string(offset + done));
-      done += static_cast<size_t>(n);
-    }
+    const size_t got = ReadAt(fd, out, size, offset, path, "Cannot read index");
+    if (got < size) Corrupt("truncated at byte " + std::to_string(offset + got));
   }
 
   // Reads the page at `offset` and checks everything a walk relies on.
@@ -102,11 +97,11 @@ struct NtxIndex::Impl {
     ReadExactly(page->bytes, kPageSize, offset);
     pagesRead.fetch_add(1, std::memory_order_relaxed);
     auto bad = [&](const std::string& what) { Corrupt("page at " + std::to_string(offset) + what); };
-    page->count = ntx::Get16(page->bytes);
+    page->count = Get16(page->bytes);
     if (page->count > header.maxItems)
       bad(" holds " + std::to_string(page->count) + " keys, more than " + std::to_string(header.maxItems));
     for (int i = 0; i <= page->count; ++i) {
-      const int slot = ntx::Get16(page->bytes + 2 + 2 * i);
+      const int slot = Get16(page->bytes + 2 + 2 * i);
       if (slot < 2 || slot + header.itemSize > kPageSize) bad(" has an item outside the page");
     }
     page->leaf = page->Left(0) == 0;
@@ -180,10 +175,9 @@ std::shared_ptr<NtxIndex> NtxIndex::Open(const std::filesystem::path& path, Tabl
   ix.path = ResolvePath(path);
   ix.fd = ::open(ix.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (ix.fd < 0)
-    throw XBaseError("Cannot open index " + ix.path.string() + ": " + std::strerror(errno));
+    throw XBaseError(SysError("Cannot open index", ix.path));
   struct stat st {};
-  if (::fstat(ix.fd, &st) != 0)
-    throw XBaseError("Cannot read index " + ix.path.string() + ": " + std::strerror(errno));
+  if (::fstat(ix.fd, &st) != 0) throw XBaseError(SysError("Cannot read index", ix.path));
   if (!S_ISREG(st.st_mode)) throw XBaseError("Index " + ix.path.string() + " is not a file");
   ix.fileSize = static_cast<uint64_t>(st.st_size);
   if (ix.fileSize < static_cast<uint64_t>(format::kNtxHeaderSize))

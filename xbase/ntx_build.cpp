@@ -1,15 +1,16 @@
 // Bulk build of an NTX index: every record's key sorted once, then the B-tree written bottom-up
 // into a temporary file that replaces the target only when complete.
-#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <numeric>
 
+#include "xbase/byte_order.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/format.h"
 #include "xbase/ntx.h"
 #include "xbase/ntx_key.h"
@@ -73,14 +74,14 @@ class TreeWriter {
   uint32_t EmitPage(const uint32_t* positions, int count, const uint32_t* children) {
     const uint32_t offset = NewPage();
     uint8_t* page = image_.data() + offset;
-    ntx::Put16(page, static_cast<uint16_t>(count));
+    Put16(page, static_cast<uint16_t>(count));
     for (int slot = 0; slot <= maxItems_; ++slot)
-      ntx::Put16(page + 2 + 2 * slot, static_cast<uint16_t>(ntx::SlotOffset(maxItems_, itemSize_, slot)));
+      Put16(page + 2 + 2 * slot, static_cast<uint16_t>(ntx::SlotOffset(maxItems_, itemSize_, slot)));
     for (int i = 0; i <= count; ++i) {
       uint8_t* item = page + ntx::SlotOffset(maxItems_, itemSize_, i);
-      if (children) ntx::Put32(item, children[i]);
+      if (children) Put32(item, children[i]);
       if (i == count) break;
-      ntx::Put32(item + 4, positions[i] + 1);
+      Put32(item + 4, positions[i] + 1);
       std::memcpy(item + ntx::kItemHeaderSize, keys_.Key(positions[i]), keys_.length);
     }
     return offset;
@@ -128,39 +129,18 @@ void CheckExpressionText(std::string_view text) {
 // Writes `image` under a temporary name beside `path`, syncs it and renames it over `path`.
 void WriteAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& image) {
   std::string tmp = path.string() + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw XBaseError("Cannot create index " + path.string() + ": " + std::strerror(errno));
-  auto fail = [&](const char* what) {
-    const int err = errno;
-    ::close(fd);
+  FdGuard fd(::mkstemp(tmp.data()));
+  if (fd.get() < 0) throw XBaseError(SysError("Cannot create index", path));
+  try {
+    WriteAt(fd.get(), image.data(), image.size(), 0, path, "Cannot write index");
+    if (::fchmod(fd.get(), 0644) != 0 || ::fdatasync(fd.get()) != 0 || ::close(fd.release()) != 0)
+      throw XBaseError(SysError("Cannot write index", path));
+    if (::rename(tmp.c_str(), path.c_str()) != 0) throw XBaseError(SysError("Cannot replace index", path));
+  } catch (...) {
     ::unlink(tmp.c_str());
-    throw XBaseError(std::string("Cannot ") + what + " index " + path.string() + ": " + std::strerror(err));
-  };
-  size_t done = 0;
-  while (done < image.size()) {
-    const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail("write");
-    done += static_cast<size_t>(n);
+    throw;
   }
-  if (::fchmod(fd, 0644) != 0 || ::fdatasync(fd) != 0) fail("write");
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw XBaseError("Cannot write index " + path.string() + ": " + std::strerror(err));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw XBaseError("Cannot replace index " + path.string() + ": " + std::strerror(err));
-  }
-  // Make the rename itself durable; some file systems refuse fsync on folders, which is harmless.
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  SyncFolder(path.parent_path());
 }
 
 }  // namespace

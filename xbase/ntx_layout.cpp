@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "xbase/byte_order.h"
 #include "xbase/error.h"
 
 namespace xb::ntx {

@@ -5,16 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <random>
 
+#include "xbase/byte_order.h"
+#include "xbase/dbf_header.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/format.h"
 #include "xbase/lock.h"
 #include "xbase/names.h"
+#include "xbase/new_file.h"
+#include "xbase/new_table.h"
 #include "xbase/ntx.h"
 
 namespace xb {
@@ -28,172 +30,14 @@ constexpr size_t kScanBytes = 256 * 1024;
 // Random reads (ReadRecord) fetch an aligned window of this size around the record.
 constexpr size_t kWindowBytes = 16 * 1024;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 std::string Hex(unsigned v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "0x%02X", v);
   return buf;
 }
 
-std::string SysError(const std::string& what, const fs::path& p) {
-  return what + " " + p.string() + ": " + std::strerror(errno);
-}
-
-// Reads up to n bytes at `offset`; returns fewer only at end of file.
-size_t ReadAt(int fd, void* buf, size_t n, uint64_t offset, const fs::path& p) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = pread(fd, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(offset + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw XBaseError(SysError("cannot read", p));
-    }
-    if (r == 0) break;
-    done += static_cast<size_t>(r);
-  }
-  return done;
-}
-
-void WriteAt(int fd, const void* buf, size_t n, uint64_t offset, const fs::path& p) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = pwrite(fd, static_cast<const char*>(buf) + done, n - done, static_cast<off_t>(offset + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw XBaseError(SysError("cannot write", p));
-    }
-    done += static_cast<size_t>(r);
-  }
-}
-
-uint64_t FileSize(int fd, const fs::path& p) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) throw XBaseError(SysError("cannot stat", p));
-  return static_cast<uint64_t>(st.st_size);
-}
-
-// The header's last-update date: years since 1900, month, day.
-void PutToday(uint8_t* p) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  p[0] = static_cast<uint8_t>(tm.tm_year);
-  p[1] = static_cast<uint8_t>(tm.tm_mon + 1);
-  p[2] = static_cast<uint8_t>(tm.tm_mday);
-}
-
-void SyncFolder(const fs::path& folder) {
-  int dfd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
-  fsync(dfd);  // best effort: some file systems refuse fsync on folders
-  close(dfd);
-}
-
-class FdGuard {
- public:
-  explicit FdGuard(int fd = -1) : fd_(fd) {}
-  ~FdGuard() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-bool IsIdentifier(std::string_view s) {
-  if (s.empty()) return false;
-  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-  if (!alpha(s[0])) return false;
-  for (char c : s)
-    if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
-  return true;
-}
-
-std::string SpecText(const FieldSpec& s) {
-  return s.name + " (" + static_cast<char>(s.type) + " " + std::to_string(s.length) +
-         (s.decimals ? "," + std::to_string(s.decimals) : "") + ")";
-}
-
-// Checks one requested field; throws XBaseError with the reason.
-void ValidateSpec(const FieldSpec& s) {
-  if (!IsIdentifier(s.name))
-    throw XBaseError("field name \"" + s.name + "\" is not a name of letters, digits and underscores");
-  auto bad = [&](const std::string& why) { throw XBaseError("field " + SpecText(s) + ": " + why); };
-  if (s.type != FieldType::Numeric && s.type != FieldType::Float && s.decimals != 0)
-    bad("only N and F fields have decimals");
-  switch (s.type) {
-    case FieldType::Character:
-      if (s.length < 1 || s.length > 65535) bad("C fields hold 1 to 65535 characters");
-      break;
-    case FieldType::Numeric:
-    case FieldType::Float:
-      if (s.length < 1 || s.length > 20) bad("N fields are 1 to 20 characters wide");
-      // Room for at least one digit and the point in front of the decimals.
-      if (s.decimals < 0 || (s.decimals > 0 && s.decimals >= s.length - 1))
-        bad("too many decimals for the width");
-      break;
-    case FieldType::Date:
-      if (s.length != 8) bad("D fields are 8 characters wide");
-      break;
-    case FieldType::Logical:
-      if (s.length != 1) bad("L fields are 1 character wide");
-      break;
-    case FieldType::Memo:
-      if (s.length != format::kMemoFieldLength) bad("M fields are 10 characters wide");
-      break;
-    default:
-      bad("unknown field type");
-  }
-}
-
-// Writes `bytes` as a new file at `target`, never replacing an existing one: the content goes
-// to a temporary name in the same folder first, so a crash leaves no half-written table.
-void WriteNewFile(const fs::path& target, const std::vector<uint8_t>& bytes) {
-  fs::path folder = target.parent_path();
-  std::random_device rd;
-  fs::path tmp;
-  int f = -1;
-  for (int attempt = 0; f < 0; ++attempt) {
-    tmp = folder / (target.filename().string() + ".tmp-create-" + std::to_string(rd()));
-    f = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (f < 0 && (errno != EEXIST || attempt > 20)) throw XBaseError(SysError("cannot create", target));
-  }
-  FdGuard fd(f);
-  try {
-    WriteAt(fd.get(), bytes.data(), bytes.size(), 0, tmp);
-    if (fsync(fd.get()) != 0) throw XBaseError(SysError("cannot flush", tmp));
-    // link() fails with EEXIST instead of replacing a file that appeared meanwhile.
-    if (link(tmp.c_str(), target.c_str()) != 0) {
-      if (errno == EEXIST) throw XBaseError("cannot create " + target.string() + ": the file already exists");
-      throw XBaseError(SysError("cannot create", target));
-    }
-  } catch (...) {
-    unlink(tmp.c_str());
-    throw;
-  }
-  unlink(tmp.c_str());
-  SyncFolder(folder);
-}
+// Tag of the temporary names new tables and memo files are written under.
+constexpr std::string_view kCreateTag = ".tmp-create-";
 
 }  // namespace
 
@@ -486,74 +330,22 @@ Table::Table() : impl_(std::make_unique<Impl>()) {}
 Table::~Table() = default;
 
 void Table::Create(const fs::path& path, const std::vector<FieldSpec>& fields, const Options& options) {
-  if (fields.empty()) throw XBaseError("cannot create table " + path.string() + " without fields");
-  if (fields.size() > static_cast<size_t>(format::kMaxFields))
-    throw XBaseError("cannot create table " + path.string() + ": more than " +
-                     std::to_string(format::kMaxFields) + " fields");
-  std::vector<std::string> names;
-  bool memo = false;
-  size_t recordLength = 1;
-  for (const FieldSpec& s : fields) {
-    ValidateSpec(s);
-    std::string stored = StoredFieldName(s.name);
-    if (std::find(names.begin(), names.end(), stored) != names.end())
-      throw XBaseError("cannot create table " + path.string() + ": two fields are named " + stored);
-    names.push_back(stored);
-    memo = memo || s.type == FieldType::Memo;
-    recordLength += static_cast<size_t>(s.length);
-  }
-  if (recordLength > 65535)
-    throw XBaseError("cannot create table " + path.string() + ": records of " + std::to_string(recordLength) +
-                     " bytes exceed 65535");
-
-  const fs::path folder = path.parent_path();
-  const std::string file = path.filename().string();
-  std::error_code ec;
-  if (FileExistsInFolder(folder, file) || fs::exists(fs::symlink_status(path, ec)))
-    throw XBaseError("cannot create table " + path.string() + ": the file already exists");
-  std::string page = options.codePageOverride.empty() ? options.defaultCodePage : options.codePageOverride;
+  const NewTableLayout layout = LayOutNewTable(path, fields);
+  RefuseExistingTable(path);
+  const std::string page = CodePageForNewTable(options);
   Codec check(page);  // refuses an unknown code page before anything is written
 
-  const size_t headerLength = format::kDbfHeaderSize + fields.size() * format::kFieldDescriptorSize + 1;
-  std::vector<uint8_t> bytes(headerLength + 1, 0);
-  bytes[format::kDbfVersionOffset] = memo ? format::kDbfVersionMemo : format::kDbfVersionPlain;
-  PutToday(&bytes[format::kDbfDateOffset]);
-  Put32(&bytes[format::kDbfRecordCountOffset], 0);
-  Put16(&bytes[format::kDbfHeaderLengthOffset], static_cast<uint32_t>(headerLength));
-  Put16(&bytes[format::kDbfRecordLengthOffset], static_cast<uint32_t>(recordLength));
-  bytes[format::kDbfLanguageOffset] = LanguageByteForCodePage(page);
-  for (size_t i = 0; i < fields.size(); ++i) {
-    uint8_t* d = &bytes[format::kDbfHeaderSize + i * format::kFieldDescriptorSize];
-    std::memcpy(d, names[i].data(), names[i].size());
-    d[format::kFieldTypeOffset] = static_cast<uint8_t>(fields[i].type);
-    if (fields[i].type == FieldType::Character) {
-      d[format::kFieldLengthOffset] = static_cast<uint8_t>(fields[i].length & 0xFF);
-      d[format::kFieldDecimalsOffset] = static_cast<uint8_t>(fields[i].length >> 8);
-    } else {
-      d[format::kFieldLengthOffset] = static_cast<uint8_t>(fields[i].length);
-      d[format::kFieldDecimalsOffset] = static_cast<uint8_t>(fields[i].decimals);
-    }
-  }
-  bytes[headerLength - 1] = format::kDescriptorTerminator;
-  bytes[headerLength] = format::kEndOfFile;
+  std::vector<uint8_t> bytes =
+      BuildDbfHeader(layout.fields, layout.recordLength, 0, LanguageByteForCodePage(page), std::nullopt);
+  bytes.push_back(format::kEndOfFile);
 
   fs::path dbt;
-  if (memo) {
-    // The memo file follows the case of the table's extension: SALES.DBF + SALES.DBT.
-    std::string ext = path.extension().string();
-    bool lower = !ext.empty() && ext.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
-    std::string dbtName = path.stem().string() + (lower ? ".dbt" : ".DBT");
-    if (FileExistsInFolder(folder, dbtName))
-      throw XBaseError("cannot create table " + path.string() + ": its memo file " + dbtName +
-                       " already exists");
-    dbt = folder / dbtName;
-    // An empty dBASE III memo file: one header block whose first word is the next free block.
-    std::vector<uint8_t> memoBytes(format::kDbtBlockSize, 0);
-    Put32(memoBytes.data(), 1);
-    WriteNewFile(dbt, memoBytes);
+  if (layout.memo) {
+    dbt = NewMemoPath(path);
+    WriteNewFile(dbt, EmptyMemoFile(), kCreateTag);
   }
   try {
-    WriteNewFile(path, bytes);
+    WriteNewFile(path, bytes, kCreateTag);
   } catch (...) {
     if (!dbt.empty()) unlink(dbt.c_str());
     throw;

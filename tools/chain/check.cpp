@@ -247,7 +247,11 @@ const Check& CheckMaker::Make() {
   int count;
   switch (role) {
     case Role::Dining:
-    case Role::Terrace: count = c.people + rng_.Between(0, c.people + 1) + (rng_.PerMille(300) ? 1 : 0); break;
+    case Role::Terrace: {
+      const int extra = rng_.Between(0, c.people + 1);  // draws in a fixed order, whatever the compiler
+      count = c.people + extra + (rng_.PerMille(300) ? 1 : 0);
+      break;
+    }
     case Role::Bar: count = rng_.Between(1, 4); break;
     case Role::Takeaway: count = rng_.Between(1, 4); break;
     default: count = rng_.Between(2, 5); break;

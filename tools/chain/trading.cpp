@@ -221,7 +221,9 @@ class Trader {
     char openTime[9], billTime[9], sendTime[9], orderTime[3][9];
     Clock(openTime, t);
     Clock(billTime, t + duration, static_cast<int>(rng_.Below(60)));
-    Clock(sendTime, t + (role == Role::Delivery ? rng_.Between(15, 35) : rng_.Between(1, 6)), static_cast<int>(rng_.Below(60)));
+    // One draw per statement: the order of draws inside one argument list is up to the compiler.
+    const int sendMinute = t + (role == Role::Delivery ? rng_.Between(15, 35) : rng_.Between(1, 6));
+    Clock(sendTime, sendMinute, static_cast<int>(rng_.Below(60)));
     int orderMinute[3] = {0, t + rng_.Between(1, 4), t + rng_.Between(30, 55)};
     for (int r = 1; r <= 2; ++r) Clock(orderTime[r], orderMinute[r], static_cast<int>(rng_.Below(60)));
 
@@ -239,7 +241,9 @@ class Trader {
     sls.Text(sls::OPEN_TIME, openTime);
     if (role == Role::Delivery || (role == Role::Takeaway && rng_.PerMille(400))) {
       char phone[18];
-      std::snprintf(phone, sizeof phone, "0%d %06d", 1600 + rng_.Between(0, 399), rng_.Between(100000, 999999));
+      const int area = 1600 + rng_.Between(0, 399);
+      const int number = rng_.Between(100000, 999999);
+      std::snprintf(phone, sizeof phone, "0%d %06d", area, number);
       sls.Text(sls::PHONE, phone);
       const auto& names = CustomerNames();
       sls.Text(sls::NOTE, names[rng_.Below(static_cast<uint32_t>(names.size()))]);
