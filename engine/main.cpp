@@ -1,0 +1,71 @@
+// zintrel: the mail engine. A scheduled job starts it as "zintrel /TaskName=<name>"; it exports
+// the task's saved filters, mails them to the task's recipient group and exits. It has no
+// dialogs: progress goes to standard error, and an error ends the run in
+// OVReportsEngineErrors/ReprtError.txt beside the program and a non-zero exit status.
+#include <QApplication>
+#include <QDate>
+#include <cstdio>
+#include <memory>
+
+#include "engine/reports_engine_form.h"
+#include "reports/progress_window.h"
+#include "reports/report_context.h"
+#include "reports/report_modules.h"
+#include "reports/report_windows.h"
+#include "store/dm_zr.h"
+
+namespace {
+
+constexpr int kRunFailed = 1;       // the run recorded an error in the error file
+constexpr int kNoErrorFile = 2;     // and the error file could not be written either
+
+void Progress(const QString& line) {
+  std::fprintf(stderr, "zintrel: %s\n", line.toLocal8Bit().constData());
+  std::fflush(stderr);
+}
+
+// Without a display the windows are drawn offscreen, whose platform notes every window it
+// cannot raise or resize; the rest of Qt's messages pass.
+void DropOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+  std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(DropOffscreenNotes);
+  QApplication app(argc, argv);
+  const QString programFolder = QCoreApplication::applicationDirPath();
+
+  orv::engine::TReportsEngineForm form(programFolder, QCoreApplication::arguments().mid(1), QDate::currentDate(),
+                                       Progress);
+  orv::reports::TfrmProgress progress(&form);
+  int status = 0;
+  try {
+    std::unique_ptr<orv::store::TdmZR> dm;
+    std::unique_ptr<orv::reports::ReportContext> ctx;
+    orv::reports::HeadlessReportWindows windows;
+    std::unique_ptr<orv::reports::ReportModules> modules;
+    try {
+      dm = std::make_unique<orv::store::TdmZR>(programFolder);
+      ctx = std::make_unique<orv::reports::ReportContext>(orv::reports::ReportContext{
+          *dm, dm->state, progress, windows, orv::reports::ProgramPaths::ForProgramFolder(programFolder)});
+      modules = std::make_unique<orv::reports::ReportModules>(*ctx);
+    } catch (const std::exception& e) {
+      // Start-up failed (an unreadable orvenstar.ini, say): recorded like any failed run.
+      form.ParseCommandLine();
+      form.RecordError(QString::fromUtf8(e.what()));
+      status = kRunFailed;
+    }
+    if (modules && !form.SendReport(*ctx, *modules)) status = kRunFailed;
+  } catch (const std::exception& e) {
+    Progress(QStringLiteral("error: %1").arg(QString::fromUtf8(e.what())));
+    status = kNoErrorFile;
+  }
+  form.close();
+  return status;
+}

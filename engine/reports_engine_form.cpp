@@ -1,0 +1,80 @@
+#include "engine/reports_engine_form.h"
+
+#include <QFont>
+
+#include "engine/command_line.h"
+#include "engine/error_file.h"
+#include "engine/smtp_config.h"
+#include "reports/report_context.h"
+#include "store/dm_zr.h"
+
+namespace orv::engine {
+
+TReportsEngineForm::TReportsEngineForm(const QString& programFolder, const QStringList& arguments, const QDate& today,
+                                       ProgressLog log)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      programFolder_(programFolder),
+      arguments_(arguments),
+      today_(today),
+      log_(std::move(log)) {
+  setWindowTitle(QStringLiteral("Orvenstar Reports Mailing Build No (14)"));
+  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  setFixedSize(367, 245);
+  show();
+}
+
+void TReportsEngineForm::LoadSmtpSettings(store::TdmZR& dm) {
+  const SmtpConfig config = ReadSmtpConfig(dm);
+  vsSMTPHost = config.host;
+  viSMTPPort = config.port;
+  vsSMTPUserName = config.userName;
+  vsSMTPPassword = config.password;
+}
+
+void TReportsEngineForm::ParseCommandLine() { VsTaskName = TaskNameFromArguments(arguments_); }
+
+bool TReportsEngineForm::SendReport(reports::ReportContext& ctx, reports::ReportModules& modules) {
+  try {
+    RunTasks(ctx, modules);
+    return true;
+  } catch (const std::exception& e) {
+    RecordError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    RecordError(QStringLiteral("An unknown error ended the run"));
+  }
+  return false;
+}
+
+void TReportsEngineForm::RecordError(const QString& message) {
+  log_(QStringLiteral("error: %1").arg(message));
+  WriteErrorFile(programFolder_, message, VsTaskName);
+  log_(QStringLiteral("the error is recorded in %1").arg(ErrorFilePath(programFolder_)));
+}
+
+void TReportsEngineForm::RunTasks(reports::ReportContext& ctx, reports::ReportModules& modules) {
+  LoadSmtpSettings(ctx.dm);
+  VsTaskName.clear();
+  ParseCommandLine();
+  if (VsTaskName.isEmpty()) {
+    log_(QStringLiteral("no task name on the command line (/TaskName=<name>); nothing to do"));
+    return;
+  }
+  const std::vector<TaskRow> rows = FindTaskRows(ctx.dm, VsTaskName);
+  if (rows.empty()) {
+    log_(QStringLiteral("no task is named \"%1\"; nothing to do").arg(VsTaskName));
+    return;
+  }
+  const xb::Date today = xb::Date::FromYmd(today_.year(), today_.month(), today_.day());
+  MailingContext mailing{ctx, modules,
+                         MailSettings(SmtpConfig{vsSMTPHost, viSMTPPort, vsSMTPUserName, vsSMTPPassword},
+                                      ctx.dm.settings.mailCaFile),
+                         today, DateText(QLocale::system(), ctx.dm.settings.ctodFormat), log_};
+  int sent = 0;
+  for (const TaskRow& row : rows) {
+    log_(QStringLiteral("task \"%1\", row ID %2").arg(VsTaskName).arg(row.id));
+    sent += MailTaskRow(mailing, row, VsTaskName) ? 1 : 0;
+  }
+  log_(QStringLiteral("done: %1 of %2 task row(s) mailed").arg(sent).arg(rows.size()));
+}
+
+}  // namespace orv::engine

@@ -1,0 +1,58 @@
+#include "engine/saved_filter.h"
+
+#include "engine/close_after.h"
+#include "engine/engine_error.h"
+#include "store/dm_zr.h"
+#include "xbase/builder.h"
+
+namespace orv::engine {
+
+namespace {
+
+QString IdIs(int id) { return QString::fromStdString((xb::Term::Field("ID") == xb::Term::Int(id)).text()); }
+
+void Select(data::DbfDataset& handle, const QString& filter) {
+  handle.Close();
+  handle.SetFilter(filter);
+  handle.Open();
+  handle.First();
+}
+
+}  // namespace
+
+SavedFilter ReplaySavedFilter(store::TdmZR& dm, int filterId) {
+  data::MemDataset& criteria = dm.tblFilters;
+  if (!criteria.active()) criteria.CreateDataSet();
+  criteria.EmptyDataSet();
+
+  SavedFilter saved;
+  data::DbfDataset& master = dm.tblFilterMasterEng;
+  CloseAfter closeMaster(master);
+  Select(master, IdIs(filterId));
+  if (master.Eof()) throw EngineError(QStringLiteral("the saved filter %1 does not exist").arg(filterId));
+  saved.id = master.FieldByName(QStringLiteral("ID")).AsInteger();
+  saved.reportKey = master.FieldByName(QStringLiteral("REPORTKEY")).AsInteger();
+
+  data::DbfDataset& detail = dm.tblFiltersDetailEng;
+  CloseAfter closeDetail(detail);
+  Select(detail, IdIs(saved.id));
+  data::Field& name = detail.FieldByName(QStringLiteral("FILTERNAME"));
+  data::Field& value = detail.FieldByName(QStringLiteral("FILTERVALU"));
+  data::Field& critName = criteria.FieldByName(QStringLiteral("FilterName"));
+  data::Field& critValue = criteria.FieldByName(QStringLiteral("Filter"));
+  for (; !detail.Eof(); detail.Next()) {
+    const QString n = name.AsString();
+    const QString v = value.AsString();
+    criteria.Append();
+    critName.SetAsString(n);
+    critValue.SetAsString(v);
+    criteria.Post();
+    ++saved.criteria;
+    if (n == QLatin1String(kCritRangeCode)) saved.codes.range = ReadRangeCode(n, v);
+    else if (n == QLatin1String(kCritRangeCode2)) saved.codes.range2 = ReadRangeCode(n, v);
+    else if (n == QLatin1String(kCritYearStartCode)) saved.codes.yearStart = ReadRangeCode(n, v);
+  }
+  return saved;
+}
+
+}  // namespace orv::engine

@@ -1,0 +1,172 @@
+#include "engine/task_mailing.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSet>
+
+#include "engine/close_after.h"
+#include "engine/engine_error.h"
+#include "engine/recipients.h"
+#include "engine/report_period.h"
+#include "engine/saved_filter.h"
+#include "mail/smtp_client.h"
+#include "reports/criteria.h"
+#include "reports/export_file.h"
+#include "reports/report_context.h"
+#include "reports/report_modules.h"
+#include "store/dm_zr.h"
+#include "xbase/builder.h"
+
+namespace orv::engine {
+
+namespace {
+
+constexpr int kItemSalesComparisonKey = 512;  // the one report with a second period
+
+QDateTime Start(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+QDateTime End(const Period& p) { return QDateTime(p.to, QTime::fromMSecsSinceStartOfDay(p.toMillis)); }
+
+// Sets the value of the criterion named exactly `name`, when there is one.
+void RewriteCriterion(data::MemDataset& criteria, const char* name, const QString& value) {
+  if (!criteria.Locate(QStringLiteral("FilterName"), {QString::fromLatin1(name)})) return;
+  criteria.Edit();
+  criteria.FieldByName(QStringLiteral("Filter")).SetAsString(value);
+  criteria.Post();
+}
+
+QString ExportTypeName(uint8_t type) { return type == reports::kExportPdf ? QStringLiteral("PDF") : QStringLiteral("spreadsheet"); }
+
+}  // namespace
+
+std::vector<TaskRow> FindTaskRows(store::TdmZR& dm, const QString& taskName) {
+  using xb::Term;
+  const Term same = Term::Call("LOWER", {Term::Call("ALLTRIM", {Term::Field("TASKNAME")})}) ==
+                    Term::Text(taskName.toStdString());
+  data::DbfDataset& tasks = dm.tblTaskEng;
+  CloseAfter close(tasks);
+  tasks.Close();
+  tasks.SetFilter(QString::fromStdString(same.text()));
+  tasks.Open();
+  std::vector<TaskRow> rows;
+  for (tasks.First(); !tasks.Eof(); tasks.Next()) {
+    TaskRow row;
+    row.id = tasks.FieldByName(QStringLiteral("ID")).AsInteger();
+    row.name = tasks.FieldByName(QStringLiteral("TASKNAME")).AsString();
+    row.exportType = tasks.FieldByName(QStringLiteral("EXPORTTYPE")).AsInteger();
+    row.groupId = tasks.FieldByName(QStringLiteral("RECGROUPID")).AsInteger();
+    row.comment = tasks.FieldByName(QStringLiteral("COMMENT")).AsString();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<ReportLine> ReportLinesOf(store::TdmZR& dm, int taskId) {
+  data::DbfDataset& lines = dm.tblTaskReportsEng;
+  CloseAfter close(lines);
+  lines.Close();
+  lines.SetFilter(QString::fromStdString((xb::Term::Field("TASKID") == xb::Term::Int(taskId)).text()));
+  lines.Open();
+  std::vector<ReportLine> found;
+  for (lines.First(); !lines.Eof(); lines.Next())
+    found.push_back({lines.FieldByName(QStringLiteral("FILTERID")).AsInteger(),
+                     lines.FieldByName(QStringLiteral("FILTERNAME")).AsString()});
+  return found;
+}
+
+QString ExportReportLine(MailingContext& ctx, const ReportLine& line, uint8_t exportType) {
+  store::TdmZR& dm = ctx.reports.dm;
+  const SavedFilter saved = ReplaySavedFilter(dm, line.filterId);
+  const reports::CriteriaRows rows(dm.tblFilters);
+  const Period first = FirstPeriod(saved.codes, rows.Value(QLatin1String(reports::kCritDate)), ctx.today, ctx.dates);
+  std::optional<Period> second;
+  if (saved.reportKey == kItemSalesComparisonKey)
+    second = SecondPeriod(saved.codes, rows.Value(QLatin1String(reports::kCritDate2)), ctx.today, ctx.dates);
+  // The templates print these rows: they must show the period actually reported.
+  RewriteCriterion(dm.tblFilters, reports::kCritDate, ctx.dates.FormatSpan(first.from, first.to));
+  if (second) RewriteCriterion(dm.tblFilters, reports::kCritDate2, ctx.dates.FormatSpan(second->from, second->to));
+
+  reports::TdmReport& module = ctx.modules.Module(saved.reportKey);
+  const QString target = *reports::ExportPath(ctx.reports.paths.mailReports, exportType, line.name);
+  // Whatever an earlier run left under this name must not pass for this run's report.
+  reports::RemoveOldExport(target);
+  ctx.log(QStringLiteral("exporting saved filter \"%1\" (report key %2, %3 - %4) as %5 to %6")
+              .arg(line.name)
+              .arg(saved.reportKey)
+              .arg(first.from.toString(Qt::ISODate), first.to.toString(Qt::ISODate), ExportTypeName(exportType), target));
+  if (second)
+    module.DisplayReport(false, exportType, Start(first.from), End(first), Start(second->from), End(*second), line.name);
+  else
+    module.DisplayReport(false, exportType, Start(first.from), End(first), line.name);
+  const QFileInfo written(target);
+  if (!written.isFile() || written.size() == 0)
+    throw EngineError(QStringLiteral("the report run ended without writing %1").arg(target));
+  return target;
+}
+
+bool MailTaskRow(MailingContext& ctx, const TaskRow& row, const QString& subject) {
+  store::TdmZR& dm = ctx.reports.dm;
+  const QString rowName = QStringLiteral("Task \"%1\" (ID %2)").arg(row.name).arg(row.id);
+  if (row.exportType != reports::kExportSpreadsheet && row.exportType != reports::kExportPdf)
+    throw EngineError(QStringLiteral("%1 has export type %2; only 0 (spreadsheet) and 1 (PDF) are known")
+                          .arg(rowName)
+                          .arg(row.exportType));
+  const auto exportType = static_cast<uint8_t>(row.exportType);
+
+  const std::vector<ReportLine> lines = ReportLinesOf(dm, row.id);
+  if (lines.empty()) {
+    ctx.log(QStringLiteral("%1 lists no saved filter; nothing is sent for it").arg(rowName));
+    return false;
+  }
+  QSet<QString> names;
+  for (const ReportLine& line : lines) {
+    if (names.contains(line.name))
+      throw EngineError(QStringLiteral("%1 exports two saved filters under the name \"%2\"; the second would replace "
+                                       "the first before the mail is sent")
+                            .arg(rowName, line.name));
+    names.insert(line.name);
+  }
+
+  RecipientGroup group;
+  try {
+    group = ReadRecipientGroup(dm, row.groupId);
+  } catch (const EngineError& e) {
+    throw EngineError(QStringLiteral("%1: %2").arg(rowName, QString::fromUtf8(e.what())));
+  }
+  mail::Message message;
+  message.recipients = GroupRecipients(dm, group.mask);
+  if (message.recipients.empty())
+    throw EngineError(QStringLiteral("%1: the recipient group %2 (\"%3\") has no recipients")
+                          .arg(rowName)
+                          .arg(group.id)
+                          .arg(group.name));
+
+  for (const ReportLine& line : lines) {
+    try {
+      const QString file = ExportReportLine(ctx, line, exportType);
+      message.attachments.push_back({file.toStdString(), QFileInfo(file).fileName().toStdString()});
+    } catch (const std::exception& e) {
+      throw EngineError(QStringLiteral("Saved filter \"%1\" (ID %2): %3").arg(line.name).arg(line.filterId).arg(QString::fromUtf8(e.what())));
+    }
+  }
+
+  const std::string sender = ctx.smtp.username;
+  message.fromName = sender;
+  message.fromAddress = sender;
+  message.subject = subject.toStdString();
+  message.body = row.comment.toStdString();
+  ctx.log(QStringLiteral("sending \"%1\" with %2 file(s) to %3 recipient(s) of group \"%4\" through %5:%6")
+              .arg(subject)
+              .arg(message.attachments.size())
+              .arg(message.recipients.size())
+              .arg(group.name, QString::fromStdString(ctx.smtp.host))
+              .arg(ctx.smtp.port));
+  mail::SendMail(ctx.smtp, message, [&ctx](std::string_view protocolLine) {
+    // The dialogue is worth a log; libcurl's notes on each TLS record are not.
+    if (protocolLine.rfind("* TLSv", 0) == 0) return;
+    ctx.log(QStringLiteral("smtp %1").arg(QString::fromUtf8(protocolLine.data(), static_cast<qsizetype>(protocolLine.size()))));
+  });
+  ctx.log(QStringLiteral("sent \"%1\"").arg(subject));
+  return true;
+}
+
+}  // namespace orv::engine

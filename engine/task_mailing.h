@@ -1,0 +1,69 @@
+#pragma once
+// One task row of a run: its saved filters exported through the report modules, then one
+// message with the exported files to the recipients of its group.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/date_text.h"
+#include "mail/settings.h"
+#include "xbase/date.h"
+
+namespace orv::store {
+class TdmZR;
+}
+namespace orv::reports {
+struct ReportContext;
+class ReportModules;
+}  // namespace orv::reports
+
+namespace orv::engine {
+
+// Receives one line of progress for the operator (the program writes it to standard error).
+using ProgressLog = std::function<void(const QString&)>;
+
+// What every task row of a run uses.
+struct MailingContext {
+  reports::ReportContext& reports;  // the data module and the program's folders
+  reports::ReportModules& modules;
+  mail::SmtpSettings smtp;
+  xb::Date today;  // the day relative date choices are computed for
+  DateText dates;
+  ProgressLog log;
+};
+
+struct TaskRow {
+  int id = 0;
+  QString name;        // TASKNAME as stored
+  int exportType = 0;  // 0 spreadsheet (.xls), 1 PDF
+  int groupId = 0;     // RECGROUPID
+  QString comment;     // the message body
+};
+
+// One TaskReports.DBF row: a saved filter and the name its export gets.
+struct ReportLine {
+  int filterId = 0;
+  QString name;
+};
+
+// The live Task.DBF rows whose TASKNAME, trimmed and lower-cased, equals `taskName` exactly, in
+// record order (through tblTaskEng, closed again).
+std::vector<TaskRow> FindTaskRows(store::TdmZR& dm, const QString& taskName);
+
+// The report lines of task `taskId` in record order (through tblTaskReportsEng, closed again).
+std::vector<ReportLine> ReportLinesOf(store::TdmZR& dm, int taskId);
+
+// Replays the saved filter of `line`, computes its period for ctx.today, writes that period into
+// its "Date:" (and "Date2:") criterion, removes the earlier export file and exports the report
+// as type `exportType` under the line's name. Returns the exported file. Throws when anything
+// fails, also when the report run ended without leaving the file.
+QString ExportReportLine(MailingContext& ctx, const ReportLine& line, uint8_t exportType);
+
+// The whole task row: checks its export type, report lines, recipient group and recipients
+// before anything is exported or any connection is made, exports every line and sends one
+// message with subject `subject`. Returns false when the row lists no saved filter (nothing is
+// exported or sent). Throws on the first failure; nothing is sent then.
+bool MailTaskRow(MailingContext& ctx, const TaskRow& row, const QString& subject);
+
+}  // namespace orv::engine

@@ -1,0 +1,304 @@
+#include "engine/tests/engine_harness.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "store/common.h"
+#include "store/data_store.h"
+#include "store/dm_zr.h"
+#include "store/settings.h"
+#include "store/smtp_secret.h"
+#include "xbase/record.h"
+#include "xbase/table.h"
+
+namespace orv::engine::testing {
+
+namespace {
+
+// Appends one row straight through the table engine, as the console would have written it.
+void Plant(const fs::path& file, const std::vector<std::pair<std::string, QVariant>>& values, bool deleted = false) {
+  auto t = xb::Table::Open(file, xb::OpenMode::Shared);
+  xb::RecordBuffer rec = t->NewRecord();
+  for (const auto& [name, v] : values) {
+    const int at = t->FieldIndex(name);
+    if (at < 0) throw std::runtime_error("no field " + name + " in " + file.string());
+    if (v.typeId() == QMetaType::QString) rec.SetText(at, v.toString().toStdString(), t->codec());
+    else if (v.typeId() == QMetaType::Bool) rec.SetLogical(at, v.toBool());
+    else rec.SetInteger(at, v.toLongLong());
+  }
+  const uint32_t recno = t->Append(rec);
+  if (deleted) t->MarkDeleted(recno);
+}
+
+// A hard link when the build folder shares the file system, else a copy: either way the
+// program's own folder is the installation.
+void InstallProgram(const fs::path& from, const fs::path& to) {
+  std::error_code linkError;
+  fs::create_hard_link(from, to, linkError);
+  if (linkError) fs::copy_file(from, to);
+}
+
+QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+}  // namespace
+
+std::string ReadBytes(const fs::path& path) { return mail::testing::ReadFile(path); }
+
+Install::Install(orv::chain::ChainOptions chain) {
+  folder_ = temp_.path() / "install";
+  chain.out = folder_.string();
+  chain_ = orv::chain::GenerateChain(chain);
+  InstallProgram(ZINTREL_PROGRAM, folder_ / "zintrel");
+  fs::create_directories(folder_ / "OVReports");
+  fs::copy_file(fs::path(ORV_TEMPLATES_DIR) / "BranchSales.fr3", folder_ / "OVReports" / "BranchSales.fr3");
+  store::Common state;
+  store::TdmZR dm(Q(folder_), state, store::Settings{});
+  store::PrepareDataStore(dm, Q(folder_));
+}
+
+void Install::TrustCa(const fs::path& caFile) {
+  std::ofstream ini(folder_ / "orvenstar.ini");
+  ini << "[Mail]\nCaFile=" << caFile.string() << "\n";
+}
+
+void Install::SetSmtp(const std::string& host, int port, const std::string& user) {
+  Plant(Kq("SMTPConfig.DBF"), {{"ID", 1},
+                               {"USERNAME", QString::fromStdString(user)},
+                               {"PASSWORD", QString()},
+                               {"SMTPHOST", QString::fromStdString(host)},
+                               {"SMTPPORT", port}});
+}
+
+void Install::SetPassword(const std::string& password) {
+  store::WriteSmtpPassword(Kq(store::kSmtpSecretFile), QString::fromStdString(password));
+}
+
+void Install::AddRecipient(int id, const QString& name, const QString& email, bool deleted) {
+  Plant(Kq("Recipients.DBF"), {{"ID", id}, {"NAME", name}, {"EMAIL", email}}, deleted);
+}
+
+void Install::AddGroup(int id, const QString& name, int64_t mask) {
+  Plant(Kq("RecipientGroups.DBF"), {{"ID", id}, {"NAME", name}, {"GUsers", QVariant::fromValue<qlonglong>(mask)}, {"ACTIVE", true}});
+}
+
+void Install::AddTask(int id, const QString& name, int groupId, int exportType, const QString& comment, bool deleted) {
+  Plant(Kq("Task.DBF"),
+        {{"ID", id}, {"TaskName", name}, {"RecGroupID", groupId}, {"ExportType", exportType}, {"Comment", comment}},
+        deleted);
+}
+
+void Install::AddTaskReport(int taskId, int filterId, const QString& name) {
+  Plant(Kq("TaskReports.DBF"), {{"TaskID", taskId}, {"FilterID", filterId}, {"FilterName", name}});
+}
+
+void Install::AddSavedFilter(int id, const QString& name, int reportKey, const std::vector<Criterion>& criteria) {
+  Plant(Kq("FilterMaster.DBF"), {{"ID", id}, {"FilterName", name}, {"ReportKey", reportKey}});
+  for (const auto& [criterion, value] : criteria)
+    Plant(Kq("FiltersDetail.DBF"), {{"ID", id}, {"FilterName", criterion}, {"FilterValu", value}});
+}
+
+RunResult Install::Run(const QStringList& arguments) const {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_TIME"}) env.remove(QLatin1String(name));
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(Q(temp_.path()));
+  p.start(Q(folder_ / "zintrel"), arguments);
+  RunResult r;
+  const bool finished = p.waitForStarted(30000) && p.waitForFinished(120000);
+  r.ended = std::chrono::steady_clock::now();
+  if (!finished) {
+    p.kill();
+    p.waitForFinished(5000);
+  }
+  r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+  r.exitCode = finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  return r;
+}
+
+std::optional<QStringList> Install::ErrorFile() const {
+  const fs::path file = folder_ / "OVReportsEngineErrors" / "ReprtError.txt";
+  if (!fs::exists(file)) return std::nullopt;
+  const QString text = QString::fromUtf8(ReadBytes(file));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n"))) << text.toStdString();
+  QStringList lines = text.split(QStringLiteral("\r\n"));
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  for (const QString& line : lines) EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << text.toStdString();
+  return lines;
+}
+
+orv::chain::ChainOptions SmallChain() {
+  const QDate lastMonth = QDate::currentDate().addMonths(-1);
+  orv::chain::ChainOptions o;
+  o.companies = 1;
+  o.branches = 2;
+  o.from = {lastMonth.year(), lastMonth.month()};
+  o.to = o.from;
+  o.checksPerDay = 4;
+  return o;
+}
+
+SmtpServer::SmtpServer(const fs::path& outDir, const Options& options) : outDir_(outDir) {
+  fs::create_directories(outDir_);
+  std::vector<std::string> argv = {"/usr/bin/python3", ORV_SOURCE_DIR "/engine/tests/smtp_test_server.py",
+                                   "--mode", options.mode, "--out", outDir_.string(),
+                                   "--user", options.user, "--password", options.password};
+  if (options.mode != "plain")
+    argv.insert(argv.end(), {"--cert", options.certificate.cert.string(), "--key", options.certificate.key.string()});
+  if (!options.refuseDomain.empty()) argv.insert(argv.end(), {"--refuse-domain", options.refuseDomain});
+  process_ = std::make_unique<mail::testing::ChildProcess>(argv, outDir_ / "server.err");
+  const std::string line = process_->ReadLine(std::chrono::seconds(20));
+  if (line.rfind("PORT ", 0) != 0)
+    throw std::runtime_error("the test SMTP server did not start: " + ReadBytes(outDir_ / "server.err"));
+  port_ = std::stoi(line.substr(5));
+}
+
+std::vector<fs::path> SmtpServer::Messages() const {
+  std::vector<fs::path> found;
+  // A message folder is complete once its envelope is written.
+  for (int n = 1; fs::exists(outDir_ / ("msg-" + std::to_string(n)) / "envelope_from.txt"); ++n)
+    found.push_back(outDir_ / ("msg-" + std::to_string(n)));
+  return found;
+}
+
+std::vector<std::string> SmtpServer::SessionLog() const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (true) {
+    const std::vector<std::string> lines = mail::testing::ReadLines(outDir_ / "session.log");
+    int open = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind("CONNECT ", 0) == 0) ++open;
+      if (line.rfind("CLOSE ", 0) == 0) --open;
+    }
+    if (open == 0 || std::chrono::steady_clock::now() > deadline) return lines;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+int SmtpServer::Connections() const {
+  int count = 0;
+  for (const std::string& line : SessionLog()) count += line.rfind("CONNECT ", 0) == 0;
+  return count;
+}
+
+bool SmtpServer::SawBeforeTls(const std::string& verb) const {
+  std::vector<std::string> secured;  // peers whose handshake completed
+  for (const std::string& line : SessionLog()) {
+    std::istringstream fields(line);
+    std::string kind, peer, seen;
+    fields >> kind >> peer >> seen;
+    if (kind == "TLS") secured.push_back(peer);
+    if (kind == "CMD" && seen == verb && std::find(secured.begin(), secured.end(), peer) == secured.end()) return true;
+  }
+  return false;
+}
+
+SilentServer::SilentServer() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) throw std::runtime_error("socket failed");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // SMTPConfig.DBF keeps four digits of a port.
+  std::random_device random;
+  const int start = 2000 + static_cast<int>(random() % 8000);
+  bool bound = false;
+  for (int i = 0; i < 8000 && !bound; ++i) {
+    port_ = 2000 + (start - 2000 + i) % 8000;
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    bound = ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  if (!bound || ::listen(listener_, 8) != 0) {
+    ::close(listener_);
+    throw std::runtime_error("cannot listen on 127.0.0.1 below port 10000");
+  }
+  thread_ = std::thread([this] {
+    while (!stop_) {
+      pollfd fd{listener_, POLLIN, 0};
+      if (::poll(&fd, 1, 50) <= 0) continue;
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      int64_t none = 0;
+      firstAccept_.compare_exchange_strong(none, std::chrono::steady_clock::now().time_since_epoch().count());
+      accepted_.push_back(client);  // held open, never written to
+    }
+  });
+}
+
+SilentServer::~SilentServer() {
+  stop_ = true;
+  thread_.join();
+  for (int fd : accepted_) ::close(fd);
+  ::close(listener_);
+}
+
+std::optional<std::chrono::steady_clock::time_point> SilentServer::FirstConnection() const {
+  const int64_t ticks = firstAccept_;
+  if (ticks == 0) return std::nullopt;
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
+}
+
+Received ReadReceived(const fs::path& dir) {
+  Received r;
+  auto text = [&](const char* name) { return ReadBytes(dir / name); };
+  auto lines = [&](const char* name) { return mail::testing::ReadLines(dir / name); };
+  r.subject = text("subject.txt");
+  r.from = text("from.txt");
+  r.to = lines("to.txt");
+  r.rcptTo = lines("rcpt_tos.txt");
+  r.body = text("body.txt");
+  r.defects = text("defects.txt");
+  const int count = std::stoi(text("attachments.txt"));
+  for (int n = 1; n <= count; ++n) {
+    const std::string base = "attachment-" + std::to_string(n);
+    r.attachments.push_back({ReadBytes(dir / (base + ".name")), ReadBytes(dir / (base + ".type")), ReadBytes(dir / (base + ".bin"))});
+  }
+  return r;
+}
+
+SheetCells ReadXls(const fs::path& file) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, xlrd
+b = xlrd.open_workbook(sys.argv[1])
+for s in b.sheets():
+    for r in range(s.nrows):
+        for c in range(s.ncols):
+            cell = s.cell(r, c)
+            if cell.ctype == xlrd.XL_CELL_NUMBER:
+                print("N %.2f" % cell.value)
+            elif cell.ctype == xlrd.XL_CELL_TEXT:
+                print("T " + cell.value.replace("\n", " "))
+)"),
+                                               Q(file)});
+  p.waitForFinished(120000);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  SheetCells cells;
+  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+    if (line.startsWith(QLatin1String("N "))) cells.numbers << line.mid(2);
+    if (line.startsWith(QLatin1String("T "))) cells.texts << line.mid(2);
+  }
+  return cells;
+}
+
+QString ReadPdfText(const fs::path& file) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Q(file), QStringLiteral("-")});
+  p.waitForFinished(120000);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace orv::engine::testing

@@ -1,0 +1,152 @@
+#pragma once
+// What the engine tests share: an installation folder around a copy of the real zintrel (a
+// generated chain, the templates, the prepared own tables, rows planted straight into them),
+// the program run as a child process, a server that accepts and never answers, and readers of
+// what the test SMTP server received.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "mail/tests/test_support.h"
+#include "tools/chain/chain.h"
+
+namespace orv::engine::testing {
+
+namespace fs = std::filesystem;
+
+inline constexpr char kSender[] = "sender@example.test";
+inline constexpr char kPassword[] = "s3cret-Pa55";
+
+// A criterion of a saved filter: FiltersDetail.FilterName and FilterValu.
+using Criterion = std::pair<QString, QString>;
+
+struct RunResult {
+  int exitCode = -1;   // -1 when the program crashed or did not end
+  QString stderrText;  // its progress lines
+  std::chrono::steady_clock::time_point ended;
+};
+
+// An installation: zintrel, OVReports, the headquarters tables and branch folders of a
+// generated chain, KQDB prepared as the console prepares it at start, and MailReports.
+class Install {
+ public:
+  explicit Install(orv::chain::ChainOptions chain);
+
+  const fs::path& folder() const { return folder_; }
+  const orv::chain::ChainSummary& chain() const { return chain_; }
+  fs::path Kq(const std::string& file) const { return folder_ / "KQDB" / file; }
+  fs::path MailReport(const std::string& file) const { return folder_ / "MailReports" / file; }
+
+  // orvenstar.ini with [Mail] CaFile=`caFile`.
+  void TrustCa(const fs::path& caFile);
+  // The SMTPConfig.DBF row and the password file.
+  void SetSmtp(const std::string& host, int port, const std::string& user = kSender);
+  void SetPassword(const std::string& password);
+
+  void AddRecipient(int id, const QString& name, const QString& email, bool deleted = false);
+  void AddGroup(int id, const QString& name, int64_t mask);
+  void AddTask(int id, const QString& name, int groupId, int exportType, const QString& comment, bool deleted = false);
+  void AddTaskReport(int taskId, int filterId, const QString& name);
+  void AddSavedFilter(int id, const QString& name, int reportKey, const std::vector<Criterion>& criteria);
+
+  // Runs the installed zintrel with `arguments`, without a display, in the C locale, from a
+  // working folder other than the program's. Waits up to two minutes.
+  RunResult Run(const QStringList& arguments) const;
+
+  // The error file's lines (CRLF line ends checked and removed); nullopt when there is none.
+  std::optional<QStringList> ErrorFile() const;
+
+ private:
+  mail::testing::TempDir temp_;
+  fs::path folder_;
+  orv::chain::ChainSummary chain_;
+};
+
+// A chain of two branches with data (small and quick) over the month before today's.
+orv::chain::ChainOptions SmallChain();
+
+// smtp_test_server.py (the mail tests' server, on a port below 10000) on 127.0.0.1, stopped
+// when destroyed.
+class SmtpServer {
+ public:
+  using Options = mail::testing::SmtpTestServer::Options;
+  SmtpServer(const fs::path& outDir, const Options& options);
+
+  int port() const { return port_; }
+  // Every message the server accepted, in order: msg-1, msg-2...
+  std::vector<fs::path> Messages() const;
+  // session.log lines once every connection has been handled to its end (waits up to 5 s).
+  std::vector<std::string> SessionLog() const;
+  // Connections the server accepted.
+  int Connections() const;
+  // True when some connection sent this verb before its STARTTLS handshake completed.
+  bool SawBeforeTls(const std::string& verb) const;
+
+ private:
+  fs::path outDir_;
+  std::unique_ptr<mail::testing::ChildProcess> process_;
+  int port_ = 0;
+};
+
+// Listens on 127.0.0.1 (a port below 10000), accepts connections and never sends a byte.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  int port() const { return port_; }
+  // When the first connection was accepted; nullopt when none came.
+  std::optional<std::chrono::steady_clock::time_point> FirstConnection() const;
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> firstAccept_{0};  // steady_clock ticks; 0 = none yet
+  std::vector<int> accepted_;
+  std::thread thread_;
+};
+
+// A message the test server kept (its folder msg-N, as mime_reader.py wrote it).
+struct Received {
+  std::string subject;
+  std::string from;                // "name<TAB>address"
+  std::vector<std::string> to;     // "name<TAB>address" per recipient
+  std::vector<std::string> rcptTo; // the envelope
+  std::string body;
+  struct File {
+    std::string name, type, bytes;
+  };
+  std::vector<File> attachments;
+  std::string defects;
+};
+Received ReadReceived(const fs::path& messageFolder);
+
+std::string ReadBytes(const fs::path& path);
+
+// Every number cell of an .xls file (xlrd) as "%.2f", and every text cell.
+struct SheetCells {
+  QStringList numbers;
+  QStringList texts;
+};
+SheetCells ReadXls(const fs::path& file);
+
+// Text of a PDF file (pdftotext -layout).
+QString ReadPdfText(const fs::path& file);
+
+}  // namespace orv::engine::testing
