@@ -152,9 +152,11 @@ orv::chain::ChainOptions SmallChain() {
 
 SmtpServer::SmtpServer(const fs::path& outDir, const Options& options) : outDir_(outDir) {
   fs::create_directories(outDir_);
-  std::vector<std::string> argv = {"/usr/bin/python3", ORV_SOURCE_DIR "/engine/tests/smtp_test_server.py",
+  // The mail tests' server, on a port below 10000: SMTPConfig.DBF keeps the port in four digits.
+  std::vector<std::string> argv = {"/usr/bin/python3", ORV_SOURCE_DIR "/mail/tests/smtp_test_server.py",
                                    "--mode", options.mode, "--out", outDir_.string(),
-                                   "--user", options.user, "--password", options.password};
+                                   "--user", options.user, "--password", options.password,
+                                   "--ports", "2000-9999"};
   if (options.mode != "plain")
     argv.insert(argv.end(), {"--cert", options.certificate.cert.string(), "--key", options.certificate.key.string()});
   if (!options.refuseDomain.empty()) argv.insert(argv.end(), {"--refuse-domain", options.refuseDomain});

@@ -2,13 +2,15 @@
 
 Usage: smtp_test_server.py --mode MODE --out DIR [--cert PEM --key PEM]
                            [--user NAME --password SECRET] [--refuse-domain DOMAIN]
+                           [--ports LOW-HIGH]
 
 Modes:
   starttls    STARTTLS required before anything else, AUTH only after TLS (the normal server)
   plain       no STARTTLS at all; AUTH offered in the clear (to tempt a careless client)
   stall-data  like starttls, but never answers once the message data has arrived
 
-It binds 127.0.0.1 on a free port and prints "PORT <n>" on a line of its own when ready.
+It binds 127.0.0.1 on a free port (with --ports, one of that range tried from a random start:
+the engine keeps the port in four digits) and prints "PORT <n>" on a line of its own when ready.
 In DIR it keeps:
   session.log  one line per event: "CONNECT <peer-port>", "CMD <peer-port> <VERB>" for every
                command line as it arrived (also those refused), "TLS <peer-port>" once the
@@ -18,8 +20,10 @@ In DIR it keeps:
 """
 import argparse
 import asyncio
+import errno
 import logging
 import os
+import random
 import signal
 import ssl
 import sys
@@ -90,6 +94,22 @@ class Handler:
         return "250 OK delivered"
 
 
+async def listen(loop, factory, ports):
+    """A server on a free port of 127.0.0.1: any port, or one of LOW-HIGH."""
+    if not ports:
+        return await loop.create_server(factory, host="127.0.0.1", port=0)
+    low, high = (int(p) for p in ports.split("-"))
+    start = random.randint(low, high)
+    for offset in range(high - low + 1):
+        port = low + (start - low + offset) % (high - low + 1)
+        try:
+            return await loop.create_server(factory, host="127.0.0.1", port=port)
+        except OSError as e:
+            if e.errno != errno.EADDRINUSE:
+                raise
+    raise SystemExit(f"no free port in {ports}")
+
+
 def make_authenticator(user, password):
     def authenticate(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword) and auth_data.login == user.encode()
@@ -107,6 +127,7 @@ async def main():
     parser.add_argument("--user", default="sender@example.test")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--refuse-domain", default="")
+    parser.add_argument("--ports", default="")
     args = parser.parse_args()
 
     log = SessionLog(os.path.join(args.out, "session.log"))
@@ -142,7 +163,7 @@ async def main():
                           require_starttls=tls is not None, auth_require_tls=tls is not None,
                           auth_required=True, authenticator=authenticator, loop=loop)
 
-    server = await loop.create_server(factory, host="127.0.0.1", port=0)
+    server = await listen(loop, factory, args.ports)
     stop = asyncio.Event()
     loop.add_signal_handler(signal.SIGTERM, stop.set)
     loop.add_signal_handler(signal.SIGINT, stop.set)
