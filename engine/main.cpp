@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/reports_engine_form.h"
+#include "reports/headless.h"
 #include "reports/progress_window.h"
 #include "reports/report_context.h"
 #include "reports/report_modules.h"
@@ -24,20 +25,10 @@ void Progress(const QString& line) {
   std::fflush(stderr);
 }
 
-// Without a display the windows are drawn offscreen, whose platform notes every window it
-// cannot raise or resize; the rest of Qt's messages pass.
-void DropOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
-  std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(DropOffscreenNotes);
+  orv::reports::PrepareHeadlessApplication();
   QApplication app(argc, argv);
   const QString programFolder = QCoreApplication::applicationDirPath();
 

@@ -13,6 +13,7 @@
 
 #include "reports/criteria.h"
 #include "reports/export_file.h"
+#include "reports/headless.h"
 #include "reports/progress_window.h"
 #include "reports/report_context.h"
 #include "reports/report_modules.h"
@@ -97,20 +98,10 @@ void AddCriterion(orv::data::MemDataset& rows, const QString& name, const QStrin
   rows.Post();
 }
 
-// Without a display the progress window is drawn offscreen, whose platform notes every
-// window it cannot raise; the rest of Qt's messages pass.
-void DropOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
-  std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(DropOffscreenNotes);
+  orv::reports::PrepareHeadlessApplication();
   QApplication app(argc, argv);
   Arguments a;
   QString error;

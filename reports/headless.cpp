@@ -1,0 +1,26 @@
+#include "reports/headless.h"
+
+#include <QLatin1String>
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
+
+namespace orv::reports {
+
+namespace {
+
+void DropOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+  std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+
+}  // namespace
+
+void PrepareHeadlessApplication() {
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(DropOffscreenNotes);
+}
+
+}  // namespace orv::reports
