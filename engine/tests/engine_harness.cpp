@@ -150,63 +150,6 @@ orv::chain::ChainOptions SmallChain() {
   return o;
 }
 
-SmtpServer::SmtpServer(const fs::path& outDir, const Options& options) : outDir_(outDir) {
-  fs::create_directories(outDir_);
-  // The mail tests' server, on a port below 10000: SMTPConfig.DBF keeps the port in four digits.
-  std::vector<std::string> argv = {"/usr/bin/python3", ORV_SOURCE_DIR "/mail/tests/smtp_test_server.py",
-                                   "--mode", options.mode, "--out", outDir_.string(),
-                                   "--user", options.user, "--password", options.password,
-                                   "--ports", "2000-9999"};
-  if (options.mode != "plain")
-    argv.insert(argv.end(), {"--cert", options.certificate.cert.string(), "--key", options.certificate.key.string()});
-  if (!options.refuseDomain.empty()) argv.insert(argv.end(), {"--refuse-domain", options.refuseDomain});
-  process_ = std::make_unique<mail::testing::ChildProcess>(argv, outDir_ / "server.err");
-  const std::string line = process_->ReadLine(std::chrono::seconds(20));
-  if (line.rfind("PORT ", 0) != 0)
-    throw std::runtime_error("the test SMTP server did not start: " + ReadBytes(outDir_ / "server.err"));
-  port_ = std::stoi(line.substr(5));
-}
-
-std::vector<fs::path> SmtpServer::Messages() const {
-  std::vector<fs::path> found;
-  // A message folder is complete once its envelope is written.
-  for (int n = 1; fs::exists(outDir_ / ("msg-" + std::to_string(n)) / "envelope_from.txt"); ++n)
-    found.push_back(outDir_ / ("msg-" + std::to_string(n)));
-  return found;
-}
-
-std::vector<std::string> SmtpServer::SessionLog() const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (true) {
-    const std::vector<std::string> lines = mail::testing::ReadLines(outDir_ / "session.log");
-    int open = 0;
-    for (const std::string& line : lines) {
-      if (line.rfind("CONNECT ", 0) == 0) ++open;
-      if (line.rfind("CLOSE ", 0) == 0) --open;
-    }
-    if (open == 0 || std::chrono::steady_clock::now() > deadline) return lines;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-int SmtpServer::Connections() const {
-  int count = 0;
-  for (const std::string& line : SessionLog()) count += line.rfind("CONNECT ", 0) == 0;
-  return count;
-}
-
-bool SmtpServer::SawBeforeTls(const std::string& verb) const {
-  std::vector<std::string> secured;  // peers whose handshake completed
-  for (const std::string& line : SessionLog()) {
-    std::istringstream fields(line);
-    std::string kind, peer, seen;
-    fields >> kind >> peer >> seen;
-    if (kind == "TLS") secured.push_back(peer);
-    if (kind == "CMD" && seen == verb && std::find(secured.begin(), secured.end(), peer) == secured.end()) return true;
-  }
-  return false;
-}
-
 SilentServer::SilentServer() {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0) throw std::runtime_error("socket failed");

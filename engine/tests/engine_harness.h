@@ -78,27 +78,18 @@ class Install {
 // A chain of two branches with data (small and quick) over the month before today's.
 orv::chain::ChainOptions SmallChain();
 
-// smtp_test_server.py (the mail tests' server, on a port below 10000) on 127.0.0.1, stopped
-// when destroyed.
-class SmtpServer {
+// The mail tests' SMTP server on 127.0.0.1, on a port below 10000 (SMTPConfig.DBF keeps the
+// port in four digits); stopped when destroyed.
+class SmtpServer : public mail::testing::SmtpTestServer {
  public:
   using Options = mail::testing::SmtpTestServer::Options;
-  SmtpServer(const fs::path& outDir, const Options& options);
-
-  int port() const { return port_; }
-  // Every message the server accepted, in order: msg-1, msg-2...
-  std::vector<fs::path> Messages() const;
-  // session.log lines once every connection has been handled to its end (waits up to 5 s).
-  std::vector<std::string> SessionLog() const;
-  // Connections the server accepted.
-  int Connections() const;
-  // True when some connection sent this verb before its STARTTLS handshake completed.
-  bool SawBeforeTls(const std::string& verb) const;
+  SmtpServer(const fs::path& outDir, const Options& options) : SmtpTestServer(outDir, InEngineRange(options)) {}
 
  private:
-  fs::path outDir_;
-  std::unique_ptr<mail::testing::ChildProcess> process_;
-  int port_ = 0;
+  static Options InEngineRange(Options o) {
+    o.ports = "2000-9999";
+    return o;
+  }
 };
 
 // Listens on 127.0.0.1 (a port below 10000), accepts connections and never sends a byte.

@@ -165,6 +165,7 @@ SmtpTestServer::SmtpTestServer(const std::filesystem::path& outDir, const Option
                              options.certificate.key.string()});
   }
   if (!options.refuseDomain.empty()) argv.insert(argv.end(), {"--refuse-domain", options.refuseDomain});
+  if (!options.ports.empty()) argv.insert(argv.end(), {"--ports", options.ports});
   process_ = std::make_unique<ChildProcess>(argv, outDir_ / "server.err");
   const std::string line = process_->ReadLine(std::chrono::seconds(20));
   if (line.rfind("PORT ", 0) != 0) {
@@ -176,7 +177,8 @@ SmtpTestServer::SmtpTestServer(const std::filesystem::path& outDir, const Option
 
 std::vector<std::filesystem::path> SmtpTestServer::Messages() const {
   std::vector<std::filesystem::path> found;
-  for (int n = 1; std::filesystem::exists(outDir_ / ("msg-" + std::to_string(n))); ++n) {
+  // A message folder is complete once its envelope is written (the server writes it last).
+  for (int n = 1; std::filesystem::exists(outDir_ / ("msg-" + std::to_string(n)) / "envelope_from.txt"); ++n) {
     found.push_back(outDir_ / ("msg-" + std::to_string(n)));
   }
   return found;

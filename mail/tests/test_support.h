@@ -72,6 +72,7 @@ class SmtpTestServer {
     std::string user = "sender@example.test";
     std::string password = "s3cret-Pa55";
     std::string refuseDomain;
+    std::string ports;  // "LOW-HIGH" to listen in that range; empty: any free port
   };
 
   SmtpTestServer(const std::filesystem::path& outDir, const Options& options);
