@@ -5,6 +5,7 @@
 #include "xbase/expr.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -58,6 +59,46 @@ constexpr int kMaxFixedFieldLength = 15;
 constexpr int64_t kFixedClamp = 2000000000000000;
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// How ReadPlain reads one N field: the part before the point in one or two words (head: the
+// bytes before the last 8), the decimals in one, each word at most 8 bytes of the field.
+struct PlainShape {
+  bool on = false;
+  int point = 0;  // bytes before the point (the whole field when dec == 0)
+  int dec = 0;
+  int headLen = 0;  // bytes of the integer part before its last 8; 0 when it has at most 8
+  uint64_t headValid = 0, intValid = 0, fracValid = 0;  // 0xFF in each byte the word holds
+  int headAlign = 0, intAlign = 0, fracAlign = 0;       // shifts that right-align the digits
+  int64_t scale = 1;                                    // 10^dec
+};
+
+constexpr uint64_t Rep(uint8_t b) { return 0x0101010101010101ull * b; }
+
+// Byte mask of the first n (1..8) bytes of a little-endian word.
+constexpr uint64_t FirstBytes(int n) { return ~uint64_t{0} >> (64 - 8 * n); }
+
+PlainShape MakePlainShape(int len, int dec) {
+  PlainShape s;
+  const int point = dec > 0 ? len - dec - 1 : len;
+  if (std::endian::native != std::endian::little || point < 1 || point > 16 || dec > 8) return s;
+  s.on = true;
+  s.point = point;
+  s.dec = dec;
+  const int intLen = std::min(point, 8);
+  s.headLen = point - intLen;
+  if (s.headLen > 0) {
+    s.headValid = FirstBytes(s.headLen);
+    s.headAlign = 64 - 8 * s.headLen;
+  }
+  s.intValid = FirstBytes(intLen);
+  s.intAlign = 64 - 8 * intLen;
+  if (dec > 0) {
+    s.fracValid = FirstBytes(dec);
+    s.fracAlign = 64 - 8 * dec;
+  }
+  for (int i = 0; i < dec; ++i) s.scale *= 10;
+  return s;
+}
+
 enum class Cmp : uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
 
 enum class K : uint8_t {
@@ -81,6 +122,7 @@ struct Node {
   Cmp fcmp = Cmp::Eq;   // StrFieldCmp / DateFieldCmp: field <fcmp> constant
   bool negate = false;  // NumRange: true when the test is "outside the bounds"
   bool fixedField = false;  // N field short enough for FastFixed
+  PlainShape plain;         // fixed fields: how ReadPlain reads the text
   CtodFormat ctod = CtodFormat::DMY;
   Node* a = nullptr;
   Node* b = nullptr;
@@ -211,6 +253,110 @@ inline bool FastFixed(const char* p, int len, int dec, int64_t* out) {
   return true;
 }
 
+// ---- N field text a word at a time ----
+
+// The `len` (1..8) bytes at `p` as a little-endian word, the rest zero. Two overlapping loads of
+// the widest size that fits, so nothing past the field is touched.
+[[gnu::always_inline]] inline uint64_t LoadField(const char* p, int len) {
+  const unsigned tail = 8u * static_cast<unsigned>(len);
+  if (len >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + len - 4, 4);
+    return a | (uint64_t{b} << (tail - 32));
+  }
+  if (len >= 2) {
+    uint16_t a, b;
+    std::memcpy(&a, p, 2);
+    std::memcpy(&b, p + len - 2, 2);
+    return a | (uint64_t{b} << (tail - 16));
+  }
+  return static_cast<uint8_t>(p[0]);
+}
+
+[[gnu::always_inline]] inline uint64_t LoadWord(const char* p, int len) {
+  if (len == 8) {
+    uint64_t a;
+    std::memcpy(&a, p, 8);
+    return a;
+  }
+  return LoadField(p, len);
+}
+
+// The number written by 8 digit bytes (values 0..9), the most significant in the lowest byte.
+[[gnu::always_inline]] inline uint64_t EightDigits(uint64_t d) {
+  d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+  d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+  return (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
+}
+
+// True when every byte of `x` under `valid` is a digit (bytes outside it must be zero).
+[[gnu::always_inline]] inline bool AllDigits(uint64_t x, uint64_t valid) {
+  // High nibble 3, and a low nibble that stays below 16 when 6 is added.
+  return (((x & Rep(0xF0)) ^ (Rep(0x30) & valid)) | (((x & Rep(0x0F)) + Rep(0x06)) & Rep(0xF0))) == 0;
+}
+
+// 0xFF in each byte of `x` under `valid` that is a blank.
+[[gnu::always_inline]] inline uint64_t Blanks(uint64_t x, uint64_t valid) {
+  const uint64_t y = x ^ (Rep(0x20) & valid);
+  const uint64_t hi = ~(((y & Rep(0x7F)) + Rep(0x7F)) | y | Rep(0x7F)) & valid;
+  return hi | (hi - (hi >> 7));
+}
+
+// The usual text of an N field, with few branches: leading blanks, then digits, with the point
+// in its place and only digits after it when dec > 0 (all blanks is 0 when dec == 0). Gives
+// what FastFixed gives for such text; false for anything else (signs, other bytes, blanks among
+// or after the digits), which the caller hands to FastFixed.
+template <bool kHead, bool kDec>
+[[gnu::always_inline]] inline bool ReadPlainAs(const char* p, const PlainShape& s, int64_t* out) {
+  // The last (up to) 8 bytes before the point: leading blanks, then digits.
+  uint64_t x = LoadWord(p + s.headLen, s.point - s.headLen);
+  const uint64_t blanks = Blanks(x, s.intValid);
+  x |= blanks & Rep(0x10);  // blank -> '0'
+  bool ok = ((blanks & (blanks + 1)) == 0) & AllDigits(x, s.intValid);
+  uint64_t v = EightDigits((x & Rep(0x0F)) << s.intAlign);
+  if constexpr (kHead) {
+    uint64_t h = LoadField(p, s.headLen);
+    const uint64_t hb = Blanks(h, s.headValid);
+    h |= hb & Rep(0x10);
+    // Blanks in the last 8 only when the head is all blanks.
+    ok &= ((hb & (hb + 1)) == 0) & AllDigits(h, s.headValid) & ((blanks == 0) | (hb == s.headValid));
+    v += EightDigits((h & Rep(0x0F)) << s.headAlign) * 100000000;
+  }
+  if constexpr (kDec) {
+    const uint64_t f = LoadWord(p + s.point + 1, s.dec);
+    ok &= (p[s.point] == '.') & AllDigits(f, s.fracValid);
+    v = v * static_cast<uint64_t>(s.scale) + EightDigits((f & Rep(0x0F)) << s.fracAlign);
+  }
+  *out = static_cast<int64_t>(v);
+  return ok;
+}
+
+// A reader of one shape of N field: ReadPlainAs with the shape's branches decided.
+template <bool kHead, bool kDec>
+struct PlainReader {
+  [[gnu::always_inline]] bool operator()(const char* p, const PlainShape& s, int64_t* out) const {
+    return ReadPlainAs<kHead, kDec>(p, s, out);
+  }
+};
+
+// Runs `f` with the PlainReader for the shape `s`, chosen once.
+template <typename F>
+inline auto WithPlainReader(const PlainShape& s, F&& f) {
+  if (s.headLen > 0) return s.dec > 0 ? f(PlainReader<true, true>{}) : f(PlainReader<true, false>{});
+  return s.dec > 0 ? f(PlainReader<false, true>{}) : f(PlainReader<false, false>{});
+}
+
+inline bool ReadPlain(const char* p, const PlainShape& s, int64_t* out) {
+  return WithPlainReader(s, [&](auto read) { return read(p, s, out); });
+}
+
+// The scaled value of an N field FastFixed can read, the usual text taking the quick way.
+inline bool ReadFixed(const char* p, int len, int dec, const PlainShape& s, int64_t* out) {
+  if (s.on && ReadPlain(p, s, out)) return true;
+  return FastFixed(p, len, dec, out);
+}
+
 // The double a scaled value stands for: the correctly rounded value of its decimal text, which
 // is what ParseNumeric gives for the same text.
 inline double FixedValue(int64_t m, int dec) { return static_cast<double>(m) / kPow10[dec]; }
@@ -229,7 +375,7 @@ inline const char* FieldPtr(const Node& n, const uint8_t* rec) {
 double ReadNum(const Node& n, const uint8_t* rec) {
   const char* p = FieldPtr(n, rec);
   int64_t m;
-  if (n.fixedField && FastFixed(p, n.length, n.decimals, &m)) return FixedValue(m, n.decimals);
+  if (n.fixedField && ReadFixed(p, n.length, n.decimals, n.plain, &m)) return FixedValue(m, n.decimals);
   return NumText(p, n.length);
 }
 
@@ -237,7 +383,7 @@ inline bool InRange(const Node& n, const uint8_t* rec) {
   const char* p = FieldPtr(n, rec);
   int64_t m;
   bool in;
-  if (n.fixedField && FastFixed(p, n.length, n.decimals, &m)) {
+  if (n.fixedField && ReadFixed(p, n.length, n.decimals, n.plain, &m)) {
     in = m >= n.lo && m <= n.hi;
   } else {
     double v = NumText(p, n.length);
@@ -406,7 +552,7 @@ bool EvalBool(const Node& n, const Ctx& c) {
     case K::NumRange: return InRange(n, c.rec);
     case K::NumSet: {
       int64_t m;
-      if (!FastFixed(FieldPtr(n, c.rec), n.length, n.decimals, &m)) return EvalBool(*n.a, c);
+      if (!ReadFixed(FieldPtr(n, c.rec), n.length, n.decimals, n.plain, &m)) return EvalBool(*n.a, c);
       unsigned in = 0;  // no branch per range
       for (size_t i = 0; i < n.set.size(); i += 2)
         in |= static_cast<unsigned>(m >= n.set[i]) & static_cast<unsigned>(m <= n.set[i + 1]);
@@ -675,6 +821,9 @@ struct Program {
   Node* root = nullptr;
   int scratchSize = 0;
   std::vector<Expression::IndexTerm> terms;
+  // MatchBlock's plan: the conjuncts of a top-level AND (or the lone root) that test a fixed N
+  // field, run a column at a time, and the other conjuncts, run on the rows still matching.
+  std::vector<const Node*> columns, rest;
 };
 
 class Compiler {
@@ -698,6 +847,7 @@ class Compiler {
     if (scratch > kMaxScratch) Fail(0, "the text results of the expression are too long");
     impl_.root = root;
     impl_.scratchSize = static_cast<int>(scratch);
+    PlanColumns(root);
   }
 
  private:
@@ -981,6 +1131,7 @@ class Compiler {
     n->length = field->length;
     n->decimals = field->decimals;
     n->fixedField = field->fixedField;
+    n->plain = field->plain;
   }
 
   // The least scaled value m of a field with `dec` decimals whose number is >= v (atLeast), or the
@@ -1201,6 +1352,7 @@ class Compiler {
     n->length = f.length;
     n->decimals = f.decimals;
     n->fixedField = kind == K::FieldNum && f.decimals >= 0 && f.decimals < f.length && f.length <= kMaxFixedFieldLength;
+    if (n->fixedField) n->plain = MakePlainShape(f.length, f.decimals);
     n->maxLen = f.length;
     return n;
   }
@@ -1328,6 +1480,18 @@ class Compiler {
   }
 
   // ---- after parsing ----
+
+  void PlanColumns(const Node* root) {
+    if (root->type != ValueType::Logical) return;
+    std::vector<const Node*> conjuncts;
+    if (root->kind == K::And) conjuncts.assign(root->kids.begin(), root->kids.end());
+    else conjuncts.push_back(root);
+    for (const Node* k : conjuncts) {
+      const bool column = (k->kind == K::NumRange || k->kind == K::NumSet) && k->fixedField && k->plain.on;
+      (column ? impl_.columns : impl_.rest).push_back(k);
+    }
+    if (impl_.columns.empty()) impl_.rest = {root};
+  }
 
   static Value ConstantValue(const Node* n) {
     switch (n->type) {
@@ -1516,6 +1680,73 @@ bool Expression::Matches(const uint8_t* record) const {
     throw ExpressionError(im.text, std::string("the expression is ") + TypeName(im.root->type) + ", not a condition");
   if (im.scratchSize == 0) return EvalBool(*im.root, Ctx{record, nullptr});
   return WithScratch(im.scratchSize, [&](char* s) { return EvalBool(*im.root, Ctx{record, s}); });
+}
+
+namespace {
+
+// match[i] &= the test `n` (NumRange or NumSet of a fixed field) on record i. One loop per test
+// keeps the field's shape and bounds in registers; text ReadPlain refuses takes the full path.
+[[gnu::noinline]] void TestColumn(const Node& n, const uint8_t* first, size_t count, size_t stride,
+                                  uint8_t* match) {
+  const PlainShape shape = n.plain;
+  const char* const base = reinterpret_cast<const char*>(first) + n.offset;
+  WithPlainReader(shape, [&](auto read) {
+    const char* p = base;
+    if (n.kind == K::NumRange) {
+      const int64_t lo = n.lo, hi = n.hi;
+      const bool negate = n.negate;
+      for (size_t i = 0; i < count; ++i, p += stride) {
+        int64_t m;
+        bool in;
+        if (read(p, shape, &m)) [[likely]] in = ((m >= lo) & (m <= hi)) != negate;
+        else in = EvalBool(n, Ctx{first + i * stride, nullptr});
+        match[i] &= static_cast<uint8_t>(in);
+      }
+      return 0;
+    }
+    const int64_t* set = n.set.data();
+    const size_t setSize = n.set.size();
+    for (size_t i = 0; i < count; ++i, p += stride) {
+      int64_t m;
+      unsigned in = 0;
+      if (read(p, shape, &m)) [[likely]] {
+        for (size_t r = 0; r < setSize; r += 2)
+          in |= static_cast<unsigned>(m >= set[r]) & static_cast<unsigned>(m <= set[r + 1]);
+      } else {
+        in = EvalBool(n, Ctx{first + i * stride, nullptr});
+      }
+      match[i] &= static_cast<uint8_t>(in);
+    }
+    return 0;
+  });
+}
+
+}  // namespace
+
+void Expression::MatchBlock(const uint8_t* first, size_t count, size_t stride, uint8_t* match) const {
+  const Impl& im = *impl_;
+  if (im.root->type != ValueType::Logical)
+    throw ExpressionError(im.text, std::string("the expression is ") + TypeName(im.root->type) + ", not a condition");
+  if (count == 0) return;
+  // Every test is free of side effects, so running the column tests on rows an earlier test
+  // already refused gives the same result as stopping at the first false.
+  std::memset(match, 1, count);
+  for (const Node* column : im.columns) TestColumn(*column, first, count, stride, match);
+  if (im.rest.empty()) return;
+  auto run = [&](char* scratch) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!match[i]) continue;
+      const Ctx c{first + i * stride, scratch};
+      for (const Node* test : im.rest)
+        if (!EvalBool(*test, c)) {
+          match[i] = 0;
+          break;
+        }
+    }
+    return 0;
+  };
+  if (im.scratchSize == 0) run(nullptr);
+  else WithScratch(im.scratchSize, run);
 }
 
 Value Expression::Evaluate(const uint8_t* record) const {

@@ -1,6 +1,7 @@
 #pragma once
 // xBase expressions: parsed once, compiled against a table's fields, evaluated on raw
 // record bytes. Fields the expression does not name are never decoded.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +52,10 @@ class Expression {
   // comparisons of fields with constants.
   bool Matches(const uint8_t* record) const;
   Value Evaluate(const uint8_t* record) const;
+  // Matches for `count` records `stride` bytes apart, the first at `first`: match[i] becomes 1
+  // when record i matches, else 0. The same results as Matches, faster over a block of rows.
+  // REQUIRES: type() == Logical; `match` holds `count` bytes.
+  void MatchBlock(const uint8_t* first, size_t count, size_t stride, uint8_t* match) const;
 
   // A top-level AND term "<key> <op> <constant>" (or "<constant> <op> <key>", turned round)
   // that an index on <key> can answer. keyText is NormalizeKeyText of the key side.

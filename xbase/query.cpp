@@ -97,10 +97,26 @@ Query::Query(Table& table, std::string_view expression) : table_(&table) {
   }
   if (!usedIndex_ && count > 0) {
     if (filter) {
-      const Expression& f = *filter;
-      table.ForEachRecord(1, count, [&](uint32_t recno, const uint8_t* rec) {
-        if (rec[0] != '*' && f.Matches(rec)) rows_.push_back(recno);
-      });
+      // A block at a time, so the filter runs each of its tests over the whole block.
+      const size_t len = static_cast<size_t>(table.recordLength());
+      std::vector<uint8_t> match;
+      for (uint32_t recno = 1; recno <= count;) {
+        const uint8_t* block = nullptr;
+        const size_t got = table.ReadBlock(recno, count - recno + 1, &block);
+        if (match.size() < got) match.resize(got);
+        filter->MatchBlock(block, got, len, match.data());
+        // Every row is written and only the matching ones kept: no branch on the outcome.
+        const size_t base = rows_.size();
+        rows_.resize(base + got);
+        uint32_t* out = rows_.data() + base;
+        size_t kept = 0;
+        for (size_t i = 0; i < got; ++i) {
+          out[kept] = recno + static_cast<uint32_t>(i);
+          kept += match[i] & static_cast<uint8_t>(block[i * len] != '*');
+        }
+        rows_.resize(base + kept);
+        recno += static_cast<uint32_t>(got);
+      }
     } else {
       table.ForEachRecord(1, count, [&](uint32_t recno, const uint8_t* rec) {
         if (rec[0] != '*') rows_.push_back(recno);

@@ -2,10 +2,12 @@
 // field-against-constant shortcuts checked against the general evaluation.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -391,6 +393,138 @@ TEST(Expression, FieldShortcutsAgreeWithGeneralEvaluation) {
     }
   }
   EXPECT_GT(checked, 500);
+}
+
+// N field text as branch systems write it and as they should not, in every width class the
+// reader has a separate way for (one word, a head before the last 8 bytes, decimals, and
+// shapes it leaves to the general reader). The field is the last bytes of an exact-size record,
+// so a read past it shows under AddressSanitizer. Oracle: ParseNumeric, malformed or blank as 0.
+TEST(Expression, NumericFieldTextOfEveryShapeReadsLikeParseNumeric) {
+  struct Shape {
+    int length, decimals;
+    std::vector<std::string> texts;  // fixed cases; random ones are added below
+  } shapes[] = {
+      {1, 0, {"7", " ", "-", "x", "0"}},
+      {2, 0, {" 4", "04", "-4", " -", "4 ", "  ", "-0", "+4", "\xFF" "4"}},
+      {6, 0, {"  3000", "003000", "  -300", "-00300", "  30 0", "3000  ", "      ", "  30x0", "  30:0", "999999", "   1.5"}},
+      {8, 0, {"12345678", "      12", "-1234567", "  -     ", "1234 678"}},
+      {10, 2, {"    123.45", "   -123.45", "0000123.45", "       .05", "      0.00", "          ", "    123.4 ",
+               "    12 .45", "    123,45", "   123.450", "      -.50", "       . 5", "       .  ", "1234567.89"}},
+      {12, 0, {"123456789012", "           1", "000000000001", "   123456789", "-12345678901", "1234 6789012",
+               "    1234 678", "            ", "  12345678  "}},
+      {15, 3, {"12345678901.234", "          1.500", "-1234567890.123", "         -0.001", "  000000001.000",
+               "   1234 678.000", "          1. 00", "               ", "           .123"}},
+      {12, 9, {"12.123456789", " 1.000000000", "-1.100000000", "            "}},  // decimals past one word
+      {3, 2, {".12", ".1 ", "   ", "-12"}},                                       // no digit before the point
+  };
+  std::mt19937 rng(5);
+  const std::string alphabet = "      0123456789-.x:/?";
+  const char* ops[] = {"=", "<>", "<", "<=", ">", ">="};
+  int fast = 0;
+  for (Shape& shape : shapes) {
+    // Random text, mostly right-aligned digits with a point where the field has one.
+    for (int i = 0; i < 300; ++i) {
+      std::string t(static_cast<size_t>(shape.length), ' ');
+      const int digits = static_cast<int>(rng() % static_cast<unsigned>(shape.length + 1));
+      for (int k = shape.length - digits; k < shape.length; ++k) t[static_cast<size_t>(k)] = static_cast<char>('0' + rng() % 10);
+      if (shape.decimals > 0) t[static_cast<size_t>(shape.length - shape.decimals - 1)] = '.';
+      if (rng() % 3 == 0) t[rng() % t.size()] = alphabet[rng() % alphabet.size()];
+      shape.texts.push_back(t);
+    }
+    const std::vector<FieldDef> fields = {{"NOTE", FieldType::Character, 2, 0, 1},
+                                          {"AMOUNT", FieldType::Numeric, shape.length, shape.decimals, 3}};
+    const size_t recordLength = 3 + static_cast<size_t>(shape.length);
+    // Constants around the values the texts hold.
+    std::vector<std::string> constants = {"0", "-1", "1", "0.5", "99999999", "-99999999", "1234567.89", "12345678901.234"};
+    for (int i = 0; i < 6; ++i) constants.push_back(shape.texts[static_cast<size_t>(i) % shape.texts.size()]);
+    std::vector<uint8_t> block;
+    std::vector<double> values;
+    for (const std::string& raw : shape.texts) {
+      const std::string& text = raw;
+      ASSERT_EQ(text.size(), static_cast<size_t>(shape.length)) << "fixture text '" << text << "'";
+      const std::vector<uint8_t> rec = [&] {
+        std::string bytes = " ab" + text;
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+      }();
+      double v = 0;
+      if (xb::ParseNumeric(text.data(), shape.length, &v) != xb::NumParse::Ok) v = 0;
+      SCOPED_TRACE("N(" + std::to_string(shape.length) + "," + std::to_string(shape.decimals) + ") '" + text + "'");
+      const Value got = Expression::Compile("AMOUNT + 0", fields, Cp1252()).Evaluate(rec.data());
+      EXPECT_EQ(got.number, v);
+      block.insert(block.end(), rec.begin(), rec.end());
+      values.push_back(v);
+    }
+    for (std::string k : constants) {
+      while (!k.empty() && k.front() == ' ') k.erase(0, 1);
+      double kv = 0;
+      if (k.empty() || std::from_chars(k.data(), k.data() + k.size(), kv).ec != std::errc() ||
+          k.find_first_not_of("0123456789.-") != std::string::npos || k.find(' ') != std::string::npos)
+        continue;
+      if (k.front() == '-') k = "(" + k + ")";
+      for (const char* op : ops) {
+        const std::string text = std::string("AMOUNT ") + op + " " + k;
+        SCOPED_TRACE("N(" + std::to_string(shape.length) + "," + std::to_string(shape.decimals) + "): " + text);
+        const Expression e = Expression::Compile(text, fields, Cp1252());
+        // 7 everywhere: MatchBlock must overwrite each of its bytes and nothing past them.
+        std::array<uint8_t, 400> match;
+        ASSERT_LT(values.size(), match.size());
+        match.fill(7);
+        e.MatchBlock(block.data(), values.size(), recordLength, match.data());
+        EXPECT_EQ(match[values.size()], 7);
+        for (size_t i = 0; i < values.size(); ++i) {
+          const double v = values[i];
+          const std::string o = op;
+          const bool want = o == "<>" ? v != kv : o == "<" ? v < kv : o == "<=" ? v <= kv : o == ">" ? v > kv
+                            : o == ">=" ? v >= kv : v == kv;
+          std::vector<uint8_t> rec(block.begin() + static_cast<std::ptrdiff_t>(i * recordLength),
+                                   block.begin() + static_cast<std::ptrdiff_t>((i + 1) * recordLength));
+          EXPECT_EQ(e.Matches(rec.data()), want) << "'" << std::string(rec.begin() + 3, rec.end()) << "'";
+          EXPECT_EQ(match[i], want ? 1 : 0) << "'" << std::string(rec.begin() + 3, rec.end()) << "'";
+          ++fast;
+        }
+      }
+    }
+  }
+  EXPECT_GT(fast, 10000);
+}
+
+// MatchBlock runs the top-level AND a test at a time; whatever the shape of the expression, its
+// answer per record must be the one Matches gives.
+TEST(Expression, MatchBlockAgreesWithMatches) {
+  std::vector<uint8_t> block;
+  for (const auto& rec : Records()) block.insert(block.end(), rec.begin(), rec.end());
+  std::vector<uint8_t> extra = Records()[0];
+  std::copy_n("  -120", 6, extra.begin() + 11);
+  block.insert(block.end(), extra.begin(), extra.end());
+  const size_t count = Records().size() + 1, stride = Records()[0].size();
+  const char* expressions[] = {
+      "SESSION_NO >= 100 AND TOTAL > 100",
+      "SESSION_NO >= 100 AND TOTAL > 100 AND NAME = 'Smith'",
+      "NAME = 'Smith' AND SESSION_NO <> 120",
+      "SESSION_NO = 120 OR TOTAL < 0",
+      "(SESSION_NO = 120 OR SESSION_NO = -120) AND NOT DELETED()",
+      "SESSION_NO > 0 AND SESSION_NO < 1000 AND UPPER(NAME) = 'SMITH' + ' JR'",
+      "TOTAL >= -10.5 AND SESSION_NO + 0 < 200",
+      "PAID",
+      "DELETED()",
+      ".T.",
+      "1 = 2",
+      "TOTAL * 2 > 0",
+  };
+  for (const char* text : expressions) {
+    SCOPED_TRACE(text);
+    const Expression e = Expression::Compile(text, Fields(), Cp1252());
+    std::array<uint8_t, 8> match;
+    match.fill(9);  // MatchBlock must overwrite each of its bytes and nothing past them
+    e.MatchBlock(block.data(), count, stride, match.data());
+    EXPECT_EQ(match[count], 9);
+    for (size_t i = 0; i < count; ++i)
+      EXPECT_EQ(match[i], e.Matches(block.data() + i * stride) ? 1 : 0) << "record " << i;
+    e.MatchBlock(block.data(), 0, stride, nullptr);  // an empty block touches nothing
+  }
+  const Expression number = Expression::Compile("SESSION_NO + 1", Fields(), Cp1252());
+  std::array<uint8_t, 8> match;
+  EXPECT_THROW(number.MatchBlock(block.data(), count, stride, match.data()), xb::ExpressionError);
 }
 
 TEST(Expression, IndexTermsOfTheTopLevelAnd) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 
 #include "xbase/builder.h"
 #include "xbase/error.h"
 #include "xbase/ntx.h"
+#include "xbase/record.h"
 #include "xbase/table.h"
 
 namespace {
@@ -183,6 +185,52 @@ TEST_F(QueryTest, BuiltExpressionsSelectWhatTheyPromise) {
   EXPECT_EQ(Rows(q), BruteForce("SESSION_NO >= 110 AND SESSION_NO <= 111 AND PAY_TYPE <> 0 AND PAY_TYPE <> 4 "
                                 "AND PAY_TYPE <> 5 AND DTOS(DATE) >= \"20170305\""));
   EXPECT_GT(q.Count(), 0u);
+}
+
+// Numbers as other writers leave them (leading zeros, signs, stray blanks and bytes), in a table
+// wide enough to take several read blocks, selected as ParseNumeric reads the text.
+TEST_F(QueryTest, ScanReadsHandWrittenNumbersAcrossBlocks) {
+  const fs::path p = dir_ / "HAND.DBF";
+  xb::Table::Create(p, {{"AMOUNT", FieldType::Numeric, 10, 2},
+                        {"SESSION", FieldType::Numeric, 6, 0},
+                        {"PAD", FieldType::Character, 250, 0}});
+  auto t = xb::Table::Open(p, xb::OpenMode::Shared);
+  const char* amounts[] = {"    123.45", "0000012.50", "     -5.00", "          ", "    12 .45", "       .50",
+                           "      1.00", "   1,000.0", "     -0.00", "   7777.77", "      2.5 ", "  -  12.00"};
+  const char* sessions[] = {"     3", "000004", "    -3", "      ", "  1 2 ", "    12", "     5", "   x 5"};
+  const int rows = 2400;  // about 640 KB
+  for (int i = 0; i < rows; ++i) {
+    xb::RecordBuffer r = t->NewRecord();
+    std::memcpy(r.mutable_data() + 1, amounts[i % 12], 10);
+    std::memcpy(r.mutable_data() + 11, sessions[i % 8], 6);
+    r.SetDeleted(i % 7 == 3);
+    t->Append(r);
+  }
+  auto value = [](const char* text, int len) {
+    double v = 0;
+    return xb::ParseNumeric(text, len, &v) == xb::NumParse::Ok ? v : 0.0;
+  };
+  struct Case {
+    std::string expression;
+    bool (*want)(double amount, double session);
+  } cases[] = {
+      {"AMOUNT > 1 AND SESSION >= 3", [](double a, double s) { return a > 1 && s >= 3; }},
+      {"AMOUNT <> 0", [](double a, double) { return a != 0; }},
+      {"SESSION < 4 OR AMOUNT = -5", [](double a, double s) { return s < 4 || a == -5; }},
+      {"AMOUNT >= 0.5 AND AMOUNT <= 12.5 AND SESSION <> 12", [](double a, double s) { return a >= 0.5 && a <= 12.5 && s != 12; }},
+      {"NOT (SESSION = 3 OR SESSION = 4) AND AMOUNT < 100", [](double a, double s) { return s != 3 && s != 4 && a < 100; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < rows; ++i)
+      if (i % 7 != 3 && c.want(value(amounts[i % 12], 10), value(sessions[i % 8], 6)))
+        expected.push_back(static_cast<uint32_t>(i + 1));
+    xb::Query q(*t, c.expression);
+    EXPECT_FALSE(q.usedIndex());
+    EXPECT_EQ(Rows(q), expected);
+    EXPECT_FALSE(expected.empty());
+  }
 }
 
 TEST_F(QueryTest, GetInt32RefusesValuesThatDoNotFit) {
