@@ -6,8 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests
+  libgtest-dev
   # independent readers and writers of the file formats, used by the tests
   python3 python3-dbfread python3-dbf libdbd-xbase-perl
   # desktop layer
