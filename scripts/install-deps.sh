@@ -10,12 +10,12 @@ PACKAGES=(
   libgtest-dev
   # independent readers and writers of the file formats, used by the tests
   python3 python3-dbfread python3-dbf libdbd-xbase-perl
-  # desktop layer
-  qt6-base-dev fonts-liberation
+  # desktop layer; fonts with Latin and Arabic letters for the reports
+  qt6-base-dev fonts-liberation fonts-dejavu-core
   # readers of the exported reports, used by the tests
   poppler-utils python3-xlrd
-  # mail and secrets
-  libcurl4-openssl-dev libssl-dev openssl python3-aiosmtpd
+  # mail (the system CA store verifies SMTP servers) and secrets
+  libcurl4-openssl-dev libssl-dev openssl ca-certificates python3-aiosmtpd
 )
 
 missing=()
