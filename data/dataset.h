@@ -145,6 +145,7 @@ class Dataset {
   void CheckIdle(const char* operation) const;  // throws while a before-event runs
   void CheckActive(const char* operation) const;
   void CheckBrowseMode();                        // posts a modified row, cancels an unmodified one
+  void BeginMove();                              // the checks every move makes first, then CheckBrowseMode
   void NotifyWillMove();
   void Notify(DataEvent event, int arg);
 

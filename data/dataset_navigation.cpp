@@ -41,10 +41,14 @@ void Dataset::ScrolledTo() {
   if (AfterScroll) AfterScroll(*this);
 }
 
-void Dataset::First() {
+void Dataset::BeginMove() {
   CheckActive("move");
   CheckIdle("move");
   CheckBrowseMode();
+}
+
+void Dataset::First() {
+  BeginMove();
   NotifyWillMove();
   const int n = DoRowCount();
   const int old = DoCursor();
@@ -56,9 +60,7 @@ void Dataset::First() {
 }
 
 void Dataset::Last() {
-  CheckActive("move");
-  CheckIdle("move");
-  CheckBrowseMode();
+  BeginMove();
   NotifyWillMove();
   const int n = DoRowCount();
   const int old = DoCursor();
@@ -70,9 +72,7 @@ void Dataset::Last() {
 }
 
 void Dataset::Next() {
-  CheckActive("move");
-  CheckIdle("move");
-  CheckBrowseMode();
+  BeginMove();
   FixFlags();
   const int n = DoRowCount();
   const int cur = DoCursor();
@@ -87,9 +87,7 @@ void Dataset::Next() {
 }
 
 void Dataset::Prior() {
-  CheckActive("move");
-  CheckIdle("move");
-  CheckBrowseMode();
+  BeginMove();
   FixFlags();
   const int cur = DoCursor();
   if (cur > 0) {
@@ -103,9 +101,7 @@ void Dataset::Prior() {
 }
 
 void Dataset::SetRecNo(int recNo) {
-  CheckActive("move");
-  CheckIdle("move");
-  CheckBrowseMode();
+  BeginMove();
   const int n = DoRowCount();
   if (recNo < 1 || recNo > n)
     throw DatasetError(QStringLiteral("Record number %1 is outside 1..%2 in dataset '%3'").arg(recNo).arg(n).arg(name_));
