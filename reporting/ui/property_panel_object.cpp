@@ -103,11 +103,7 @@ QWidget* PropertyPanel::BuildObjectForm() {
   };
   connect(family, &QComboBox::activated, this, commitFamily);
   connect(family->lineEdit(), &QLineEdit::editingFinished, this, commitFamily);
-  auto* size = new QDoubleSpinBox;
-  size->setRange(1, 200);
-  size->setDecimals(1);
-  size->setSuffix(tr(" pt"));
-  size->setKeyboardTracking(false);
+  auto* size = FontSizeSpin();
   Add(form, "object.fontSize", tr("Font size"), size);
   connect(size, &QDoubleSpinBox::valueChanged, this, [this](double v) {
     EditObject(tr("Change font size"), [v](ReportObject& o) { o.style.font.size = v; });

@@ -85,11 +85,7 @@ QWidget* PropertyPanel::BuildPageForm() {
   };
   connect(family, &QComboBox::activated, this, commitFamily);
   connect(family->lineEdit(), &QLineEdit::editingFinished, this, commitFamily);
-  auto* size = new QDoubleSpinBox;
-  size->setRange(1, 200);
-  size->setDecimals(1);
-  size->setSuffix(tr(" pt"));
-  size->setKeyboardTracking(false);
+  auto* size = FontSizeSpin();
   Add(form, "page.fontSize", tr("Default size"), size);
   connect(size, &QDoubleSpinBox::valueChanged, this, [this](double v) {
     EditPage(tr("Change default font size"), [v](ReportTemplate& t, PageTemplate&) { t.defaultFont.size = v; });

@@ -124,6 +124,15 @@ QFontComboBox* FontCombo() {
   return c;
 }
 
+QDoubleSpinBox* FontSizeSpin() {
+  auto* size = new QDoubleSpinBox;
+  size->setRange(1, 200);
+  size->setDecimals(1);
+  size->setSuffix(QDoubleSpinBox::tr(" pt"));
+  size->setKeyboardTracking(false);
+  return size;
+}
+
 QComboBox* EditableCombo(const QStringList& items) {
   auto* c = Combo(items);
   c->setEditable(true);

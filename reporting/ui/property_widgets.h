@@ -61,6 +61,8 @@ QToolButton* Toggle(const QString& text, const QString& tip);
 QComboBox* Combo(const QStringList& items);
 QComboBox* EditableCombo(const QStringList& items);
 QFontComboBox* FontCombo();
+// A spin box for font sizes in points (1 to 200) that reports a value when an edit is finished.
+QDoubleSpinBox* FontSizeSpin();
 // A form on a page of its own (returned in `page`); the space below the rows stays empty.
 QFormLayout* NewForm(QWidget** page);
 // Shows the family the template names, even when this machine substitutes another for it.
