@@ -14,8 +14,10 @@
 
 #include "reporting/report.h"
 #include "reporting/table_source.h"
+#include "reporting/tests/fixtures.h"
 
 using namespace orv::reporting;
+using orv::reporting::test::MakeBand;
 
 namespace {
 
@@ -39,17 +41,6 @@ ReportObject Text(double left, double width, const QString& text, HAlign align =
   o.style.hAlign = align;
   o.style.font.bold = bold;
   return o;
-}
-
-Band MakeBand(BandKind kind, const QString& name, double h, std::vector<ReportObject> objects,
-              const QString& dataset = {}) {
-  Band b;
-  b.kind = kind;
-  b.name = name;
-  b.height = h;
-  b.dataset = dataset;
-  b.objects = std::move(objects);
-  return b;
 }
 
 ReportTemplate BenchTemplate() {
