@@ -58,7 +58,7 @@ int Date::Day() const {
 std::string Date::ToDtos() const {
   int y, m, d;
   ToYmd(&y, &m, &d);
-  char buf[16];
+  char buf[40];  // room for any int, so the compiler can see nothing is cut
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
   return buf;
 }
