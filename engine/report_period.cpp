@@ -2,6 +2,7 @@
 
 #include "engine/engine_error.h"
 #include "reports/criteria.h"
+#include "reports/criteria_dates.h"
 #include "reports/date_ranges.h"
 
 namespace orv::engine {
@@ -13,16 +14,17 @@ QDate ToQDate(xb::Date d) { return QDate(d.Year(), d.Month(), d.Day()); }
 Period FromRange(const reports::DateRange& r) { return Period{ToQDate(r.from), ToQDate(r.to), r.to_millis}; }
 
 Period SavedPeriod(const char* dateCriterion, const char* codeCriterion, int code,
-                   const std::optional<QString>& saved, const DateText& dates) {
+                   const std::optional<QString>& saved) {
   const QString why = code == 0 ? QStringLiteral("its %1 is 0 (Set Manually)").arg(QLatin1String(codeCriterion))
                                 : QStringLiteral("its %1 %2 names no date range").arg(QLatin1String(codeCriterion)).arg(code);
   if (!saved)
     throw EngineError(QStringLiteral("no report period: %1 and it has no %2 criterion").arg(why, QLatin1String(dateCriterion)));
-  const std::optional<DateSpan> span = dates.ParseSpan(*saved);
-  if (!span)
-    throw EngineError(QStringLiteral("no report period: %1 and its %2 criterion \"%3\" is not a date range")
-                          .arg(why, QLatin1String(dateCriterion), *saved));
-  return Period{span->from, span->to, reports::kEndOfDayMillis};
+  try {
+    const reports::CriteriaDates dates = reports::ParseCriteriaDates(QLatin1String(dateCriterion), *saved);
+    return Period{dates.from, dates.to.value_or(dates.from), reports::kEndOfDayMillis};
+  } catch (const reports::CriteriaError& e) {
+    throw EngineError(QStringLiteral("no report period: %1. %2").arg(why, QString::fromUtf8(e.what())));
+  }
 }
 
 }  // namespace
@@ -37,8 +39,7 @@ int ReadRangeCode(const QString& criterion, const QString& text) {
   return code;
 }
 
-Period FirstPeriod(const RangeCodes& codes, const std::optional<QString>& savedDate, xb::Date today,
-                   const DateText& dates) {
+Period FirstPeriod(const RangeCodes& codes, const std::optional<QString>& savedDate, xb::Date today) {
   std::optional<reports::DateRange> range;
   if (codes.yearStart != 0) range = reports::ResolveYearStart(codes.yearStart, today);
   if (codes.range != 0) {
@@ -47,16 +48,15 @@ Period FirstPeriod(const RangeCodes& codes, const std::optional<QString>& savedD
   if (range) return FromRange(*range);
   // A single-date filter names its choice in DateRangID3:, the others in DateRangID:.
   const bool single = codes.yearStart != 0 && codes.range == 0;
-  return single ? SavedPeriod(reports::kCritDate, kCritYearStartCode, codes.yearStart, savedDate, dates)
-                : SavedPeriod(reports::kCritDate, kCritRangeCode, codes.range, savedDate, dates);
+  return single ? SavedPeriod(reports::kCritDate, kCritYearStartCode, codes.yearStart, savedDate)
+                : SavedPeriod(reports::kCritDate, kCritRangeCode, codes.range, savedDate);
 }
 
-Period SecondPeriod(const RangeCodes& codes, const std::optional<QString>& savedDate2, xb::Date today,
-                    const DateText& dates) {
+Period SecondPeriod(const RangeCodes& codes, const std::optional<QString>& savedDate2, xb::Date today) {
   if (codes.range2 != 0) {
     if (auto r = reports::ResolveDateRange(codes.range2, today)) return FromRange(*r);
   }
-  return SavedPeriod(reports::kCritDate2, kCritRangeCode2, codes.range2, savedDate2, dates);
+  return SavedPeriod(reports::kCritDate2, kCritRangeCode2, codes.range2, savedDate2);
 }
 
 }  // namespace orv::engine

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/date_text.h"
 #include "xbase/date.h"
 
 namespace orv::engine {
@@ -38,14 +37,13 @@ struct Period {
 
 // The first period on `today`: the year start of "DateRangID3:", replaced by the range of
 // "DateRangID:" when that code gives one; when neither does (0, or a code it does not know),
-// the saved "Date:" dates (one date stands for both ends, ending at the end of that day).
-// Throws EngineError when no code applies and `savedDate` is missing or no date range.
-Period FirstPeriod(const RangeCodes& codes, const std::optional<QString>& savedDate, xb::Date today,
-                   const DateText& dates);
+// the saved "Date:" dates (reports/criteria_dates.h; one date stands for both ends, ending at
+// the end of that day). Throws EngineError when no code applies and `savedDate` is missing or
+// cannot be read.
+Period FirstPeriod(const RangeCodes& codes, const std::optional<QString>& savedDate, xb::Date today);
 
 // The second period (item sales comparison) on `today`: "DateRangID2:", else the saved
 // "Date2:" dates. Throws EngineError like FirstPeriod.
-Period SecondPeriod(const RangeCodes& codes, const std::optional<QString>& savedDate2, xb::Date today,
-                    const DateText& dates);
+Period SecondPeriod(const RangeCodes& codes, const std::optional<QString>& savedDate2, xb::Date today);
 
 }  // namespace orv::engine

@@ -24,7 +24,7 @@ TReportsEngineForm::TReportsEngineForm(const QString& programFolder, const QStri
 }
 
 void TReportsEngineForm::LoadSmtpSettings(store::TdmZR& dm) {
-  const SmtpConfig config = ReadSmtpConfig(dm);
+  const SmtpConfig config = ReadSmtpConfig(dm, log_);
   vsSMTPHost = config.host;
   viSMTPPort = config.port;
   vsSMTPUserName = config.userName;
@@ -64,11 +64,13 @@ void TReportsEngineForm::RunTasks(reports::ReportContext& ctx, reports::ReportMo
     log_(QStringLiteral("no task is named \"%1\"; nothing to do").arg(VsTaskName));
     return;
   }
+  // Every line of the run reports on this one day, even when the run goes past midnight.
   const xb::Date today = xb::Date::FromYmd(today_.year(), today_.month(), today_.day());
+  log_(QStringLiteral("the run's day is %1").arg(today_.toString(Qt::ISODate)));
   MailingContext mailing{ctx, modules,
                          MailSettings(SmtpConfig{vsSMTPHost, viSMTPPort, vsSMTPUserName, vsSMTPPassword},
                                       ctx.dm.settings.mailCaFile),
-                         today, DateText(QLocale::system(), ctx.dm.settings.ctodFormat), log_};
+                         today, log_};
   int sent = 0;
   for (const TaskRow& row : rows) {
     log_(QStringLiteral("task \"%1\", row ID %2").arg(VsTaskName).arg(row.id));

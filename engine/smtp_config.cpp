@@ -1,7 +1,14 @@
 #include "engine/smtp_config.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "engine/close_after.h"
 #include "store/dm_zr.h"
+#include "store/smtp_secret.h"
 
 namespace orv::engine {
 
@@ -9,10 +16,36 @@ namespace {
 
 constexpr int kTimeoutMs = 10000;
 
+// Why this user may not write `path`; "" when it may.
+QString NoWriteAccess(const std::filesystem::path& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return {};
+  return QStringLiteral("%1: %2").arg(QString::fromStdString(path.string()), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// A password an older console left in the table: moved into the secrets file when this user
+// may write there, used for the run either way.
+void TakeOverLeftPassword(store::TdmZR& dm, const std::filesystem::path& table, const ProgressLog& log) {
+  const std::filesystem::path secret = store::SmtpSecretPath(dm.dbZRKQ);
+  QString denied = NoWriteAccess(table);
+  if (denied.isEmpty()) denied = NoWriteAccess(secret.parent_path());
+  if (!denied.isEmpty()) {
+    log(QStringLiteral("the SMTP password stays in SMTPConfig.DBF, where an older console left it: no write access to %1").arg(denied));
+    return;
+  }
+  try {
+    store::MoveSmtpPasswordToSecrets(dm);
+    log(QStringLiteral("the SMTP password an older console left in SMTPConfig.DBF is moved to %1").arg(QString::fromStdString(secret.string())));
+  } catch (const std::exception& e) {
+    log(QStringLiteral("the SMTP password stays in SMTPConfig.DBF, where an older console left it: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+
 }  // namespace
 
-SmtpConfig ReadSmtpConfig(store::TdmZR& dm) {
+SmtpConfig ReadSmtpConfig(store::TdmZR& dm, const ProgressLog& log) {
   SmtpConfig config;
+  QString leftInTable;
+  std::filesystem::path tablePath;
   {
     data::DbfDataset& table = dm.tblGetSMTPConfig;
     CloseAfter close(table);
@@ -20,14 +53,20 @@ SmtpConfig ReadSmtpConfig(store::TdmZR& dm) {
     table.SetFilter(QString());
     table.Open();
     table.First();
+    tablePath = table.path();
     if (!table.Eof()) {
       config.host = table.FieldByName(QStringLiteral("SMTPHOST")).AsString().trimmed();
       config.port = table.FieldByName(QStringLiteral("SMTPPORT")).AsInteger();
       config.userName = table.FieldByName(QStringLiteral("USERNAME")).AsString().trimmed();
+      leftInTable = table.FieldByName(QStringLiteral("PASSWORD")).AsString();
     }
   }
-  // PASSWORD in the table stays empty; the console keeps the password in the secrets file.
-  config.password = dm.SmtpPassword();
+  if (leftInTable.isEmpty()) {
+    config.password = dm.SmtpPassword();
+  } else {
+    TakeOverLeftPassword(dm, tablePath, log);
+    config.password = leftInTable;
+  }
   return config;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/saved_filter.h"
 #include "mail/smtp_client.h"
 #include "reports/criteria.h"
+#include "reports/criteria_dates.h"
 #include "reports/export_file.h"
 #include "reports/report_context.h"
 #include "reports/report_modules.h"
@@ -38,17 +39,20 @@ QString ExportTypeName(uint8_t type) { return type == reports::kExportPdf ? QStr
 
 }  // namespace
 
+bool TaskNameMatches(const QString& stored, const QString& taskName) {
+  return stored.trimmed().compare(taskName.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 std::vector<TaskRow> FindTaskRows(store::TdmZR& dm, const QString& taskName) {
-  using xb::Term;
-  const Term same = Term::Call("LOWER", {Term::Call("ALLTRIM", {Term::Field("TASKNAME")})}) ==
-                    Term::Text(taskName.toStdString());
+  // Compared here rather than in a table filter: the filter's LOWER knows ASCII letters only.
   data::DbfDataset& tasks = dm.tblTaskEng;
   CloseAfter close(tasks);
   tasks.Close();
-  tasks.SetFilter(QString::fromStdString(same.text()));
+  tasks.SetFilter(QString());
   tasks.Open();
   std::vector<TaskRow> rows;
   for (tasks.First(); !tasks.Eof(); tasks.Next()) {
+    if (!TaskNameMatches(tasks.FieldByName(QStringLiteral("TASKNAME")).AsString(), taskName)) continue;
     TaskRow row;
     row.id = tasks.FieldByName(QStringLiteral("ID")).AsInteger();
     row.name = tasks.FieldByName(QStringLiteral("TASKNAME")).AsString();
@@ -77,13 +81,13 @@ QString ExportReportLine(MailingContext& ctx, const ReportLine& line, uint8_t ex
   store::TdmZR& dm = ctx.reports.dm;
   const SavedFilter saved = ReplaySavedFilter(dm, line.filterId);
   const reports::CriteriaRows rows(dm.tblFilters);
-  const Period first = FirstPeriod(saved.codes, rows.Value(QLatin1String(reports::kCritDate)), ctx.today, ctx.dates);
+  const Period first = FirstPeriod(saved.codes, rows.Value(QLatin1String(reports::kCritDate)), ctx.today);
   std::optional<Period> second;
   if (saved.reportKey == kItemSalesComparisonKey)
-    second = SecondPeriod(saved.codes, rows.Value(QLatin1String(reports::kCritDate2)), ctx.today, ctx.dates);
+    second = SecondPeriod(saved.codes, rows.Value(QLatin1String(reports::kCritDate2)), ctx.today);
   // The templates print these rows: they must show the period actually reported.
-  RewriteCriterion(dm.tblFilters, reports::kCritDate, ctx.dates.FormatSpan(first.from, first.to));
-  if (second) RewriteCriterion(dm.tblFilters, reports::kCritDate2, ctx.dates.FormatSpan(second->from, second->to));
+  RewriteCriterion(dm.tblFilters, reports::kCritDate, reports::CriteriaDateText(first.from, first.to));
+  if (second) RewriteCriterion(dm.tblFilters, reports::kCritDate2, reports::CriteriaDateText(second->from, second->to));
 
   reports::TdmReport& module = ctx.modules.Module(saved.reportKey);
   const QString target = *reports::ExportPath(ctx.reports.paths.mailReports, exportType, line.name);

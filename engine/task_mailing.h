@@ -3,10 +3,9 @@
 // message with the exported files to the recipients of its group.
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-#include "engine/date_text.h"
+#include "engine/progress_log.h"
 #include "mail/settings.h"
 #include "xbase/date.h"
 
@@ -20,16 +19,12 @@ class ReportModules;
 
 namespace orv::engine {
 
-// Receives one line of progress for the operator (the program writes it to standard error).
-using ProgressLog = std::function<void(const QString&)>;
-
 // What every task row of a run uses.
 struct MailingContext {
   reports::ReportContext& reports;  // the data module and the program's folders
   reports::ReportModules& modules;
   mail::SmtpSettings smtp;
-  xb::Date today;  // the day relative date choices are computed for
-  DateText dates;
+  xb::Date today;  // the day relative date choices are computed for, taken once per run
   ProgressLog log;
 };
 
@@ -47,8 +42,12 @@ struct ReportLine {
   QString name;
 };
 
-// The live Task.DBF rows whose TASKNAME, trimmed and lower-cased, equals `taskName` exactly, in
-// record order (through tblTaskEng, closed again).
+// Whether the stored TASKNAME `stored` names task `taskName`: both trimmed, then equal but for
+// the case of their letters (any script: " Übung " names "übung").
+bool TaskNameMatches(const QString& stored, const QString& taskName);
+
+// The live Task.DBF rows whose TASKNAME matches `taskName` (TaskNameMatches), in record order
+// (through tblTaskEng, closed again).
 std::vector<TaskRow> FindTaskRows(store::TdmZR& dm, const QString& taskName);
 
 // The report lines of task `taskId` in record order (through tblTaskReportsEng, closed again).

@@ -10,6 +10,7 @@
 
 #include "store/dm_zr.h"
 #include "store/error.h"
+#include "store/smtp_secret.h"
 #include "xbase/error.h"
 #include "xbase/names.h"
 
@@ -117,29 +118,6 @@ void PackESTBCONFIG(TdmZR& dm) {
   }
   h.Close();
   h.SetOpenMode(data::OpenMode::Shared);
-}
-
-// An SMTP password left in SMTPConfig.DBF by an older console moves to the secrets file. The
-// rows are walked from the last, so the first row's password (the one the engine uses) wins.
-void MoveSmtpPasswordToSecrets(TdmZR& dm) {
-  data::DbfDataset& h = dm.tblSMTPconfig;
-  const bool wasOpen = h.active();
-  h.Open();
-  try {
-    h.Last();
-    while (h.RecordCount() > 0) {
-      if (!h.FieldByName(QStringLiteral("PASSWORD")).AsString().isEmpty()) {
-        h.Edit();
-        h.Post();  // the table's before-post event moves the password and empties the field
-      }
-      if (h.RecNo() <= 1) break;
-      h.Prior();
-    }
-  } catch (...) {
-    if (!wasOpen) h.Close();
-    throw;
-  }
-  if (!wasOpen) h.Close();
 }
 
 }  // namespace

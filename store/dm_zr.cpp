@@ -191,4 +191,28 @@ bool TdmZR::IsSecLevelAssigned(int level) {
 
 QString TdmZR::SmtpPassword() const { return ReadSmtpPassword(SmtpSecretPath(dbZRKQ)); }
 
+bool MoveSmtpPasswordToSecrets(TdmZR& dm) {
+  DbfDataset& h = dm.tblSMTPconfig;
+  const bool wasOpen = h.active();
+  h.Open();
+  bool moved = false;
+  try {
+    h.Last();
+    while (h.RecordCount() > 0) {
+      if (!h.FieldByName(QStringLiteral("PASSWORD")).AsString().isEmpty()) {
+        h.Edit();
+        h.Post();  // the table's before-post event moves the password and empties the field
+        moved = true;
+      }
+      if (h.RecNo() <= 1) break;
+      h.Prior();
+    }
+  } catch (...) {
+    if (!wasOpen) h.Close();
+    throw;
+  }
+  if (!wasOpen) h.Close();
+  return moved;
+}
+
 }  // namespace orv::store

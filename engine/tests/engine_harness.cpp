@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -83,6 +84,18 @@ void Install::SetPassword(const std::string& password) {
   store::WriteSmtpPassword(Kq(store::kSmtpSecretFile), QString::fromStdString(password));
 }
 
+void Install::LeaveTablePassword(const std::string& password) {
+  auto t = xb::Table::Open(Kq("SMTPConfig.DBF"), xb::OpenMode::Shared);
+  xb::RecordBuffer rec = t->RecordFor(1);
+  rec.SetText(t->FieldIndex("PASSWORD"), password, t->codec());
+  t->Write(1, rec);
+}
+
+std::string Install::TablePassword() const {
+  auto t = xb::Table::Open(Kq("SMTPConfig.DBF"), xb::OpenMode::Shared);
+  return xb::GetTrimmedText(t->ReadRecord(1), t->fields()[static_cast<size_t>(t->FieldIndex("PASSWORD"))], t->codec());
+}
+
 void Install::AddRecipient(int id, const QString& name, const QString& email, bool deleted) {
   Plant(Kq("Recipients.DBF"), {{"ID", id}, {"NAME", name}, {"EMAIL", email}}, deleted);
 }
@@ -107,11 +120,11 @@ void Install::AddSavedFilter(int id, const QString& name, int reportKey, const s
     Plant(Kq("FiltersDetail.DBF"), {{"ID", id}, {"FilterName", criterion}, {"FilterValu", value}});
 }
 
-RunResult Install::Run(const QStringList& arguments) const {
+RunResult Install::Run(const QStringList& arguments, const QString& locale) const {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_TIME"}) env.remove(QLatin1String(name));
-  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-  env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+  env.insert(QStringLiteral("LC_ALL"), locale);
+  env.insert(QStringLiteral("LANG"), locale);
   QProcess p;
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(Q(temp_.path()));
@@ -140,14 +153,22 @@ std::optional<QStringList> Install::ErrorFile() const {
 }
 
 orv::chain::ChainOptions SmallChain() {
-  const QDate lastMonth = QDate::currentDate().addMonths(-1);
+  const QDate today = QDate::currentDate();
+  const QDate lastMonth = today.addMonths(-1);
   orv::chain::ChainOptions o;
   o.companies = 1;
   o.branches = 2;
   o.from = {lastMonth.year(), lastMonth.month()};
-  o.to = o.from;
+  o.to = {today.year(), today.month()};
   o.checksPerDay = 4;
   return o;
+}
+
+QDate RunDay(const RunResult& run) {
+  static const QRegularExpression line(QStringLiteral("^zintrel: the run's day is (\\d{4}-\\d{2}-\\d{2})$"),
+                                       QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch m = line.match(run.stderrText);
+  return m.hasMatch() ? QDate::fromString(m.captured(1), Qt::ISODate) : QDate();
 }
 
 SilentServer::SilentServer() {

@@ -55,6 +55,10 @@ class Install {
   // The SMTPConfig.DBF row and the password file.
   void SetSmtp(const std::string& host, int port, const std::string& user = kSender);
   void SetPassword(const std::string& password);
+  // PASSWORD of the first SMTPConfig.DBF row set to `password`, as an older console left it.
+  void LeaveTablePassword(const std::string& password);
+  // PASSWORD of the first SMTPConfig.DBF row.
+  std::string TablePassword() const;
 
   void AddRecipient(int id, const QString& name, const QString& email, bool deleted = false);
   void AddGroup(int id, const QString& name, int64_t mask);
@@ -62,9 +66,9 @@ class Install {
   void AddTaskReport(int taskId, int filterId, const QString& name);
   void AddSavedFilter(int id, const QString& name, int reportKey, const std::vector<Criterion>& criteria);
 
-  // Runs the installed zintrel with `arguments`, without a display, in the C locale, from a
-  // working folder other than the program's. Waits up to two minutes.
-  RunResult Run(const QStringList& arguments) const;
+  // Runs the installed zintrel with `arguments`, without a display, in `locale` (LC_ALL and
+  // LANG), from a working folder other than the program's. Waits up to two minutes.
+  RunResult Run(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8")) const;
 
   // The error file's lines (CRLF line ends checked and removed); nullopt when there is none.
   std::optional<QStringList> ErrorFile() const;
@@ -75,8 +79,13 @@ class Install {
   orv::chain::ChainSummary chain_;
 };
 
-// A chain of two branches with data (small and quick) over the month before today's.
+// A chain of two branches with data (small and quick) over the month before today's and
+// today's, so that "last month" has data also when a run ends in the next month.
 orv::chain::ChainOptions SmallChain();
+
+// The day a run computed its relative date choices for, from its progress lines; invalid when
+// it logged none. Expectations are computed from it, never from a clock read at another moment.
+QDate RunDay(const RunResult& run);
 
 // The mail tests' SMTP server on 127.0.0.1, on a port below 10000 (SMTPConfig.DBF keeps the
 // port in four digits); stopped when destroyed.

@@ -54,9 +54,8 @@ class ZintrelTest : public ::testing::Test {
     install_->AddTaskReport(1, 1, QStringLiteral("Sales"));
   }
 
-  // The first and last day of the month `monthsBack` months before today's.
-  static std::pair<QDate, QDate> Month(int monthsBack) {
-    const QDate today = QDate::currentDate();
+  // The first and last day of the month `monthsBack` months before the month of `today`.
+  static std::pair<QDate, QDate> Month(int monthsBack, const QDate& today) {
     const QDate first = QDate(today.year(), today.month(), 1).addMonths(-monthsBack);
     return {first, first.addMonths(1).addDays(-1)};
   }

@@ -1,8 +1,12 @@
 // zintrel run end to end against a real SMTP server: the command line, task rows, recipients,
 // the message and its attachments, and the reports inside them checked against the ledger.
+#include <sys/stat.h>
+
 #include <QLocale>
 
 #include "engine/tests/zintrel_fixture.h"
+#include "reports/criteria_dates.h"
+#include "store/smtp_secret.h"
 
 namespace orv::engine::testing {
 namespace {
@@ -24,14 +28,15 @@ void ExpectTotals(const SheetCells& cells, const std::map<int, reports::test::Ex
   EXPECT_TRUE(cells.numbers.contains(QStringLiteral("%1.00").arg(trans))) << "checks " << trans;
 }
 
-QString CDate(const QDate& d) { return QLocale::c().toString(d, QStringLiteral("d MMM yyyy")); }
-QString Dmy(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+QString Period(const QDate& from, const QDate& to) { return reports::CriteriaDateText(from, to); }
 
 TEST_F(ZintrelTest, TaskWithThreeSavedFiltersOverTheDemoChainArrivesAsOneMail) {
-  orv::chain::ChainOptions chain;  // the demo's 2 companies and 4 branches, over the last three months
+  // The demo's 2 companies and 4 branches, over the last three months and the next one (the
+  // run may end in it).
+  orv::chain::ChainOptions chain;
   const QDate today = QDate::currentDate();
   chain.from = {today.addMonths(-2).year(), today.addMonths(-2).month()};
-  chain.to = {today.year(), today.month()};
+  chain.to = {today.addMonths(1).year(), today.addMonths(1).month()};
   chain.checksPerDay = 6;
   SetUpInstall(chain);
   auto& server = StartServer();
@@ -44,14 +49,12 @@ TEST_F(ZintrelTest, TaskWithThreeSavedFiltersOverTheDemoChainArrivesAsOneMail) {
   install_->AddRecipient(5, QStringLiteral("Eve Example"), QStringLiteral("eve@example.test"));
   install_->AddGroup(7, QStringLiteral("Managers"), 2 + 8 + 16 + 32);
 
-  const auto [lastFrom, lastTo] = Month(1);
-  const auto [twoBack, twoBackEnd] = Month(2);
-  const auto [thisFrom, thisTo] = Month(0);
+  const QDate twoBack = Month(2, today).first;
   const QDate manualTo = twoBack.addDays(9);
   // A manual range for company 1, then two relative ranges without that restriction: nothing of
   // one saved filter may reach the next.
   install_->AddSavedFilter(11, QStringLiteral("Company One Manual"), 1,
-                           BranchSalesCriteria(QStringLiteral("0"), Dmy(twoBack) + QStringLiteral(" - ") + Dmy(manualTo),
+                           BranchSalesCriteria(QStringLiteral("0"), Period(twoBack, manualTo),
                                                QStringLiteral("1"), QString()));
   std::vector<Criterion> current = BranchSalesCriteria(QStringLiteral("5"), QStringLiteral("01/01/2000 - 02/01/2000"),
                                                        QString(), QStringLiteral("2,3"), /*zeroChecks=*/true);
@@ -65,8 +68,14 @@ TEST_F(ZintrelTest, TaskWithThreeSavedFiltersOverTheDemoChainArrivesAsOneMail) {
   install_->AddTaskReport(3, 12, QStringLiteral("This Month Two Branches"));
   install_->AddTaskReport(3, 10, QStringLiteral("Last Month"));
 
-  const RunResult run = install_->Run({QStringLiteral("/TaskName=Monthly")});
+  // Run under a locale whose short dates differ from the C locale's; the saved and the
+  // printed dates must not follow it.
+  const RunResult run = install_->Run({QStringLiteral("/TaskName=Monthly")}, QStringLiteral("de_DE.UTF-8"));
   ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+  const QDate day = RunDay(run);
+  ASSERT_TRUE(day.isValid()) << run.stderrText.toStdString();
+  const auto [lastFrom, lastTo] = Month(1, day);
+  const auto [thisFrom, thisTo] = Month(0, day);
   EXPECT_FALSE(install_->ErrorFile());
   EXPECT_EQ(server.Connections(), 1);
   ASSERT_EQ(server.Messages().size(), 1u) << run.stderrText.toStdString();
@@ -98,7 +107,7 @@ TEST_F(ZintrelTest, TaskWithThreeSavedFiltersOverTheDemoChainArrivesAsOneMail) {
     SCOPED_TRACE("manual range, company 1");
     const SheetCells cells = ReadXls(install_->MailReport(names[0]));
     ExpectTotals(cells, Expected(twoBack, manualTo, false, [](const auto& b) { return b.cenNo == 1; }));
-    EXPECT_TRUE(cells.texts.contains(CDate(twoBack) + QStringLiteral(" - ") + CDate(manualTo)));
+    EXPECT_TRUE(cells.texts.contains(Period(twoBack, manualTo))) << cells.texts.join(u'|').toStdString();
     for (const auto& b : branches) {
       if (b.cenNo != 1) {
         EXPECT_FALSE(cells.texts.contains(QString::fromStdString(b.name))) << b.name;
@@ -109,14 +118,14 @@ TEST_F(ZintrelTest, TaskWithThreeSavedFiltersOverTheDemoChainArrivesAsOneMail) {
     SCOPED_TRACE("current month, branches 2 and 3, zero checks");
     const SheetCells cells = ReadXls(install_->MailReport(names[1]));
     ExpectTotals(cells, Expected(thisFrom, thisTo, true, [](const auto& b) { return b.estNo == 2 || b.estNo == 3; }));
-    EXPECT_TRUE(cells.texts.contains(CDate(thisFrom) + QStringLiteral(" - ") + CDate(thisTo)));
+    EXPECT_TRUE(cells.texts.contains(Period(thisFrom, thisTo)));
     for (int est : {1, 4}) EXPECT_FALSE(cells.texts.contains(nameOf(est))) << est;
   }
   {
     SCOPED_TRACE("last month, every branch");
     const SheetCells cells = ReadXls(install_->MailReport(names[2]));
     ExpectTotals(cells, Expected(lastFrom, lastTo, false, [](const auto&) { return true; }));
-    EXPECT_TRUE(cells.texts.contains(CDate(lastFrom) + QStringLiteral(" - ") + CDate(lastTo)));
+    EXPECT_TRUE(cells.texts.contains(Period(lastFrom, lastTo)));
     for (int est : {1, 2, 3, 4}) EXPECT_TRUE(cells.texts.contains(nameOf(est))) << est;
     EXPECT_FALSE(cells.texts.join(u' ').contains(QStringLiteral("2000")));
   }
@@ -157,7 +166,9 @@ TEST_F(ZintrelTest, TwoTaskRowsOfOneNameGiveTwoSessionsAndTwoMails) {
   EXPECT_EQ(second.attachments[0].type, "application/pdf");
   EXPECT_EQ(second.attachments[0].bytes, ReadBytes(install_->MailReport("Sales.pdf")));
 
-  const auto [from, to] = Month(1);
+  const QDate day = RunDay(run);
+  ASSERT_TRUE(day.isValid()) << run.stderrText.toStdString();
+  const auto [from, to] = Month(1, day);
   int64_t grand = 0;
   for (const auto& [est, e] : Expected(from, to, false, [](const auto&) { return true; })) grand += e.total;
   ASSERT_NE(grand, 0);
@@ -214,6 +225,38 @@ TEST_F(ZintrelTest, CommandLineNamesTheTask) {
     }
   }
   EXPECT_EQ(server.Connections(), static_cast<int>(expectedMails));
+  EXPECT_FALSE(install_->ErrorFile());
+}
+
+// An upgraded installation whose console has not started yet: the password is still in
+// SMTPConfig.DBF. The first scheduled run uses it and moves it into the password file; the
+// next run reads it there. The task's name was stored with blanks and capitals.
+TEST_F(ZintrelTest, APasswordAnOlderConsoleLeftInTheTableIsUsedAndMoved) {
+  SetUpInstall();
+  const fs::path secret = install_->Kq(store::kSmtpSecretFile);
+  fs::remove(secret);
+  auto& server = StartServer();
+  install_->LeaveTablePassword(kPassword);
+  install_->AddRecipient(1, QStringLiteral("Ann Example"), QStringLiteral("ann@example.test"));
+  install_->AddGroup(1, QStringLiteral("Managers"), 2);
+  install_->AddSavedFilter(1, QStringLiteral("Sales"), 1, BranchSalesCriteria(QStringLiteral("6"), QStringLiteral("stale")));
+  install_->AddTask(1, QStringLiteral(" Weekly "), 1, 0, QStringLiteral("Last month's sales"));
+  install_->AddTaskReport(1, 1, QStringLiteral("Sales"));
+
+  for (int runNo = 1; runNo <= 2; ++runNo) {
+    SCOPED_TRACE(runNo);
+    const RunResult run = install_->Run({QStringLiteral("/TaskName=weekly")});
+    ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+    ASSERT_EQ(server.Messages().size(), static_cast<size_t>(runNo)) << run.stderrText.toStdString();
+    EXPECT_EQ(ReadReceived(server.Messages().back()).subject, "weekly");
+    EXPECT_EQ(run.stderrText.contains(QStringLiteral("moved to")), runNo == 1) << run.stderrText.toStdString();
+    EXPECT_FALSE(run.stderrText.contains(QLatin1String(kPassword))) << run.stderrText.toStdString();
+    EXPECT_EQ(install_->TablePassword(), "");
+    EXPECT_EQ(ReadBytes(secret), kPassword);
+    struct stat st {};
+    ASSERT_EQ(::lstat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
   EXPECT_FALSE(install_->ErrorFile());
 }
 
