@@ -2,7 +2,7 @@
 
 #include <QDate>
 #include <QFile>
-#include <QSaveFile>
+#include "fileio/whole_file.h"
 #include <QSet>
 #include <cmath>
 #include <cstring>
@@ -43,7 +43,7 @@ bool TypeOfCode(uint8_t code, FieldType* type) {
 // Appends little-endian values; hands full chunks to the file with the running checksum.
 class Writer {
  public:
-  Writer(QSaveFile* file, const QString& path) : file_(file), path_(path) { buf_.reserve(kChunk + 64); }
+  Writer(fileio::WholeFile* file, const QString& path) : file_(file), path_(path) { buf_.reserve(kChunk + 64); }
   void Bytes(const void* p, size_t n) {
     buf_.append(static_cast<const char*>(p), static_cast<qsizetype>(n));
     if (buf_.size() >= kChunk) Flush();
@@ -64,7 +64,7 @@ class Writer {
 
  private:
   static constexpr qsizetype kChunk = 1 << 20;
-  QSaveFile* file_;
+  fileio::WholeFile* file_;
   QString path_;
   QByteArray buf_;
   uint32_t crc_ = 0;
@@ -141,7 +141,7 @@ void WriteMemFile(const QString& path, const std::vector<MemFieldSpec>& fields,
                   const std::vector<Column>& columns, size_t rows) {
   if (rows > std::numeric_limits<uint32_t>::max())
     throw DatasetError(QStringLiteral("Cannot save '%1': too many rows").arg(path));
-  QSaveFile file(path);
+  fileio::WholeFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     throw DatasetError(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
   Writer w(&file, path);

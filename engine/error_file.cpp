@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include "fileio/whole_file.h"
 
 #include "engine/engine_error.h"
 
@@ -21,7 +21,7 @@ void WriteErrorFile(const QString& programFolder, const QString& message, const 
   const QByteArray bytes = (text + QStringLiteral("\r\n") + taskName + QStringLiteral("\r\n")).toUtf8();
 
   const QString path = ErrorFilePath(programFolder);
-  QSaveFile file(path);
+  fileio::WholeFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     throw EngineError(QStringLiteral("Cannot write the error file %1: %2").arg(path, file.errorString()));
 }

@@ -52,9 +52,10 @@ void TReportsEngineForm::RecordError(const QString& message) {
 }
 
 void TReportsEngineForm::RunTasks(reports::ReportContext& ctx, reports::ReportModules& modules) {
-  LoadSmtpSettings(ctx.dm);
+  // The task name comes first, so an error reading the SMTP settings is recorded under it.
   VsTaskName.clear();
   ParseCommandLine();
+  LoadSmtpSettings(ctx.dm);
   if (VsTaskName.isEmpty()) {
     log_(QStringLiteral("no task name on the command line (/TaskName=<name>); nothing to do"));
     return;

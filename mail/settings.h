@@ -21,6 +21,10 @@ struct SmtpSettings {
   Security security = Security::RequireStartTls;
   int connectTimeoutMs = 10000;  // TCP connection and TLS handshake
   int readTimeoutMs = 10000;     // longest wait for each server reply or for upload progress
+  // Longest wait for the reply to the end of the message data. The server may deliver the
+  // message while the client waits, so giving up early risks a second copy on a rerun; RFC 5321
+  // (4.5.3.2.6) advises 10 minutes.
+  int dataEndTimeoutMs = 600000;
 };
 
 }  // namespace orv::mail

@@ -63,14 +63,23 @@ int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user)
   return 0;
 }
 
-// libcurl's own limits leave one wait open: after a failure it sends QUIT and waits for the
-// reply as long again. This gives up once the server has been silent (no reply, no TLS record,
-// no upload progress) for longer than every limit set here.
+// The silence watchdog: it gives up once the server has been silent (no reply, no TLS record,
+// no upload progress) for longer than the wait the dialogue is in allows: the read time-out,
+// or after the whole message has gone out, the data-end time-out. libcurl's own reply limit
+// cannot tell the two apart, and after a failure it sends QUIT and waits for the reply as long
+// again; this bounds both.
 struct Watchdog {
   SmtpTranscript* transcript;
-  std::chrono::milliseconds silenceLimit;
+  std::chrono::milliseconds readLimit;
+  std::chrono::milliseconds dataEndLimit;
+  curl_off_t messageBytes = 0;
   curl_off_t uploaded = 0;
   std::chrono::steady_clock::time_point lastUpload = std::chrono::steady_clock::now();
+
+  bool AwaitingDataEnd() const {
+    return uploaded >= messageBytes && transcript->awaitingReply() &&
+           transcript->lastCommand() == "end of message data";
+  }
 };
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadedNow) {
@@ -81,7 +90,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
     watchdog->lastUpload = now;
   }
   const auto lastSign = std::max(watchdog->lastUpload, watchdog->transcript->lastHeard());
-  return now - lastSign > watchdog->silenceLimit ? 1 : 0;
+  const auto limit = watchdog->AwaitingDataEnd() ? watchdog->dataEndLimit : watchdog->readLimit;
+  return now - lastSign > limit ? 1 : 0;
 }
 
 template <typename Value>
@@ -103,7 +113,7 @@ void CheckSettings(const SmtpSettings& settings) {
   if (settings.port < 1 || settings.port > 65535) {
     throw MailError("the SMTP port " + std::to_string(settings.port) + " is not between 1 and 65535");
   }
-  if (settings.connectTimeoutMs <= 0 || settings.readTimeoutMs <= 0) {
+  if (settings.connectTimeoutMs <= 0 || settings.readTimeoutMs <= 0 || settings.dataEndTimeoutMs <= 0) {
     throw MailError("the SMTP time-outs must be positive");
   }
 }
@@ -138,24 +148,26 @@ void SetSecurity(CURL* h, const SmtpSettings& settings, curl_blob& caBlob, const
 
 // Time limits. The connect time-out bounds the TCP connection and the TLS handshake. Every reply,
 // from the greeting to the one after the body, must come within the read time-out of its
-// command, and an upload that moves no byte for that long is abandoned. The overall limit only
-// stops a server that trickles: it allows a read time-out per command plus the message at
-// 16 KiB/s.
+// command (the reply to the end of the data within the data-end time-out), and an upload that
+// moves no byte for the read time-out is abandoned: the watchdog keeps these, libcurl's own
+// limits are set to the longest of them. The overall limit only stops a server that trickles: it
+// allows a read time-out per command, the data-end wait and the message at 16 KiB/s.
 void SetTimeouts(CURL* h, const SmtpSettings& settings, std::size_t recipients,
                  std::size_t messageBytes) {
-  const long readSeconds = std::max(1L, (settings.readTimeoutMs + 999L) / 1000L);
+  const long longestMs = std::max(settings.readTimeoutMs, settings.dataEndTimeoutMs);
+  const long longestSeconds = std::max(1L, (longestMs + 999L) / 1000L);
   Set(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeoutMs),
       "CONNECTTIMEOUT_MS");
 #if LIBCURL_VERSION_NUM >= 0x080600
-  Set(h, CURLOPT_SERVER_RESPONSE_TIMEOUT_MS, static_cast<long>(settings.readTimeoutMs),
-      "SERVER_RESPONSE_TIMEOUT_MS");
+  Set(h, CURLOPT_SERVER_RESPONSE_TIMEOUT_MS, longestMs, "SERVER_RESPONSE_TIMEOUT_MS");
 #else
-  Set(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, readSeconds, "SERVER_RESPONSE_TIMEOUT");
+  Set(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, longestSeconds, "SERVER_RESPONSE_TIMEOUT");
 #endif
   Set(h, CURLOPT_LOW_SPEED_LIMIT, 1L, "LOW_SPEED_LIMIT");
-  Set(h, CURLOPT_LOW_SPEED_TIME, readSeconds, "LOW_SPEED_TIME");
+  Set(h, CURLOPT_LOW_SPEED_TIME, longestSeconds, "LOW_SPEED_TIME");
   const long long commands = 8 + static_cast<long long>(recipients);
   const long long overallMs = settings.connectTimeoutMs + commands * settings.readTimeoutMs +
+                              settings.dataEndTimeoutMs +
                               static_cast<long long>(messageBytes) * 1000 / kSlowestBytesPerSecond;
   Set(h, CURLOPT_TIMEOUT_MS, static_cast<long>(overallMs), "TIMEOUT_MS");
 }
@@ -213,9 +225,10 @@ void SendMail(const SmtpSettings& settings, const Message& message, const Protoc
   Set(h, CURLOPT_DEBUGFUNCTION, &OnDebug, "DEBUGFUNCTION");
   Set(h, CURLOPT_DEBUGDATA, &transcript, "DEBUGDATA");
   Set(h, CURLOPT_VERBOSE, 1L, "VERBOSE");
+  // The connection phase is libcurl's (its connect time-out); the watchdog never cuts it short.
   Watchdog watchdog{&transcript,
-                    std::chrono::milliseconds(
-                        std::max(settings.connectTimeoutMs, settings.readTimeoutMs) + 1000)};
+                    std::chrono::milliseconds(std::max(settings.connectTimeoutMs, settings.readTimeoutMs)),
+                    std::chrono::milliseconds(settings.dataEndTimeoutMs), static_cast<curl_off_t>(mime.size())};
   Set(h, CURLOPT_XFERINFOFUNCTION, &OnProgress, "XFERINFOFUNCTION");
   Set(h, CURLOPT_XFERINFODATA, &watchdog, "XFERINFODATA");
   Set(h, CURLOPT_NOPROGRESS, 0L, "NOPROGRESS");

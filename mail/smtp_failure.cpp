@@ -45,7 +45,10 @@ std::string DescribeFailure(CURLcode code, std::string_view curlMessage,
                               : "waiting after \"" + command + "\"") +
              ": " +
              (code == CURLE_ABORTED_BY_CALLBACK
-                  ? "nothing heard for " + std::to_string(settings.readTimeoutMs) + " ms"
+                  ? "nothing heard for " +
+                        std::to_string(command == "end of message data" ? settings.dataEndTimeoutMs
+                                                                        : settings.readTimeoutMs) +
+                        " ms"
                   : Detail(curlMessage, code));
     case CURLE_USE_SSL_FAILED:
       return "the SMTP server " + server +

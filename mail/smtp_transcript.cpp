@@ -39,6 +39,7 @@ std::string SmtpTranscript::Redact(std::string_view line) {
 void SmtpTranscript::Add(Kind kind, std::string_view chunk) {
   if (kind == Kind::Body) {
     lastCommand_ = "end of message data";
+    awaitingReply_ = true;
     return;
   }
   std::string& pending = pending_[static_cast<int>(kind)];
@@ -63,6 +64,7 @@ void SmtpTranscript::Line(Kind kind, std::string_view line) {
       const std::string verb = UpperWord(line);
       if (verb == "AUTH") inSasl_ = true;
       if (verb != "QUIT" || inSasl_) lastCommand_ = shown;
+      awaitingReply_ = true;
       if (trace_) trace_("> " + shown);
       break;
     }
@@ -70,6 +72,7 @@ void SmtpTranscript::Line(Kind kind, std::string_view line) {
       Heard();
       if (line.substr(0, 4) != "334 " && line != "334") inSasl_ = false;
       lastReply_ = std::string(line);
+      awaitingReply_ = false;
       if (refusal_.empty() && !line.empty() && (line[0] == '4' || line[0] == '5')) {
         refusedCommand_ = lastCommand_;
         refusal_ = lastReply_;

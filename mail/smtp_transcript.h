@@ -33,6 +33,8 @@ class SmtpTranscript {
   // outlives the QUIT that libcurl sends after a failure.
   const std::string& refusedCommand() const { return refusedCommand_; }
   const std::string& refusal() const { return refusal_; }
+  // Whether something was sent (a command or message data) that no reply line has answered yet.
+  bool awaitingReply() const { return awaitingReply_; }
   // When the server last sent something (any reply line or TLS record).
   std::chrono::steady_clock::time_point lastHeard() const { return lastHeard_; }
   // Counts TLS records from the server as a sign of life.
@@ -51,6 +53,7 @@ class SmtpTranscript {
   std::string refusal_;
   std::string pending_[3];  // unterminated tail per kind Note, Sent, Received
   bool inSasl_ = false;
+  bool awaitingReply_ = false;
   std::chrono::steady_clock::time_point lastHeard_ = std::chrono::steady_clock::now();     // between AUTH and the reply that ends the exchange
 };
 

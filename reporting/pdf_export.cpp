@@ -4,7 +4,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include "fileio/whole_file.h"
 
 #include "reporting/error.h"
 #include "reporting/text_metrics.h"
@@ -99,7 +99,7 @@ class PdfPainter {
 }  // namespace
 
 void ExportPdf(const PreparedReport& r, const QString& path) {
-  QSaveFile file(path);
+  fileio::WholeFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     throw ReportError(QString("%1: cannot write the PDF file: %2").arg(path, file.errorString()));
   {

@@ -1,7 +1,7 @@
 #include "reporting/spreadsheet_xml_export.h"
 
 #include <QHash>
-#include <QSaveFile>
+#include "fileio/whole_file.h"
 #include <QXmlStreamWriter>
 
 #include "reporting/cell_grid.h"
@@ -138,7 +138,7 @@ void WriteSheet(QXmlStreamWriter& x, const GridSheet& s, int index) {
 
 void ExportSpreadsheetXml(const PreparedReport& r, const QString& path) {
   const std::vector<GridSheet> sheets = BuildGrid(r);
-  QSaveFile f(path);
+  fileio::WholeFile f(path);
   if (!f.open(QIODevice::WriteOnly))
     throw ReportError(QString("%1: cannot write the XML spreadsheet: %2").arg(path, f.errorString()));
   QXmlStreamWriter x(&f);

@@ -1,7 +1,7 @@
 // Writes the template XML. Attributes equal to the reader's defaults are left out, so files
 // stay short and reading them back gives the same template.
 #include <QLocale>
-#include <QSaveFile>
+#include "fileio/whole_file.h"
 #include <QXmlStreamWriter>
 
 #include "reporting/error.h"
@@ -160,7 +160,7 @@ QByteArray SerializeTemplate(const ReportTemplate& t) {
 }
 
 void SaveTemplate(const ReportTemplate& t, const QString& path) {
-  QSaveFile f(path);
+  fileio::WholeFile f(path);
   if (!f.open(QIODevice::WriteOnly))
     throw ReportError(QString("%1: cannot write the template: %2").arg(path, f.errorString()));
   const QByteArray data = SerializeTemplate(t);

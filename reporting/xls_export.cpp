@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include <QHash>
-#include <QSaveFile>
+#include "fileio/whole_file.h"
 
 #include "reporting/biff_records.h"
 #include "reporting/cell_grid.h"
@@ -333,7 +333,7 @@ QByteArray BuildXlsWorkbook(const PreparedReport& r, int maxRows) {
 
 void ExportXls(const PreparedReport& r, const QString& path) {
   const QByteArray file = BuildCompoundFile(QStringLiteral("Workbook"), BuildXlsWorkbook(r));
-  QSaveFile f(path);
+  fileio::WholeFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size() || !f.commit())
     throw ReportError(QString("%1: cannot write the spreadsheet file: %2").arg(path, f.errorString()));
 }

@@ -20,6 +20,7 @@ DetailTable::DetailTable(const std::filesystem::path& tablePath, const std::file
   const int bill = table_->FieldIndex(kDetailKey);
   if (bill < 0) throw xb::XBaseError(std::string("field ") + kDetailKey + " not found in " + tablePath.filename().string());
   billNo_ = &table_->fields()[static_cast<size_t>(bill)];
+  indexPath_ = indexPath;
   rebuilt_ = xb::NtxIndex::Check(indexPath, *table_, kDetailKey) != xb::NtxIndex::Freshness::Fresh;
   index_ = xb::NtxIndex::OpenOrBuild(indexPath, *table_, kDetailKey);
   fields_ = std::make_unique<RowFields>(*table_, fields);
@@ -28,24 +29,37 @@ DetailTable::DetailTable(const std::filesystem::path& tablePath, const std::file
 DetailTable::~DetailTable() = default;
 
 const std::vector<uint32_t>& DetailTable::RowsOf(int64_t billNo) {
+  if (LookUp(billNo)) return rows_;
+  // The index named a row past the table's end or one that carries another number: an index
+  // that passed the freshness tests can still be stale, so it is built anew from the table.
+  xb::NtxIndex::Build(*table_, kDetailKey, indexPath_);
+  index_ = xb::NtxIndex::Open(indexPath_, *table_);
+  rebuilt_ = true;
+  if (!LookUp(billNo))
+    throw xb::XBaseError("the index " + indexPath_.string() + " disagrees with its table even when built anew");
+  return rows_;
+}
+
+bool DetailTable::LookUp(int64_t billNo) {
   rows_.clear();
   std::string key;
   try {
     key = index_->EncodeKey(xb::Value::Num(static_cast<double>(billNo)));
   } catch (const xb::XBaseError&) {
-    return rows_;  // a number the key cannot hold: no row can carry it
+    return true;  // a number the key cannot hold: no row can carry it
   }
   const uint32_t count = table_->RecordCount();
   for (uint32_t recno : index_->Equal(key)) {
-    if (recno == 0 || recno > count) continue;
+    if (recno == 0 || recno > count) return false;
     const uint8_t* rec = table_->ReadRecord(recno);
-    if (rec[0] == '*') continue;
-    // The test a full scan makes: a blank number counts as 0.
-    if (xb::GetNumber(rec, *billNo_).value_or(0) == static_cast<double>(billNo)) rows_.push_back(recno);
+    // The test a full scan makes: a blank number counts as 0. Rows marked deleted keep their
+    // keys in the index, so they are checked too, and then left out.
+    if (xb::GetNumber(rec, *billNo_).value_or(0) != static_cast<double>(billNo)) return false;
+    if (rec[0] != '*') rows_.push_back(recno);
   }
   std::sort(rows_.begin(), rows_.end());
   rows_.erase(std::unique(rows_.begin(), rows_.end()), rows_.end());
-  return rows_;
+  return true;
 }
 
 RowView DetailTable::Row(uint32_t recno) { return RowView{table_->ReadRecord(recno), fields_.get()}; }

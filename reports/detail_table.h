@@ -29,14 +29,21 @@ class DetailTable {
   DetailTable& operator=(const DetailTable&) = delete;
 
   // Record numbers of the live rows whose BILL_NO equals `billNo`, in record order. The
-  // reference stays valid until the next call.
+  // reference stays valid until the next call. An index entry naming a row past the table's
+  // end or a row with another number rebuilds the index (the answer is then a full scan's);
+  // throws xb::XBaseError when the rebuild fails.
   const std::vector<uint32_t>& RowsOf(int64_t billNo);
   // Row `recno` read through the resolved fields; valid until the next read of this table.
   RowView Row(uint32_t recno);
 
-  bool indexRebuilt() const { return rebuilt_; }  // the index was missing, stale or foreign
+  // The index was missing, stale or foreign when opened, or found stale by a lookup.
+  bool indexRebuilt() const { return rebuilt_; }
 
  private:
+  // Fills rows_ through the index; false when an entry disagrees with the table.
+  bool LookUp(int64_t billNo);
+
+  std::filesystem::path indexPath_;
   std::unique_ptr<xb::Table> table_;
   std::shared_ptr<xb::NtxIndex> index_;
   std::unique_ptr<RowFields> fields_;

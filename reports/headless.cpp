@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <cstdio>
 
+#include "fileio/whole_file.h"
+
 namespace orv::reports {
 
 namespace {
@@ -21,6 +23,8 @@ void PrepareHeadlessApplication() {
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(DropOffscreenNotes);
+  // An unattended run under a file-size limit gets a write error it can record, not a signal.
+  fileio::IgnoreFileSizeSignal();
 }
 
 }  // namespace orv::reports

@@ -173,7 +173,8 @@ std::shared_ptr<NtxIndex> NtxIndex::Open(const std::filesystem::path& path, Tabl
   std::shared_ptr<NtxIndex> index(new NtxIndex());
   Impl& ix = *index->impl_;
   ix.path = ResolvePath(path);
-  ix.fd = ::open(ix.path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO in the index's place is refused below instead of blocking here.
+  ix.fd = ::open(ix.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (ix.fd < 0)
     throw XBaseError(SysError("Cannot open index", ix.path));
   struct stat st {};

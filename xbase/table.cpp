@@ -173,7 +173,9 @@ struct Table::Impl {
 // and use a file that no longer has a name. So after locking, the descriptor must still be the
 // file the path names, or the open starts over.
 void Table::Impl::OpenLocked() {
-  const int flags = (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  // O_NONBLOCK: a FIFO or device named like a table must not block the open; the check below
+  // refuses it, and on a regular file the flag changes nothing.
+  const int flags = (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
   const LockKind kind = mode == OpenMode::Exclusive ? LockKind::Exclusive : LockKind::Shared;
   for (int attempt = 0;; ++attempt) {
     FdGuard f(open(path.c_str(), flags));
@@ -321,9 +323,12 @@ void Table::Impl::OpenMemo() {
   fs::path folder = path.parent_path();
   std::string stem = path.stem().string();
   dbtPath = ResolveInFolder(folder, stem + ".DBT");
-  int f = open(dbtPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f < 0) throw XBaseError(SysError("cannot open the memo file of table " + name() + ":", dbtPath));
-  dbtFd = f;
+  FdGuard f(open(dbtPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (f.get() < 0) throw XBaseError(SysError("cannot open the memo file of table " + name() + ":", dbtPath));
+  struct stat st;
+  if (fstat(f.get(), &st) != 0) throw XBaseError(SysError("cannot stat", dbtPath));
+  if (!S_ISREG(st.st_mode)) throw XBaseError("cannot open the memo file of table " + name() + ": not a regular file");
+  dbtFd = f.release();
 }
 
 Table::Table() : impl_(std::make_unique<Impl>()) {}

@@ -229,8 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                       m.recipients.push_back({"Cy", "cy@example.test"});
                     },
                     {"refused the recipient bob@refused.test", "550"}, true},
-        FailureCase{"silent_after_data", "stall-data", false, [](SmtpSettings&, Message&) {},
-                    {"timed out", "end of message data"}, true}),
+        FailureCase{"silent_after_data", "stall-data", false,
+                    [](SmtpSettings& s, Message&) { s.dataEndTimeoutMs = 2000; },
+                    {"timed out", "end of message data", "nothing heard for 2000 ms"}, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
 
 // The explicit opt-outs, each against the server it is meant for.
@@ -278,6 +279,32 @@ TEST_F(SmtpTest, SkipVerifyStillRequiresStartTls) {
   EXPECT_THROW(SendMail(settings, SimpleMessage()), MailError);
   EXPECT_FALSE(server->Saw("AUTH"));
   EXPECT_TRUE(server->Messages().empty());
+}
+
+// A server may take longer to answer the end of the data than any other command (it delivers
+// the message meanwhile): giving up there would record as failed a message that arrives, and a
+// rerun would send it twice.
+TEST_F(SmtpTest, WaitsLongerForTheReplyToTheEndOfTheData) {
+  const auto server = StartServer("slow-data");
+  SmtpSettings settings = Settings(server->port());
+  settings.readTimeoutMs = 3000;  // every other reply must come within 3 s; the server pauses 8 s
+  SendMail(settings, SimpleMessage());
+  ASSERT_EQ(server->Messages().size(), 1u);
+  EXPECT_EQ(ReadFile(server->Messages()[0] / "subject.txt"), "daily sales");
+
+  // The same wait shorter than the server's pause is a time-out naming that wait.
+  const auto again = StartServer("slow-data");
+  settings = Settings(again->port());
+  settings.readTimeoutMs = 3000;
+  settings.dataEndTimeoutMs = 2000;
+  try {
+    SendMail(settings, SimpleMessage());
+    ADD_FAILURE() << "SendMail succeeded";
+  } catch (const MailError& e) {
+    EXPECT_NE(std::string(e.what()).find("timed out waiting after \"end of message data\": nothing heard for 2000 ms"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 // A listening socket nobody ever answers on: the kernel completes the TCP handshake and then

@@ -8,6 +8,7 @@ Modes:
   starttls    STARTTLS required before anything else, AUTH only after TLS (the normal server)
   plain       no STARTTLS at all; AUTH offered in the clear (to tempt a careless client)
   stall-data  like starttls, but never answers once the message data has arrived
+  slow-data   like starttls, but answers the end of the message data only after 8 seconds
 
 It binds 127.0.0.1 on a free port (with --ports, one of that range tried from a random start:
 the engine keeps the port in four digits) and prints "PORT <n>" on a line of its own when ready.
@@ -80,6 +81,8 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         if self.args.mode == "stall-data":
             await asyncio.sleep(3600)
+        if self.args.mode == "slow-data":
+            await asyncio.sleep(8)
         self.count += 1
         out = os.path.join(self.args.out, f"msg-{self.count}")
         os.makedirs(out)
@@ -120,7 +123,7 @@ def make_authenticator(user, password):
 
 async def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--mode", choices=["starttls", "plain", "stall-data"], required=True)
+    parser.add_argument("--mode", choices=["starttls", "plain", "stall-data", "slow-data"], required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--cert")
     parser.add_argument("--key")

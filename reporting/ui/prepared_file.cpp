@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include <QFile>
-#include <QSaveFile>
+#include "fileio/whole_file.h"
 #include <QtEndian>
 
 #include "reporting/error.h"
@@ -319,7 +319,7 @@ PreparedReport ParsePrepared(const QByteArray& bytes, const QString& origin) {
 }
 
 void SavePrepared(const PreparedReport& r, const QString& path) {
-  QSaveFile file(path);
+  fileio::WholeFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     throw ReportError(QString("%1: cannot write the prepared report: %2").arg(path, file.errorString()));
   const QByteArray bytes = SerializePrepared(r);

@@ -2,6 +2,7 @@
 // BILL_NO index only when the index is fresh, and always equal what a full scan finds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -28,6 +29,30 @@ std::map<int64_t, std::vector<uint32_t>> FullScan(const fs::path& table) {
   std::map<int64_t, std::vector<uint32_t>> out;
   for (all.First(); !all.Eof(); all.Next()) out[all.GetInt32("BILL_NO").value_or(0)].push_back(all.RecNo());
   return out;
+}
+
+// Builds `index` from a copy of `table` with every BILL_NO raised by `shift` and `extraRows`
+// copies of its first row appended, then dates it after the table: an index that passes every
+// freshness test and still points at the wrong rows.
+void BuildFromAlteredCopy(const fs::path& table, const fs::path& index, int extraRows, int shift) {
+  const fs::path copy = table.parent_path() / "ALTERED.DBF";
+  fs::remove(copy);
+  fs::copy_file(table, copy);
+  {
+    auto t = xb::Table::Open(copy, xb::OpenMode::Shared);
+    const int bill = t->FieldIndex("BILL_NO");
+    const auto& field = t->fields()[static_cast<size_t>(bill)];
+    for (uint32_t r = 1; shift != 0 && r <= t->RecordCount(); ++r) {
+      xb::RecordBuffer rec(&t->fields(), t->ReadRecord(r), t->recordLength());
+      rec.SetNumber(bill, xb::GetNumber(rec.data(), field).value_or(0) + shift);
+      t->Write(r, rec);
+    }
+    const xb::RecordBuffer first(&t->fields(), t->ReadRecord(1), t->recordLength());
+    for (int i = 0; i < extraRows; ++i) t->Append(first);
+    xb::NtxIndex::Build(*t, "BILL_NO", index);
+  }
+  fs::remove(copy);
+  fs::last_write_time(index, fs::last_write_time(table) + std::chrono::hours(1));
 }
 
 struct IndexCase {
@@ -71,15 +96,27 @@ TEST(DetailTable, UsesTheIndexOnlyWhenFreshAndMatchesAFullScan) {
          std::ofstream(i, std::ios::binary | std::ios::trunc) << "not an index";
        },
        true},
+      // Indexes that pass every freshness test (same key, as many keys, newer than the table)
+      // and still point at the wrong rows: the first lookup that meets such a row rebuilds it.
+      // (An entry the index lacks cannot show in a lookup; each check here first finds the rows
+      // of the next check number.)
+      {"looks fresh, numbers shifted: rebuilt on lookup",
+       [](const fs::path& tb, const fs::path& i) { BuildFromAlteredCopy(tb, i, 0, -1); }, true},
+      {"looks fresh, rows past the end: rebuilt on lookup",
+       [](const fs::path& tb, const fs::path& i) { BuildFromAlteredCopy(tb, i, 50, 0); }, true},
   };
   for (const IndexCase& c : cases) {
     SCOPED_TRACE(c.what);
     c.prepare(table, index);
+    if (std::string(c.what).find("looks fresh") != std::string::npos) {
+      auto h = xb::Table::Open(table, xb::OpenMode::ReadOnly);
+      ASSERT_EQ(xb::NtxIndex::Check(index, *h, "BILL_NO"), xb::NtxIndex::Freshness::Fresh);
+    }
     DetailTable detail(table, index, {"BASE_AMT"}, {});
-    EXPECT_EQ(detail.indexRebuilt(), c.rebuilt);
     EXPECT_TRUE(fs::exists(index));
     for (const auto& [bill, rows] : expected) ASSERT_EQ(detail.RowsOf(bill), rows) << "BILL_NO " << bill;
     EXPECT_TRUE(detail.RowsOf(999999999).empty());
+    EXPECT_EQ(detail.indexRebuilt(), c.rebuilt);
     auto h = xb::Table::Open(table, xb::OpenMode::ReadOnly);
     EXPECT_EQ(xb::NtxIndex::Check(index, *h, "BILL_NO"), xb::NtxIndex::Freshness::Fresh);
   }

@@ -1,10 +1,12 @@
 #include "xbase/table.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "xbase/error.h"
 #include "xbase/format.h"
 #include "xbase/names.h"
+#include "xbase/ntx.h"
 
 namespace {
 
@@ -727,3 +730,76 @@ TEST_F(TableTest, PackNeedsTheOnlyHandleAndRemovesOnlyDeletedRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `open` in a child process that an alarm ends after 10 s; returns "refused: <message>",
+// "opened", or "blocked" when the open never returned.
+std::string OpenInChild(const std::function<void()>& open) {
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipefd[0]);
+    alarm(10);
+    std::string out;
+    try {
+      open();
+      out = "opened";
+    } catch (const xb::XBaseError& e) {
+      out = std::string("refused: ") + e.what();
+    }
+    (void)!write(pipefd[1], out.data(), out.size());
+    _exit(0);
+  }
+  close(pipefd[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  close(pipefd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? "blocked" : out;
+}
+
+}  // namespace
+
+TEST_F(TableTest, AFifoInPlaceOfAFileIsRefusedWithoutBlocking) {
+  const fs::path table = CreateAllTypes("FIFO.DBF");
+  {
+    auto t = Table::Open(table, OpenMode::Shared);
+    auto r = t->NewRecord();
+    // The memo field points at block 1, so reading it opens the DBT.
+    std::memcpy(r.mutable_data() + t->fields()[7].offset, "         1", 10);
+    t->Append(r);
+  }
+  struct Case {
+    const char* name;
+    fs::path fifo;                       // replaced by a FIFO before the open
+    std::function<void()> open;
+  } cases[] = {
+      {"table", dir_ / "FIFO.DBF", [&] { Table::Open(table, OpenMode::ReadOnly); }},
+      {"memo", dir_ / "FIFO.DBT",
+       [&] {
+         auto t = Table::Open(table, OpenMode::ReadOnly);
+         t->ReadMemo(t->ReadRecord(1), t->fields()[7]);
+       }},
+      {"index", dir_ / "FIFO.NTX",
+       [&] {
+         auto t = Table::Open(table, OpenMode::ReadOnly);
+         xb::NtxIndex::Open(dir_ / "FIFO.NTX", *t);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path saved = c.fifo.string() + ".saved";
+    const bool existed = fs::exists(c.fifo);
+    if (existed) fs::rename(c.fifo, saved);
+    ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0);
+    const std::string outcome = OpenInChild(c.open);
+    EXPECT_EQ(outcome.rfind("refused: ", 0), 0u) << outcome;
+    EXPECT_NE(outcome.find("not a"), std::string::npos) << outcome;
+    fs::remove(c.fifo);
+    if (existed) fs::rename(saved, c.fifo);
+  }
+}

@@ -1,0 +1,137 @@
+#include "fileio/whole_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace orv::fileio {
+namespace {
+
+QByteArray Pattern(int size) {
+  QByteArray b(size, '\0');
+  for (int i = 0; i < size; ++i) b[i] = static_cast<char>('a' + i % 26);
+  return b;
+}
+
+QByteArray Read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList Entries(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+// Runs `body` in a child process whose files may not grow past `limit` bytes, with SIGXFSZ
+// ignored as the programs set it; returns the child's exit status (the body's return value).
+int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    IgnoreFileSizeSignal();
+    const rlimit lim{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(WholeFile, CommitPublishesTheBytesAndLeavesNoTemporary) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Sales.pdf"));
+  for (int size : {0, 1, 65535, 65536, 200001}) {
+    SCOPED_TRACE(size);
+    const QByteArray bytes = Pattern(size);
+    WholeFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // In uneven pieces, as a PDF writer hands them over.
+    for (int at = 0; at < size; at += 777) ASSERT_EQ(f.write(bytes.mid(at, 777)), qMin(777, size - at));
+    ASSERT_TRUE(f.commit()) << f.errorString().toStdString();
+    EXPECT_EQ(Read(path), bytes);
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("Sales.pdf")});
+  }
+}
+
+TEST(WholeFile, ACutOffWriteIsNeverPublished) {
+  // Each case runs under a 4096-byte file-size limit: the write past it fails (EFBIG), and the
+  // file that was there before stays as it was.
+  struct Case {
+    const char* name;
+    int size;          // bytes written
+    bool oldFile;      // a file of that name exists before
+    bool expectOk;
+  } cases[] = {
+      {"fits the limit", 4000, false, true},
+      {"past the limit in the final flush", 7168, false, false},
+      {"past the limit in a middle flush", 300000, false, false},
+      {"past the limit over an older file", 7168, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Sales.xls"));
+    const QByteArray old("an older export");
+    if (c.oldFile) ASSERT_TRUE(WriteWholeFile(path, old));
+    const QByteArray bytes = Pattern(c.size);
+    const int status = UnderFileSizeLimit(4096, [&] {
+      QString error;
+      const bool ok = WriteWholeFile(path, bytes, &error);
+      if (!ok && !error.contains(path)) return 3;  // the message names the file
+      return ok ? 0 : 1;
+    });
+    EXPECT_EQ(status, c.expectOk ? 0 : 1);
+    if (c.expectOk) EXPECT_EQ(Read(path), bytes);
+    else if (c.oldFile) EXPECT_EQ(Read(path), old);
+    else EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(Entries(dir.path()).size(), c.expectOk || c.oldFile ? 1 : 0) << Entries(dir.path()).join(',').toStdString();
+  }
+}
+
+TEST(WholeFile, AFileNeverCommittedLeavesTheTargetAlone) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Weekly.pdf"));
+  ASSERT_TRUE(WriteWholeFile(path, "before"));
+  {
+    WholeFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Pattern(100000));
+  }
+  {
+    WholeFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.cancelWriting();
+    EXPECT_FALSE(f.commit());
+  }
+  EXPECT_EQ(Read(path), QByteArray("before"));
+  EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("Weekly.pdf")});
+}
+
+TEST(WholeFile, AMissingFolderIsAClearError) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("no/such/folder/Sales.pdf"));
+  WholeFile f(path);
+  EXPECT_FALSE(f.open(QIODevice::WriteOnly));
+  EXPECT_TRUE(f.errorString().contains(path)) << f.errorString().toStdString();
+  EXPECT_FALSE(f.commit());
+  QString error;
+  EXPECT_FALSE(WriteWholeFile(path, "x", &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("cannot create"))) << error.toStdString();
+}
+
+TEST(WholeFile, OnlyWritingIsOffered) {
+  QTemporaryDir dir;
+  WholeFile f(dir.filePath(QStringLiteral("a")));
+  EXPECT_FALSE(f.open(QIODevice::ReadWrite));
+  EXPECT_FALSE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(Entries(dir.path()).isEmpty());
+}
+
+}  // namespace
+}  // namespace orv::fileio
