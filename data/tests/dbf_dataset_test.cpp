@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <cstdio>
-#include <fstream>
 
 #include "data/dbf_dataset.h"
 #include "data/error.h"
-#include "temp_dir.h"
+#include "testsupport/process.h"
+#include "testsupport/temp_folder.h"
 #include "xbase/builder.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
@@ -45,7 +44,7 @@ class DbfDatasetTest : public ::testing::Test {
     agents_.SetDatabaseName("dbZRKQ");
     agents_.SetTableName("agents");  // no extension, another case than the file
   }
-  testing::TempDir dir_;
+  testsupport::TempFolder dir_;
   Session session_;
   DbfDataset agents_{session_, "tblAgents"};
 };
@@ -261,19 +260,14 @@ TEST_F(DbfDatasetTest, PeerReaderAgrees) {
   agents_.Delete();
   agents_.Close();
 
-  const fs::path script = dir_.path() / "peer.py";
-  std::ofstream(script) << "import sys, dbfread\n"
-                           "t = dbfread.DBF(sys.argv[1], load=True)\n"
-                           "for r in t.records: print('live', r['ID'], r['NAME'], r['ACTIVE'])\n"
-                           "for r in t.deleted: print('deleted', r['ID'], r['NAME'], r['ACTIVE'])\n";
-  const std::string command =
-      "/usr/bin/python3 '" + script.string() + "' '" + (dir_.path() / "KQDB" / "AGENTS.DBF").string() + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buf[256];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  ASSERT_EQ(pclose(pipe), 0) << out;
+  const testsupport::ProcessResult peer = testsupport::RunPythonCode(
+      "import sys, dbfread\n"
+      "t = dbfread.DBF(sys.argv[1], load=True)\n"
+      "for r in t.records: print('live', r['ID'], r['NAME'], r['ACTIVE'])\n"
+      "for r in t.deleted: print('deleted', r['ID'], r['NAME'], r['ACTIVE'])\n",
+      {(dir_.path() / "KQDB" / "AGENTS.DBF").string()});
+  ASSERT_TRUE(testsupport::Succeeded(peer));
+  const std::string& out = peer.out;
   EXPECT_EQ(out, "live 1 first True\nlive 3 third True\ndeleted 2 second False\n");
 }
 

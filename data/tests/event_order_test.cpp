@@ -11,7 +11,7 @@
 #include "data/dbf_dataset.h"
 #include "data/error.h"
 #include "data/mem_dataset.h"
-#include "temp_dir.h"
+#include "testsupport/temp_folder.h"
 #include "xbase/table.h"
 
 namespace orv::data {
@@ -96,9 +96,9 @@ const std::vector<EventCase>& Cases() {
 
 // Makes a dataset with fields ID (Int32) and NAME (String 10) holding rows 1:a and 2:b,
 // positioned on the second row.
-using Factory = std::function<std::unique_ptr<Dataset>(testing::TempDir&, Session&)>;
+using Factory = std::function<std::unique_ptr<Dataset>(testsupport::TempFolder&, Session&)>;
 
-std::unique_ptr<Dataset> MakeMem(testing::TempDir&, Session&) {
+std::unique_ptr<Dataset> MakeMem(testsupport::TempFolder&, Session&) {
   auto ds = std::make_unique<MemDataset>("mem");
   ds->AddField("ID", FieldType::Int32);
   ds->AddField("NAME", FieldType::String, 10);
@@ -106,7 +106,7 @@ std::unique_ptr<Dataset> MakeMem(testing::TempDir&, Session&) {
   return ds;
 }
 
-std::unique_ptr<Dataset> MakeDbf(testing::TempDir& dir, Session& session) {
+std::unique_ptr<Dataset> MakeDbf(testsupport::TempFolder& dir, Session& session) {
   xb::Table::Create(dir.path() / "PEOPLE.DBF", {{"ID", xb::FieldType::Numeric, 4, 0}, {"NAME", xb::FieldType::Character, 10, 0}});
   session.AddDatabase("dbZR", dir.qpath());
   auto ds = std::make_unique<DbfDataset>(session, "dbf");
@@ -130,7 +130,7 @@ std::vector<std::string> StoredRows(Dataset& ds) {
 TEST_P(EventOrderTest, TableOfCases) {
   for (const EventCase& c : Cases()) {
     SCOPED_TRACE(c.title);
-    testing::TempDir dir;
+    testsupport::TempFolder dir;
     Session session;
     std::unique_ptr<Dataset> ds = ForBackend(GetParam())(dir, session);
     for (auto [id, name] : {std::pair{1, "a"}, std::pair{2, "b"}}) {

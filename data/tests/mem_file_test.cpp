@@ -10,7 +10,7 @@
 #include "data/mem_dataset.h"
 #include "data/mem_file.h"
 #include "data/mem_file_format.h"
-#include "temp_dir.h"
+#include "testsupport/temp_folder.h"
 
 namespace orv::data {
 namespace {
@@ -51,16 +51,16 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 }
 
 TEST(MemFileTest, RoundTripKeepsTypesValuesAndNulls) {
-  testing::TempDir dir;
+  testsupport::TempFolder dir;
   MemDataset out("tblSavedFilters");
   DefineAll(out);
   out.CreateDataSet();
   FillAll(out);
   out.SetIndexFieldNames("I");  // saved in append order whatever the index
-  out.SaveToFile(dir.File("SavedFilters.dat"));
+  out.SaveToFile(dir.filePath("SavedFilters.dat"));
 
   MemDataset in("reader");  // no fields: takes the file's
-  in.LoadFromFile(dir.File("SavedFilters.dat"));
+  in.LoadFromFile(dir.filePath("SavedFilters.dat"));
   ASSERT_TRUE(in.active());
   ASSERT_EQ(in.FieldCount(), 6);
   EXPECT_EQ(in.field(3).size(), 20);
@@ -77,7 +77,7 @@ TEST(MemFileTest, RoundTripKeepsTypesValuesAndNulls) {
   MemDataset same("same");
   DefineAll(same);
   same.CreateDataSet();
-  same.LoadFromFile(dir.File("SavedFilters.dat"));
+  same.LoadFromFile(dir.filePath("SavedFilters.dat"));
   EXPECT_EQ(same.RecordCount(), 3);
   MemDataset other("other");
   other.AddField("FilterName", FieldType::String, 20);
@@ -86,13 +86,13 @@ TEST(MemFileTest, RoundTripKeepsTypesValuesAndNulls) {
   other.Append();
   other.field(0).SetAsString("StartTime");
   other.Post();
-  EXPECT_THROW(other.LoadFromFile(dir.File("SavedFilters.dat")), DatasetError);
+  EXPECT_THROW(other.LoadFromFile(dir.filePath("SavedFilters.dat")), DatasetError);
   EXPECT_EQ(other.RecordCount(), 1);
   EXPECT_EQ(other.field(0).AsString(), "StartTime");
 }
 
 TEST(MemFileTest, SaveReplacesTheFileWhole) {
-  testing::TempDir dir;
+  testsupport::TempFolder dir;
   MemDataset ds("t");
   ds.AddField("S", FieldType::String, 10);
   ds.CreateDataSet();
@@ -101,14 +101,14 @@ TEST(MemFileTest, SaveReplacesTheFileWhole) {
     ds.field(0).SetAsString(QString::number(i));
     ds.Post();
   }
-  ds.SaveToFile(dir.File("x.dat"));
+  ds.SaveToFile(dir.filePath("x.dat"));
   ds.EmptyDataSet();
-  ds.SaveToFile(dir.File("x.dat"));
+  ds.SaveToFile(dir.filePath("x.dat"));
   MemDataset back("back");
-  back.LoadFromFile(dir.File("x.dat"));
+  back.LoadFromFile(dir.filePath("x.dat"));
   EXPECT_EQ(back.RecordCount(), 0);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
-  EXPECT_THROW(ds.SaveToFile(dir.File("missing/folder/x.dat")), DatasetError);
+  EXPECT_THROW(ds.SaveToFile(dir.filePath("missing/folder/x.dat")), DatasetError);
 }
 
 // Bytes with a correct checksum, so that the parser itself must catch the damage.
@@ -135,13 +135,13 @@ QByteArray U32(uint32_t v) {
 QByteArray OneIntField() { return QByteArray("\x01", 1) + U32(0) + QByteArray("\x01\x00I", 3); }
 
 TEST(MemFileTest, RefusesDamagedFilesWithAClearError) {
-  testing::TempDir dir;
+  testsupport::TempFolder dir;
   MemDataset good("good");
   DefineAll(good);
   good.CreateDataSet();
   FillAll(good);
-  good.SaveToFile(dir.File("good.dat"));
-  const QByteArray valid = ReadAll(dir.File("good.dat"));
+  good.SaveToFile(dir.filePath("good.dat"));
+  const QByteArray valid = ReadAll(dir.filePath("good.dat"));
 
   struct Case {
     const char* title;
@@ -169,7 +169,7 @@ TEST(MemFileTest, RefusesDamagedFilesWithAClearError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    WriteAll(dir.File("bad.dat"), c.bytes);
+    WriteAll(dir.filePath("bad.dat"), c.bytes);
     MemDataset ds("tblSavedFilters");
     ds.AddField("I", FieldType::Int32);
     ds.CreateDataSet();
@@ -177,7 +177,7 @@ TEST(MemFileTest, RefusesDamagedFilesWithAClearError) {
     ds.field(0).SetAsInteger(42);
     ds.Post();
     try {
-      ds.LoadFromFile(dir.File("bad.dat"));
+      ds.LoadFromFile(dir.filePath("bad.dat"));
       ADD_FAILURE() << "loaded";
     } catch (const DatasetError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
@@ -186,18 +186,18 @@ TEST(MemFileTest, RefusesDamagedFilesWithAClearError) {
     EXPECT_EQ(ds.RecordCount(), 1);  // unchanged
     EXPECT_EQ(ds.field(0).AsInteger(), 42);
   }
-  EXPECT_THROW(ReadMemFile(dir.File("none.dat")), DatasetError);
+  EXPECT_THROW(ReadMemFile(dir.filePath("none.dat")), DatasetError);
 }
 
 // Every prefix of a valid file, and every single-byte change, is refused (never a crash).
 TEST(MemFileTest, EveryTruncationAndEveryByteFlipIsRefused) {
-  testing::TempDir dir;
+  testsupport::TempFolder dir;
   MemDataset ds("t");
   DefineAll(ds);
   ds.CreateDataSet();
   FillAll(ds);
-  ds.SaveToFile(dir.File("t.dat"));
-  const QByteArray valid = ReadAll(dir.File("t.dat"));
+  ds.SaveToFile(dir.filePath("t.dat"));
+  const QByteArray valid = ReadAll(dir.filePath("t.dat"));
   EXPECT_EQ(ParseMemFile(valid, "t").rows, 3u);
   for (qsizetype n = 0; n < valid.size(); ++n) EXPECT_THROW(ParseMemFile(valid.left(n), "t"), DatasetError) << n;
   for (qsizetype i = 0; i < valid.size(); ++i) {

@@ -9,7 +9,7 @@
 #include "data/dataset_model.h"
 #include "data/dbf_dataset.h"
 #include "data/field_line_edit_binding.h"
-#include "temp_dir.h"
+#include "testsupport/temp_folder.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
 
@@ -70,7 +70,7 @@ class PackAfterDeleteTest : public ::testing::Test {
     for (int r = 0; r < ds.RecordCount(); ++r) out.push_back(ds.StoredValueAt(r, 0).toInt());
     return out;
   }
-  testing::TempDir dir_;
+  testsupport::TempFolder dir_;
   Session session_;
   std::unique_ptr<DbfDataset> agents_, grid_;
 };

@@ -19,27 +19,11 @@
 #include "store/dm_zr.h"
 #include "store/settings.h"
 #include "store/smtp_secret.h"
-#include "xbase/record.h"
-#include "xbase/table.h"
+#include "store/tests/store_fixture.h"
 
 namespace orv::engine::testing {
 
 namespace {
-
-// Appends one row straight through the table engine, as the console would have written it.
-void Plant(const fs::path& file, const std::vector<std::pair<std::string, QVariant>>& values, bool deleted = false) {
-  auto t = xb::Table::Open(file, xb::OpenMode::Shared);
-  xb::RecordBuffer rec = t->NewRecord();
-  for (const auto& [name, v] : values) {
-    const int at = t->FieldIndex(name);
-    if (at < 0) throw std::runtime_error("no field " + name + " in " + file.string());
-    if (v.typeId() == QMetaType::QString) rec.SetText(at, v.toString().toStdString(), t->codec());
-    else if (v.typeId() == QMetaType::Bool) rec.SetLogical(at, v.toBool());
-    else rec.SetInteger(at, v.toLongLong());
-  }
-  const uint32_t recno = t->Append(rec);
-  if (deleted) t->MarkDeleted(recno);
-}
 
 // A hard link when the build folder shares the file system, else a copy: either way the
 // program's own folder is the installation.
@@ -73,11 +57,11 @@ void Install::TrustCa(const fs::path& caFile) {
 }
 
 void Install::SetSmtp(const std::string& host, int port, const std::string& user) {
-  Plant(Kq("SMTPConfig.DBF"), {{"ID", 1},
-                               {"USERNAME", QString::fromStdString(user)},
-                               {"PASSWORD", QString()},
-                               {"SMTPHOST", QString::fromStdString(host)},
-                               {"SMTPPORT", port}});
+  store::testing::PlantRow(Kq("SMTPConfig.DBF"), {{"ID", 1},
+                                                  {"USERNAME", QString::fromStdString(user)},
+                                                  {"PASSWORD", QString()},
+                                                  {"SMTPHOST", QString::fromStdString(host)},
+                                                  {"SMTPPORT", port}});
 }
 
 void Install::SetPassword(const std::string& password) {
@@ -97,27 +81,27 @@ std::string Install::TablePassword() const {
 }
 
 void Install::AddRecipient(int id, const QString& name, const QString& email, bool deleted) {
-  Plant(Kq("Recipients.DBF"), {{"ID", id}, {"NAME", name}, {"EMAIL", email}}, deleted);
+  store::testing::PlantRow(Kq("Recipients.DBF"), {{"ID", id}, {"NAME", name}, {"EMAIL", email}}, deleted);
 }
 
 void Install::AddGroup(int id, const QString& name, int64_t mask) {
-  Plant(Kq("RecipientGroups.DBF"), {{"ID", id}, {"NAME", name}, {"GUsers", QVariant::fromValue<qlonglong>(mask)}, {"ACTIVE", true}});
+  store::testing::PlantRow(Kq("RecipientGroups.DBF"), {{"ID", id}, {"NAME", name}, {"GUsers", QVariant::fromValue<qlonglong>(mask)}, {"ACTIVE", true}});
 }
 
 void Install::AddTask(int id, const QString& name, int groupId, int exportType, const QString& comment, bool deleted) {
-  Plant(Kq("Task.DBF"),
+  store::testing::PlantRow(Kq("Task.DBF"),
         {{"ID", id}, {"TaskName", name}, {"RecGroupID", groupId}, {"ExportType", exportType}, {"Comment", comment}},
         deleted);
 }
 
 void Install::AddTaskReport(int taskId, int filterId, const QString& name) {
-  Plant(Kq("TaskReports.DBF"), {{"TaskID", taskId}, {"FilterID", filterId}, {"FilterName", name}});
+  store::testing::PlantRow(Kq("TaskReports.DBF"), {{"TaskID", taskId}, {"FilterID", filterId}, {"FilterName", name}});
 }
 
 void Install::AddSavedFilter(int id, const QString& name, int reportKey, const std::vector<Criterion>& criteria) {
-  Plant(Kq("FilterMaster.DBF"), {{"ID", id}, {"FilterName", name}, {"ReportKey", reportKey}});
+  store::testing::PlantRow(Kq("FilterMaster.DBF"), {{"ID", id}, {"FilterName", name}, {"ReportKey", reportKey}});
   for (const auto& [criterion, value] : criteria)
-    Plant(Kq("FiltersDetail.DBF"), {{"ID", id}, {"FilterName", criterion}, {"FilterValu", value}});
+    store::testing::PlantRow(Kq("FiltersDetail.DBF"), {{"ID", id}, {"FilterName", criterion}, {"FilterValu", value}});
 }
 
 RunResult Install::Run(const QStringList& arguments, const QString& locale) const {
@@ -235,36 +219,12 @@ Received ReadReceived(const fs::path& dir) {
 }
 
 SheetCells ReadXls(const fs::path& file) {
-  QProcess p;
-  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
-import sys, xlrd
-b = xlrd.open_workbook(sys.argv[1])
-for s in b.sheets():
-    for r in range(s.nrows):
-        for c in range(s.ncols):
-            cell = s.cell(r, c)
-            if cell.ctype == xlrd.XL_CELL_NUMBER:
-                print("N %.2f" % cell.value)
-            elif cell.ctype == xlrd.XL_CELL_TEXT:
-                print("T " + cell.value.replace("\n", " "))
-)"),
-                                               Q(file)});
-  p.waitForFinished(120000);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   SheetCells cells;
-  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
-    if (line.startsWith(QLatin1String("N "))) cells.numbers << line.mid(2);
-    if (line.startsWith(QLatin1String("T "))) cells.texts << line.mid(2);
+  for (const testsupport::XlsCell& cell : testsupport::ReadXls(file)) {
+    if (cell.kind == testsupport::XlsCell::Kind::Number) cells.numbers << cell.text;
+    if (cell.kind == testsupport::XlsCell::Kind::Text) cells.texts << QString(cell.text).replace(u'\n', u' ');
   }
   return cells;
-}
-
-QString ReadPdfText(const fs::path& file) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Q(file), QStringLiteral("-")});
-  p.waitForFinished(120000);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 }  // namespace orv::engine::testing

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "mail/tests/test_support.h"
+#include "testsupport/readers.h"
+#include "testsupport/temp_folder.h"
 #include "tools/chain/chain.h"
 
 namespace orv::engine::testing {
@@ -74,7 +76,7 @@ class Install {
   std::optional<QStringList> ErrorFile() const;
 
  private:
-  mail::testing::TempDir temp_;
+  testsupport::TempFolder temp_;
   fs::path folder_;
   orv::chain::ChainSummary chain_;
 };
@@ -139,14 +141,14 @@ Received ReadReceived(const fs::path& messageFolder);
 
 std::string ReadBytes(const fs::path& path);
 
-// Every number cell of an .xls file (xlrd) as "%.2f", and every text cell.
+// Every number cell of an .xls file (xlrd) as "%.2f", and every text cell (line breaks as
+// spaces).
 struct SheetCells {
   QStringList numbers;
   QStringList texts;
 };
 SheetCells ReadXls(const fs::path& file);
 
-// Text of a PDF file (pdftotext -layout).
-QString ReadPdfText(const fs::path& file);
+using testsupport::ReadPdfText;
 
 }  // namespace orv::engine::testing

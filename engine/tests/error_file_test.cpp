@@ -6,6 +6,7 @@
 #include "engine/engine_error.h"
 #include "engine/error_file.h"
 #include "mail/tests/test_support.h"
+#include "testsupport/temp_folder.h"
 
 namespace orv::engine {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ErrorFile, HoldsTheMessageAndTheTaskNameAndIsReplaced) {
-  mail::testing::TempDir dir;
+  testsupport::TempFolder dir;
   const QString folder = QString::fromStdString(dir.path().string());
   WriteErrorFile(folder, QStringLiteral("first failure, a rather long one"), QStringLiteral("weekly"));
   WriteErrorFile(folder, QStringLiteral("the SMTP server said:\r\n550 no\nsuch user"), QStringLiteral("daily é"));
@@ -27,7 +28,7 @@ TEST(ErrorFile, HoldsTheMessageAndTheTaskNameAndIsReplaced) {
 }
 
 TEST(ErrorFile, ThatCannotBeWrittenIsAnError) {
-  mail::testing::TempDir dir;
+  testsupport::TempFolder dir;
   mail::testing::WriteFile(dir.path() / "OVReportsEngineErrors", "a file where the folder should be");
   EXPECT_THROW(WriteErrorFile(QString::fromStdString(dir.path().string()), QStringLiteral("x"), QStringLiteral("y")),
                EngineError);

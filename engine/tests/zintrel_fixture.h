@@ -72,7 +72,7 @@ class ZintrelTest : public ::testing::Test {
     return kept;
   }
 
-  mail::testing::TempDir work_;
+  testsupport::TempFolder work_;
   mail::testing::Certificate serverCert_;
   std::unique_ptr<Install> install_;
   std::unique_ptr<SmtpServer> server_;

@@ -2,6 +2,7 @@
 #include "mail/ca_bundle.h"
 #include "mail/error.h"
 #include "test_support.h"
+#include "testsupport/temp_folder.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -10,11 +11,11 @@ namespace orv::mail {
 namespace {
 
 using testing::ReadFile;
-using testing::TempDir;
+using orv::testsupport::TempFolder;
 using testing::WriteFile;
 
 TEST(CaBundle, KeepsTheSystemBundleAndAddsTheExtraFile) {
-  TempDir dir;
+  TempFolder dir;
   const auto made = testing::MakeCertificate(dir.path(), "ca", "localhost", "DNS:localhost");
   const std::string extra = ReadFile(made.cert);
   const std::string pem = TrustedCaPem(made.cert.string());
@@ -27,7 +28,7 @@ TEST(CaBundle, KeepsTheSystemBundleAndAddsTheExtraFile) {
 }
 
 TEST(CaBundle, RefusesAFileThatHoldsNoCertificate) {
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir.path() / "key-only.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n");
   const std::pair<std::string, std::string> cases[] = {
       {(dir.path() / "key-only.pem").string(), "holds no PEM certificate"},

@@ -3,6 +3,7 @@
 #include "mail/error.h"
 #include "mail/mime_builder.h"
 #include "test_support.h"
+#include "testsupport/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 using testing::ReadFile;
 using testing::ReadLines;
-using testing::TempDir;
+using orv::testsupport::TempFolder;
 using testing::WriteFile;
 
 const MimeStamp kStamp{std::chrono::system_clock::from_time_t(1700000000), "abc123xyz"};
@@ -50,7 +51,7 @@ class MimeRoundTrip : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(MimeRoundTrip, PythonReadsBackEveryHeaderValue) {
   const HeaderCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir.path() / "report.bin", "content");
   Message message;
   message.fromName = c.name;
@@ -63,8 +64,7 @@ TEST_P(MimeRoundTrip, PythonReadsBackEveryHeaderValue) {
   const std::string raw = BuildMime(message, kStamp);
   ExpectLineDiscipline(raw);
   WriteFile(dir.path() / "raw.eml", raw);
-  ASSERT_TRUE(testing::ReadWithPython(dir.path() / "raw.eml", dir.path() / "read"))
-      << ReadFile(dir.path() / "read.err");
+  ASSERT_TRUE(orv::testsupport::Succeeded(testing::ReadWithPython(dir.path() / "raw.eml", dir.path() / "read")));
 
   const auto read = dir.path() / "read";
   EXPECT_EQ(ReadFile(read / "defects.txt"), "");
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.label); });
 
 TEST(MimeBuilder, BodyAttachmentsDateAndIdComeBackIntact) {
-  TempDir dir;
+  TempFolder dir;
   std::string allBytes;
   for (int i = 0; i < 256 * 3; ++i) allBytes += static_cast<char>(i % 256);
   WriteFile(dir.path() / "all.bin", allBytes);
@@ -133,8 +133,7 @@ TEST(MimeBuilder, BodyAttachmentsDateAndIdComeBackIntact) {
   const std::string raw = BuildMime(message, kStamp);
   ExpectLineDiscipline(raw);
   WriteFile(dir.path() / "raw.eml", raw);
-  ASSERT_TRUE(testing::ReadWithPython(dir.path() / "raw.eml", dir.path() / "read"))
-      << ReadFile(dir.path() / "read.err");
+  ASSERT_TRUE(orv::testsupport::Succeeded(testing::ReadWithPython(dir.path() / "raw.eml", dir.path() / "read")));
   const auto read = dir.path() / "read";
 
   std::string expectedBody = body;
@@ -173,7 +172,7 @@ void PrintTo(const Refusal& c, std::ostream* os) { *os << c.label; }
 class MimeRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(MimeRefusal, NamesTheField) {
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir.path() / "r.pdf", "%PDF");
   Message message{"Reports", "reports@example.test",
                   {{"One", "one@example.test"}, {"Two", "two@example.test"}},

@@ -3,6 +3,7 @@
 #include "mail/error.h"
 #include "mail/smtp_client.h"
 #include "test_support.h"
+#include "testsupport/temp_folder.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,7 +23,7 @@ using testing::Certificate;
 using testing::ReadFile;
 using testing::ReadLines;
 using testing::SmtpTestServer;
-using testing::TempDir;
+using orv::testsupport::TempFolder;
 using testing::WriteFile;
 
 constexpr char kUser[] = "sender@example.test";
@@ -50,7 +51,7 @@ std::string Base64(std::string_view bytes) {
 class SmtpTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    certDir_ = new TempDir;
+    certDir_ = new TempFolder;
     local_ = testing::MakeCertificate(certDir_->path(), "local", "localhost",
                                       "DNS:localhost,IP:127.0.0.1");
     other_ = testing::MakeCertificate(certDir_->path(), "other", "other.test", "DNS:other.test");
@@ -89,16 +90,16 @@ class SmtpTest : public ::testing::Test {
 
   // Public so that the case tables can name them.
  public:
-  static TempDir* certDir_;
+  static TempFolder* certDir_;
   static Certificate local_;
   static Certificate other_;
 
  protected:
-  TempDir work_;
+  TempFolder work_;
   int servers_ = 0;
 };
 
-TempDir* SmtpTest::certDir_ = nullptr;
+TempFolder* SmtpTest::certDir_ = nullptr;
 Certificate SmtpTest::local_;
 Certificate SmtpTest::other_;
 

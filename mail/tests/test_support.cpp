@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -18,31 +17,11 @@
 namespace orv::mail::testing {
 namespace {
 
-const std::string kPython = "/usr/bin/python3";
-
 std::filesystem::path ScriptPath(const char* name) {
   return std::filesystem::path(ORV_SOURCE_DIR) / "mail" / "tests" / name;
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-  std::random_device device;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = std::filesystem::temp_directory_path() /
-                     ("orv-mail-" + std::to_string(device()) + std::to_string(device()));
-    if (std::filesystem::create_directory(candidate)) {
-      path_ = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot create a temporary folder");
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -149,15 +128,14 @@ Certificate MakeCertificate(const std::filesystem::path& dir, const std::string&
   return made;
 }
 
-bool ReadWithPython(const std::filesystem::path& raw, const std::filesystem::path& outDir) {
-  return RunProgram({kPython, ScriptPath("mime_reader.py").string(), raw.string(), outDir.string()},
-                    outDir.parent_path() / (outDir.filename().string() + ".err"));
+testsupport::ProcessResult ReadWithPython(const std::filesystem::path& raw, const std::filesystem::path& outDir) {
+  return testsupport::RunPython({ScriptPath("mime_reader.py").string(), raw.string(), outDir.string()});
 }
 
 SmtpTestServer::SmtpTestServer(const std::filesystem::path& outDir, const Options& options)
     : outDir_(outDir) {
   std::filesystem::create_directories(outDir_);
-  std::vector<std::string> argv = {kPython, ScriptPath("smtp_test_server.py").string(),
+  std::vector<std::string> argv = {testsupport::kPython, ScriptPath("smtp_test_server.py").string(),
                                    "--mode", options.mode, "--out", outDir_.string(),
                                    "--user", options.user, "--password", options.password};
   if (options.mode != "plain") {

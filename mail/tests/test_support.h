@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the mail tests: temporary folders, child processes that are always stopped, test
-// certificates and the loopback SMTP server (smtp_test_server.py).
+// Helpers for the mail tests: child processes that are always stopped, test certificates and
+// the loopback SMTP server (smtp_test_server.py). Scratch folders are testsupport::TempFolder.
 #include <sys/types.h>
 
 #include <chrono>
@@ -9,20 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/process.h"
+
 namespace orv::mail::testing {
-
-// A fresh folder under the system temp folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::string ReadFile(const std::filesystem::path& path);  // empty when missing
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
@@ -61,7 +50,7 @@ Certificate MakeCertificate(const std::filesystem::path& dir, const std::string&
                             const std::string& commonName, const std::string& subjectAltName);
 
 // Runs mime_reader.py over a raw message file, writing its findings into outDir.
-bool ReadWithPython(const std::filesystem::path& raw, const std::filesystem::path& outDir);
+testsupport::ProcessResult ReadWithPython(const std::filesystem::path& raw, const std::filesystem::path& outDir);
 
 // smtp_test_server.py on 127.0.0.1, stopped when destroyed.
 class SmtpTestServer {

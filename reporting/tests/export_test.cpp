@@ -10,6 +10,9 @@
 #include <QXmlStreamReader>
 
 #include "fixtures.h"
+#include "testsupport/process.h"
+#include "testsupport/readers.h"
+#include "testsupport/temp_folder.h"
 #include "reporting/compound_file.h"
 #include "reporting/xls_export.h"
 #include "reporting/error.h"
@@ -22,7 +25,7 @@ namespace {
 struct ExportFixture : ::testing::Test {
   SalesData d;
   Report report;
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
 
   void SetUp() override {
     for (int i = 1; i <= 60; ++i) {
@@ -59,11 +62,11 @@ TEST_F(ExportFixture, PdfHasThePagesTextsAndNumbers) {
   const PreparedReport& p = report.Prepare();
   ASSERT_EQ(p.pages.size(), 3u);
   report.ExportPdf(Path("Weekly.pdf"));
-  const QString info = RunTool("pdfinfo", {Path("Weekly.pdf")});
+  const QString info = testsupport::RunProgram("pdfinfo", {Path("Weekly.pdf").toStdString()}).qout();
   EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3\\n"))) << info.toStdString();
   EXPECT_TRUE(info.contains(QRegularExpression("Creator:\\s+Orvenstar Reports\\n"))) << info.toStdString();
   EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Branch sales\\n"))) << info.toStdString();
-  const QString text = RunTool("pdftotext", {"-layout", Path("Weekly.pdf"), "-"});
+  const QString text = testsupport::ReadPdfText(Path("Weekly.pdf").toStdString());
   for (const char* expected : {"Page 1 of 3", "Page 3 of 3", "Company 1", "Branch 17", "1,004.25",
                                "12,345.68", "-4.25", "30,116.25", "1700"})
     EXPECT_TRUE(text.contains(expected)) << expected;
@@ -71,7 +74,7 @@ TEST_F(ExportFixture, PdfHasThePagesTextsAndNumbers) {
   QString plain = text.normalized(QString::NormalizationForm_KC);
   plain.remove(QChar(0x202B)).remove(QChar(0x202C));
   EXPECT_TRUE(plain.contains(QString::fromUtf8("فرع الرياض"))) << "Arabic text is selectable";
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Weekly.pdf"});
+  EXPECT_EQ(QDir(dir.qpath()).entryList(QDir::Files), QStringList{"Weekly.pdf"});
 }
 
 TEST_F(ExportFixture, XlsReadsBackWithNumbersAndTexts) {
@@ -92,9 +95,9 @@ for r in range(s.nrows):
 print('BREAKS|' + ','.join(str(b[0]) for b in s.horizontal_page_breaks))
 print('SHEETS|%d' % b.nsheets)
 )";
-  int code = 0;
-  const QString out = RunPython(script, {Path("Weekly.xls")}, &code);
-  ASSERT_EQ(code, 0) << out.toStdString();
+  const testsupport::ProcessResult peer = testsupport::RunPythonCode(script, {Path("Weekly.xls")});
+  ASSERT_TRUE(testsupport::Succeeded(peer));
+  const QString out = peer.qout();
   const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
   // Every text and number the pages show is a cell, in page order, numbers as numbers.
   QStringList expected;
@@ -138,18 +141,18 @@ TEST(XlsExport, LongAndManyStringsCrossRecordLimits) {
   Report r;
   r.SetTemplate(t);
   r.SetDataSource(&src);
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   r.ExportXls(dir.filePath("long.xls"));
-  int code = 0;
-  const QString out = RunPython(R"(
+  const testsupport::ProcessResult peer = testsupport::RunPythonCode(R"(
 import sys, xlrd, hashlib
 b = xlrd.open_workbook(sys.argv[1])
 vals = []
 for s in b.sheets():
     vals += [s.cell_value(r, c) for r in range(s.nrows) for c in range(s.ncols) if s.cell_type(r, c) == 1]
 print(len(vals), hashlib.md5('\n'.join(vals).encode('utf-8')).hexdigest())
-)", {dir.filePath("long.xls")}, &code);
-  ASSERT_EQ(code, 0) << out.toStdString();
+)", {dir.filePath("long.xls")});
+  ASSERT_TRUE(testsupport::Succeeded(peer));
+  const QString out = peer.qout();
   const QByteArray md5 = QCryptographicHash::hash(texts.join('\n').toUtf8(), QCryptographicHash::Md5).toHex();
   EXPECT_EQ(out.trimmed(), QString("%1 %2").arg(texts.size()).arg(QString::fromLatin1(md5)));
 }
@@ -158,20 +161,20 @@ TEST(CompoundFile, LargeStreamsNeedDifatSectors) {
   // 9 MB needs more than the 109 FAT sectors the header lists.
   QByteArray data(9 * 1024 * 1024 + 123, '\0');
   for (qsizetype i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 3);
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   QFile f(dir.filePath("big.cfb"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(BuildCompoundFile("Workbook", data));
   f.close();
-  int code = 0;
-  const QString out = RunPython(R"(
+  const testsupport::ProcessResult peer = testsupport::RunPythonCode(R"(
 import sys, hashlib
 from xlrd import compdoc
 doc = compdoc.CompDoc(open(sys.argv[1], 'rb').read(), logfile=sys.stderr)
 s = doc.get_named_stream('Workbook')
 print(len(s), hashlib.md5(s).hexdigest())
-)", {dir.filePath("big.cfb")}, &code);
-  ASSERT_EQ(code, 0) << out.toStdString();
+)", {dir.filePath("big.cfb")});
+  ASSERT_TRUE(testsupport::Succeeded(peer));
+  const QString out = peer.qout();
   EXPECT_EQ(out.trimmed(), QString("%1 %2").arg(data.size())
                                .arg(QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex())));
 }
@@ -183,15 +186,15 @@ TEST_F(ExportFixture, RowsBeyondASheetGoOnInTheNextSheet) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(BuildCompoundFile("Workbook", BuildXlsWorkbook(p, 60)));
   f.close();
-  int code = 0;
-  const QString out = RunPython(R"(
+  const testsupport::ProcessResult peer = testsupport::RunPythonCode(R"(
 import sys, xlrd
 b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 for s in b.sheets():
     texts = [s.cell_value(r, c) for r in range(s.nrows) for c in range(s.ncols) if s.cell_type(r, c) == 1]
     print(s.name, s.nrows <= 60, len(s.horizontal_page_breaks), [t for t in texts if t.startswith('Page')])
-)", {Path("split.xls")}, &code);
-  ASSERT_EQ(code, 0) << out.toStdString();
+)", {Path("split.xls")});
+  ASSERT_TRUE(testsupport::Succeeded(peer));
+  const QString out = peer.qout();
   EXPECT_EQ(out.trimmed(), "Sheet1 True 0 ['Page 1 of 3']\nSheet2 True 0 ['Page 2 of 3']\n"
                            "Sheet3 True 0 ['Page 3 of 3']");
 }
@@ -224,7 +227,7 @@ TEST_F(ExportFixture, FailedExportsReportAndLeaveNothing) {
   EXPECT_THROW(report.ExportPdf(missing + ".pdf"), ReportError);
   EXPECT_THROW(report.ExportXls(missing + ".xls"), ReportError);
   EXPECT_THROW(report.ExportSpreadsheetXml(missing + ".xml"), ReportError);
-  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+  EXPECT_TRUE(QDir(dir.qpath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
   // An older file of the name is replaced whole.
   QFile old(Path("Weekly.xls"));
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -234,19 +237,19 @@ TEST_F(ExportFixture, FailedExportsReportAndLeaveNothing) {
   QFile now(Path("Weekly.xls"));
   ASSERT_TRUE(now.open(QIODevice::ReadOnly));
   EXPECT_TRUE(now.read(8) == QByteArray::fromHex("D0CF11E0A1B11AE1"));
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Weekly.xls"});
+  EXPECT_EQ(QDir(dir.qpath()).entryList(QDir::Files), QStringList{"Weekly.xls"});
 }
 
 TEST(EmptyReport, ExportsOneBlankPage) {
   Report r;
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   r.ExportPdf(dir.filePath("empty.pdf"));
-  EXPECT_TRUE(RunTool("pdfinfo", {dir.filePath("empty.pdf")}).contains(QRegularExpression("Pages:\\s+1\\n")));
+  EXPECT_TRUE(testsupport::RunProgram("pdfinfo", {dir.filePath("empty.pdf").toStdString()}).qout().contains(QRegularExpression("Pages:\\s+1\\n")));
   r.ExportXls(dir.filePath("empty.xls"));
-  int code = 0;
-  const QString out = RunPython("import sys, xlrd\nb = xlrd.open_workbook(sys.argv[1])\nprint(b.nsheets, b.sheet_by_index(0).nrows)",
-                                {dir.filePath("empty.xls")}, &code);
-  EXPECT_EQ(code, 0) << out.toStdString();
+  const testsupport::ProcessResult peer = testsupport::RunPythonCode("import sys, xlrd\nb = xlrd.open_workbook(sys.argv[1])\nprint(b.nsheets, b.sheet_by_index(0).nrows)",
+                                {dir.filePath("empty.xls")});
+  EXPECT_TRUE(testsupport::Succeeded(peer));
+  const QString out = peer.qout();
   EXPECT_EQ(out.trimmed(), "1 0");
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
 #include "fixtures.h"
 #include "reporting/error.h"
 

@@ -1,15 +1,11 @@
 #pragma once
 // Small builders for templates and datasets shared by the tests.
-#include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include "reporting/report.h"
 #include "reporting/table_source.h"
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "testsupport/qt_print.h"
 
 namespace orv::reporting::test {
 
@@ -56,22 +52,6 @@ struct SalesData {
   }
   void Check(int branch, int bill, double total) { sub.AddRow({branch, bill, total}); }
 };
-
-// Runs /usr/bin/python3 with `script` and `args`; returns stdout, fails the test on error.
-inline QString RunPython(const QString& script, const QStringList& args, int* exitCode = nullptr) {
-  QProcess p;
-  p.start("/usr/bin/python3", QStringList{"-c", script} + args);
-  p.waitForFinished(120000);
-  if (exitCode) *exitCode = p.exitCode();
-  return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-}
-
-inline QString RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  p.waitForFinished(120000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // All texts of a prepared report, page by page, in drawing order.
 inline QStringList PageTexts(const PreparedPage& page) {

@@ -2,26 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 
 #include "fixtures.h"
 #include "reporting/error.h"
+#include "testsupport/png.h"
+#include "testsupport/temp_folder.h"
 
 namespace orv::reporting::test {
 namespace {
-
-QByteArray TinyPng() {
-  QImage img(4, 3, QImage::Format_RGB32);
-  img.fill(QColor(200, 30, 30));
-  QByteArray png;
-  QBuffer buf(&png);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return png;
-}
 
 // A template using every kind of band and object and most attributes.
 ReportTemplate Everything() {
@@ -61,7 +51,7 @@ ReportTemplate Everything() {
   pic.name = "Logo";
   pic.width = 20;
   pic.height = 10;
-  pic.image = TinyPng();
+  pic.image = testsupport::SolidPng(4, 3, QColor(200, 30, 30));
   pic.keepAspect = false;
   p.bands.push_back(MakeBand(BandKind::PageHeader, "PageHeader1", 10, {line, shape, pic}));
   p.bands.push_back(MakeBand(BandKind::ColumnHeader, "ColumnHeader1", 5, {Text("H1", 0, 0, 20, 5, "Branch")}));
@@ -118,7 +108,7 @@ ReportTemplate Everything() {
 
 class TemplateFileTest : public ::testing::Test {
  protected:
-  QTemporaryDir dir_;
+  testsupport::TempFolder dir_;
   QString Path(const QString& name) const { return dir_.filePath(name); }
   void Write(const QString& name, const QByteArray& text) {
     QFile f(Path(name));
@@ -146,7 +136,7 @@ TEST_F(TemplateFileTest, SavedTemplateLoadsBackEqual) {
   // Saving again over the file gives the same bytes (no temporary file is left beside it).
   SaveTemplate(back, Path("Everything.fr3"));
   EXPECT_EQ(SerializeTemplate(LoadTemplate(Path("Everything.fr3"))), SerializeTemplate(t));
-  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"Everything.fr3"});
+  EXPECT_EQ(QDir(dir_.qpath()).entryList(QDir::Files), QStringList{"Everything.fr3"});
 }
 
 TEST_F(TemplateFileTest, MissingFileGivesAnEmptyReport) {

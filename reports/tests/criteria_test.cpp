@@ -4,7 +4,6 @@
 // access-filter fallback and the malformed or cut values that must be refused.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,7 +41,7 @@ struct CriteriaTable {
 class BranchTable {
  public:
   BranchTable() {
-    path_ = std::filesystem::path(dir_.path().toStdString()) / "ESTBCNFG.DBF";
+    path_ = dir_.path() / "ESTBCNFG.DBF";
     xb::Table::Create(path_, {{"EST_NO", xb::FieldType::Numeric, 4}, {"CEN_NO", xb::FieldType::Numeric, 4}});
     auto t = xb::Table::Open(path_, xb::OpenMode::Shared);
     for (auto [est, cen] : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 4}, {6, 2}, {7, 4}}) {
@@ -62,7 +61,7 @@ class BranchTable {
   }
 
  private:
-  QTemporaryDir dir_;
+  testsupport::TempFolder dir_;
   std::filesystem::path path_;
 };
 

@@ -7,21 +7,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcess>
 
 #include "reports/criteria.h"
 #include "reports/report_errors.h"
 #include "reports/tests/report_harness.h"
+#include "testsupport/readers.h"
 
 namespace orv::reports::test {
 namespace {
 
-QString RunProgram(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  p.waitForFinished(120000);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  return QString::fromUtf8(p.readAllStandardOutput());
+// The cells of an .xls as lines "N <%.2f>" for numbers and "T <text>" for texts.
+QStringList CellLines(const QString& file) {
+  QStringList lines;
+  for (const testsupport::XlsCell& cell : testsupport::ReadXls(file.toStdString())) {
+    if (cell.kind == testsupport::XlsCell::Kind::Number) lines << QStringLiteral("N ") + cell.text;
+    if (cell.kind == testsupport::XlsCell::Kind::Text) lines << QStringLiteral("T ") + cell.text;
+  }
+  return lines;
 }
 
 // "608,236.54": the report's "#,##0.00".
@@ -51,21 +53,7 @@ class ExportRuns : public ::testing::Test {
 TEST_F(ExportRuns, SpreadsheetHoldsTheLedgerTotals) {
   Export(0, QStringLiteral("Weekly"));
   EXPECT_EQ(MailFiles(), QStringList{QStringLiteral("Weekly.xls")});
-  const QString cells = RunProgram(QStringLiteral("/usr/bin/python3"),
-                            {QStringLiteral("-c"), QStringLiteral(R"(
-import sys, xlrd
-b = xlrd.open_workbook(sys.argv[1])
-for s in b.sheets():
-    for r in range(s.nrows):
-        for c in range(s.ncols):
-            cell = s.cell(r, c)
-            if cell.ctype == xlrd.XL_CELL_NUMBER:
-                print("N %.2f" % cell.value)
-            elif cell.ctype == xlrd.XL_CELL_TEXT:
-                print("T " + cell.value)
-)"),
-                             p_->MailFile(QStringLiteral("Weekly.xls"))});
-  const QStringList lines = cells.split(u'\n');
+  const QStringList lines = CellLines(p_->MailFile(QStringLiteral("Weekly.xls")));
   int64_t grand = 0, grandTaxes = 0;
   int trans = 0;
   for (const auto& [est, e] : Expected()) {
@@ -74,7 +62,7 @@ for s in b.sheets():
     grandTaxes += e.taxes;
     trans += e.trans;
   }
-  EXPECT_TRUE(lines.contains(QStringLiteral("N %1").arg(grand / 100.0, 0, 'f', 2))) << cells.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("N %1").arg(grand / 100.0, 0, 'f', 2))) << lines.join(u'\n').toStdString();
   EXPECT_TRUE(lines.contains(QStringLiteral("N %1").arg(grandTaxes / 100.0, 0, 'f', 2)));
   EXPECT_TRUE(lines.contains(QStringLiteral("N %1.00").arg(trans)));
   EXPECT_TRUE(lines.contains(QStringLiteral("T Branch Sales")));
@@ -88,8 +76,7 @@ TEST_F(ExportRuns, PdfHoldsTheLedgerTotalsAndReplacesAnOlderFile) {
   old.close();
   Export(1, QStringLiteral("Weekly"));
   EXPECT_EQ(MailFiles(), QStringList{QStringLiteral("Weekly.pdf")});
-  const QString text =
-      RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), p_->MailFile(QStringLiteral("Weekly.pdf")), QStringLiteral("-")});
+  const QString text = testsupport::ReadPdfText(p_->MailFile(QStringLiteral("Weekly.pdf")).toStdString());
   int64_t grand = 0;
   for (const auto& [est, e] : Expected()) {
     EXPECT_TRUE(text.contains(Money(e.total))) << "branch " << est << "\n" << text.toStdString();

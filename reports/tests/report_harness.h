@@ -1,15 +1,14 @@
 #pragma once
-// What the report tests share: one QApplication (offscreen), a generated chain with its
-// ledger, the program around the report modules (data module, progress window, recorded
-// windows), the criteria rows, and the ledger's answer to "what should branch sales show".
+// What the report tests share: a generated chain with its ledger, the program around the
+// report modules (data module, progress window, recorded windows), the criteria rows, and the
+// ledger's answer to "what should branch sales show". The QApplication comes from
+// testsupport's main.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -29,29 +28,11 @@
 #include "reports/report_modules.h"
 #include "reports/report_windows.h"
 #include "store/dm_zr.h"
+#include "testsupport/qt_print.h"
+#include "testsupport/temp_folder.h"
 #include "tools/chain/chain.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace orv::reports::test {
-
-// One QApplication for the whole test program, on the offscreen platform.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (QCoreApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[14] = "reports_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-inline ::testing::Environment* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // ---- the ledger ----
 
@@ -265,8 +246,7 @@ class RecordingWindows : public ReportWindows {
 class Program {
  public:
   explicit Program(orv::chain::ChainOptions options = {}, bool withTemplates = true) {
-    EXPECT_TRUE(dir_.isValid());
-    folder = dir_.path();
+    folder = dir_.qpath();
     options.out = (std::filesystem::path(folder.toStdString()) / "chain").string();
     folder = QString::fromStdString(options.out);
     orv::chain::GenerateChain(options);
@@ -305,7 +285,7 @@ class Program {
 
   QString MailFile(const QString& name) const { return QDir(folder).filePath(QStringLiteral("MailReports/") + name); }
 
-  QTemporaryDir dir_;
+  testsupport::TempFolder dir_;
   QString folder;
   std::filesystem::path chain;
   store::Common state;

@@ -56,7 +56,7 @@ TEST(Settings, LoadedFromTheIniBesideThePrograms) {
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    testsupport::TempFolder dir;
     if (c.ini) std::ofstream(dir.path() / "orvenstar.ini") << c.ini;
     const std::string path = (dir.path() / "orvenstar.ini").string();
     if (*c.error) {

@@ -143,7 +143,7 @@ TEST(SmtpSecret, WrittenPrivateOrForTheGroupThatSharedIt) {
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    testsupport::TempFolder dir;
     const fs::path file = dir.path() / kSmtpSecretFile;
     c.before(file);
     WriteSmtpPassword(file, QString::fromUtf8(c.write));

@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -24,6 +23,8 @@
 #include "store/data_store.h"
 #include "store/dm_zr.h"
 #include "store/settings.h"
+#include "testsupport/process.h"
+#include "testsupport/temp_folder.h"
 #include "xbase/format.h"
 #include "xbase/record.h"
 #include "xbase/table.h"
@@ -31,31 +32,6 @@
 namespace orv::store::testing {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("orv-store-") + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    path_ = fs::temp_directory_path() / name;
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  QString qpath() const { return QString::fromStdString(path_.string()); }
-
- private:
-  fs::path path_;
-};
 
 // A working folder whose data module has run PrepareDataStore (unless told not to).
 class Store {
@@ -72,7 +48,7 @@ class Store {
   }
   fs::path Kq(const std::string& file) const { return dir.path() / "KQDB" / file; }
 
-  TempDir dir;
+  testsupport::TempFolder dir;
   Common state;
   std::unique_ptr<TdmZR> dm;
 
@@ -86,7 +62,7 @@ inline uint32_t PlantRow(const fs::path& file, const std::vector<std::pair<std::
   xb::RecordBuffer rec = t->NewRecord();
   for (const auto& [name, v] : values) {
     const int at = t->FieldIndex(name);
-    if (at < 0) throw std::runtime_error("no field " + name);
+    if (at < 0) throw std::runtime_error("no field " + name + " in " + file.string());
     if (v.typeId() == QMetaType::QString) rec.SetText(at, v.toString().toStdString(), t->codec());
     else if (v.typeId() == QMetaType::Bool) rec.SetLogical(at, v.toBool());
     else rec.SetInteger(at, v.toLongLong());
@@ -136,13 +112,11 @@ for p in sys.argv[1:]:
     }
 print(json.dumps(out, default=str))
 )";
-  QStringList args{QStringLiteral("-c"), QString::fromLatin1(script)};
-  for (const fs::path& f : files) args << QString::fromStdString(f.string());
-  QProcess py;
-  py.start(QStringLiteral("/usr/bin/python3"), args);
-  if (!py.waitForFinished(60000) || py.exitCode() != 0)
-    throw std::runtime_error("python3-dbfread failed: " + py.readAllStandardError().toStdString());
-  return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+  std::vector<std::string> args;
+  for (const fs::path& f : files) args.push_back(f.string());
+  const testsupport::ProcessResult py = testsupport::RunPythonCode(script, args);
+  if (!py.ok()) throw std::runtime_error("python3-dbfread failed: " + py.err);
+  return QJsonDocument::fromJson(QByteArray::fromStdString(py.out)).object();
 }
 
 // A second process that holds `file` open (shared, as the other program would) until released.

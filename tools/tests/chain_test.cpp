@@ -1,11 +1,8 @@
 #include "tools/chain/chain.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/process.h"
+#include "testsupport/temp_folder.h"
 #include "xbase/names.h"
 #include "xbase/table.h"
 
@@ -26,12 +25,6 @@ using orv::chain::ChainOptions;
 using orv::chain::GenerateChain;
 using orv::chain::OptionsError;
 using orv::chain::ParseChainArgs;
-
-fs::path TempDir(const std::string& tag) {
-  fs::path p = fs::temp_directory_path() / ("orv-chain-" + std::to_string(::getpid()) + "-" + tag);
-  fs::remove_all(p);
-  return p;
-}
 
 ChainOptions SmallChain(const fs::path& out, uint64_t seed = 7) {
   ChainOptions o;
@@ -47,15 +40,10 @@ ChainOptions SmallChain(const fs::path& out, uint64_t seed = 7) {
 
 // Runs the ledger checker on `chain`; returns its exit status and output.
 int CheckChain(const fs::path& chain, std::string* output) {
-  const std::string command = "/usr/bin/python3 " ORV_SOURCE_DIR "/tools/tests/check_chain.py " + chain.string() + " 2>&1";
-  output->clear();
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output->append(buf, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const orv::testsupport::ProcessResult r =
+      orv::testsupport::RunPython({ORV_SOURCE_DIR "/tools/tests/check_chain.py", chain.string()});
+  *output = r.out + r.err;
+  return r.exitCode;
 }
 
 std::vector<uint8_t> ReadBytes(const fs::path& p) {
@@ -88,15 +76,18 @@ std::optional<xb::Date> DateField(const xb::Table& t, const uint8_t* rec, const 
 class ChainTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = new fs::path(TempDir("shared"));
+    folder_ = new orv::testsupport::TempFolder;
+    root_ = new fs::path(folder_->path() / "chain");
     GenerateChain(SmallChain(*root_));
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*root_);
     delete root_;
+    delete folder_;
   }
+  static orv::testsupport::TempFolder* folder_;
   static fs::path* root_;
 };
+orv::testsupport::TempFolder* ChainTest::folder_ = nullptr;
 fs::path* ChainTest::root_ = nullptr;
 
 TEST_F(ChainTest, EveryTableEqualsTheLedger) {
@@ -141,17 +132,18 @@ TEST_F(ChainTest, CheckerNoticesTampering) {
        [](const fs::path& chain) { std::ofstream(chain / "Branches/B001/EXTRA.DBF") << "x"; }},
   };
   for (const Case& c : cases) {
-    const fs::path copy = TempDir("tampered");
+    const orv::testsupport::TempFolder tampered;
+    const fs::path copy = tampered / "chain";
     fs::copy(*root_, copy, fs::copy_options::recursive);
     c.tamper(copy);
     std::string output;
     EXPECT_EQ(CheckChain(copy, &output), 1) << c.what << "\n" << output;
-    fs::remove_all(copy);
   }
 }
 
 TEST(ChainDeterminism, SameSeedSameBytes) {
-  const fs::path a = TempDir("seed-a"), b = TempDir("seed-b"), c = TempDir("seed-c");
+  const orv::testsupport::TempFolder folder;
+  const fs::path a = folder / "seed-a", b = folder / "seed-b", c = folder / "seed-c";
   GenerateChain(SmallChain(a, 11));
   GenerateChain(SmallChain(b, 11));
   GenerateChain(SmallChain(c, 12));
@@ -166,7 +158,6 @@ TEST(ChainDeterminism, SameSeedSameBytes) {
   // Another seed draws other sales into the same layout.
   EXPECT_EQ(filesC.count("Branches/B001/SLS1216.DBF"), 1u);
   EXPECT_FALSE(filesA.at("Branches/B001/SLS1216.DBF") == filesC.at("Branches/B001/SLS1216.DBF"));
-  for (const fs::path& p : {a, b, c}) fs::remove_all(p);
 }
 
 TEST_F(ChainTest, SessionsRiseAcrossYearsAndTheLastOneIsOpen) {
@@ -313,12 +304,12 @@ TEST(ChainOptionsTest, CommandLine) {
 }
 
 TEST(ChainOptionsTest, RefusesAFolderInUse) {
-  const fs::path out = TempDir("in-use");
+  const orv::testsupport::TempFolder folder;
+  const fs::path out = folder / "in-use";
   fs::create_directories(out);
   std::ofstream(out / "CENTCNFG.DBF") << "x";
   EXPECT_THROW(GenerateChain(SmallChain(out)), OptionsError);
   EXPECT_EQ(ReadBytes(out / "CENTCNFG.DBF").size(), 1u);
-  fs::remove_all(out);
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "testsupport/process.h"
+#include "testsupport/temp_folder.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
 
@@ -42,37 +43,21 @@ std::string DbfRead(const fs::path& path) {
       "for kind, rows in (('live', t.records), ('deleted', t.deleted)):\n"
       "    for r in rows:\n"
       "        print('\\t'.join([kind] + [repr(v) for v in r.values()]))\n";
-  const fs::path scriptPath = path.parent_path() / "read.py";
-  std::ofstream(scriptPath) << script;
-  const std::string command = "/usr/bin/python3 " + scriptPath.string() + " " + path.string() + " 2>&1";
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  fs::remove(scriptPath);
-  return out;
+  const orv::testsupport::ProcessResult r = orv::testsupport::RunPythonCode(script, {path.string()});
+  EXPECT_TRUE(orv::testsupport::Succeeded(r));
+  return r.out;
 }
 
 class TableWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("orv-writer-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   static std::vector<FieldSpec> Fields() {
     return {{"BILL_NO", FieldType::Numeric, 8, 0}, {"TOTAL", FieldType::Numeric, 10, 2},
             {"NOTE", FieldType::Character, 12, 0}, {"DATE", FieldType::Date, 8, 0},
             {"REFUND", FieldType::Logical, 1, 0},  {"MEMO", FieldType::Memo, 10, 0}};
   }
 
-  fs::path dir_;
+  orv::testsupport::TempFolder folder_;
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(TableWriterTest, WritesWhatOtherReadersRead) {

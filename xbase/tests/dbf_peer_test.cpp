@@ -1,15 +1,15 @@
 // Files the engine writes must read the same in the Debian Python DBF libraries, and files they
 // write must read the same here.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "testsupport/process.h"
+#include "testsupport/temp_folder.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
 
@@ -23,38 +23,16 @@ using xb::Table;
 
 class DbfPeerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("orv-peer-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs `script` with the system Python (where the Debian packages live) and returns its
   // standard output split into lines; a non-zero exit fails the test.
   std::vector<std::string> Python(const std::string& script, const fs::path& arg) {
-    const fs::path file = dir_ / "peer.py";
-    std::ofstream(file) << script;
-    const std::string command = "/usr/bin/python3 '" + file.string() + "' '" + arg.string() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (!pipe) return {};
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << out;
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
-      lines.push_back(out.substr(start, nl - start));
-    if (start < out.size()) lines.push_back(out.substr(start));
-    return lines;
+    const orv::testsupport::ProcessResult r = orv::testsupport::RunPythonCode(script, {arg.string()});
+    EXPECT_TRUE(orv::testsupport::Succeeded(r));
+    return r.Lines();
   }
 
-  fs::path dir_;
+  orv::testsupport::TempFolder folder_;
+  const fs::path dir_ = folder_.path();
 };
 
 // dbfread: one JSON list per live row in field order, then "deleted", then the deleted rows.

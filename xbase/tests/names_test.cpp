@@ -6,21 +6,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testsupport/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class NamesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("orv-names-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   void Touch(const fs::path& p) { std::ofstream(dir_ / p) << "x"; }
-  fs::path dir_;
+  orv::testsupport::TempFolder folder_;
+  const fs::path dir_ = folder_.path();
 };
 
 TEST(NamesText, BackslashesBecomeSeparators) {

@@ -16,6 +16,8 @@
 #include <random>
 #include <set>
 
+#include "testsupport/process.h"
+#include "testsupport/temp_folder.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
 
@@ -31,14 +33,6 @@ using xb::Value;
 using Entry = std::pair<std::string, uint32_t>;  // key bytes, record number
 using Fill = std::function<void(xb::RecordBuffer&, uint32_t i, const xb::Codec&)>;
 using Oracle = std::function<std::string(const uint8_t* record, const std::vector<xb::FieldDef>&)>;
-
-fs::path NewTempDir(std::string tag) {
-  std::replace(tag.begin(), tag.end(), '/', '-');  // parameterized test names hold slashes
-  fs::path dir = fs::temp_directory_path() / ("orv-ntx-" + std::to_string(::getpid()) + "-" + tag);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 // Creates a table of `rows` records filled by `fill` and returns a writable handle on it.
 std::unique_ptr<xb::Table> MakeTable(const fs::path& path, const std::vector<FieldSpec>& fields,
@@ -172,23 +166,15 @@ Shape ShapeOf(const fs::path& ntx) {
 // Runs the Perl peer on `ntx`; returns its "key recno" lines. Without a tag argument the tool
 // only lists tags (an empty one for NTX files), so a dummy tag is passed; NTX ignores it.
 std::vector<std::pair<std::string, uint32_t>> PeerDump(const fs::path& ntx, const char* type) {
-  const std::string cmd =
-      std::string("/usr/bin/index_dump --type=") + type + " '" + ntx.string() + "' KEY 2>/dev/null";
+  const orv::testsupport::ProcessResult r =
+      orv::testsupport::RunProgram("/usr/bin/index_dump", {std::string("--type=") + type, ntx.string(), "KEY"});
+  EXPECT_TRUE(orv::testsupport::Succeeded(r));
   std::vector<std::pair<std::string, uint32_t>> out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char* line = nullptr;
-  size_t cap = 0;
-  ssize_t n;
-  while ((n = ::getline(&line, &cap, p)) > 0) {
-    std::string s(line, static_cast<size_t>(n));
-    if (!s.empty() && s.back() == '\n') s.pop_back();
+  for (const std::string& s : r.Lines()) {
     const size_t sp = s.rfind(' ');
     if (sp == std::string::npos) continue;
     out.emplace_back(s.substr(0, sp), static_cast<uint32_t>(std::stoul(s.substr(sp + 1))));
   }
-  std::free(line);
-  EXPECT_EQ(::pclose(p), 0) << cmd;
   return out;
 }
 
@@ -217,11 +203,8 @@ void ExpectPeerAgrees(const NtxIndex& index, const char* type) {
 
 class NtxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = NewTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  orv::testsupport::TempFolder folder_;
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(NtxTest, EncodeKeyWritesClipperKeyBytes) {
@@ -459,7 +442,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, NtxBuildTest, ::testing::ValuesIn(BuildCases())
 class NtxLargeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new fs::path(NewTempDir("large"));
+    folder_ = new orv::testsupport::TempFolder;
+    dir_ = &folder_->path();
     table_ = MakeTable(*dir_ / "BILLS.DBF", {{"BILL_NO", FieldType::Numeric, 6, 0}}, 100000,
                        [](xb::RecordBuffer& r, uint32_t i, const xb::Codec&) {
                          r.SetInteger(0, static_cast<int64_t>((i * 2654435761u) % 40000));
@@ -469,13 +453,15 @@ class NtxLargeTest : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     delete table_;
-    fs::remove_all(*dir_);
-    delete dir_;
+    delete folder_;
+    dir_ = nullptr;
   }
-  static fs::path* dir_;
+  static orv::testsupport::TempFolder* folder_;
+  static const fs::path* dir_;
   static xb::Table* table_;
 };
-fs::path* NtxLargeTest::dir_ = nullptr;
+orv::testsupport::TempFolder* NtxLargeTest::folder_ = nullptr;
+const fs::path* NtxLargeTest::dir_ = nullptr;
 xb::Table* NtxLargeTest::table_ = nullptr;
 
 TEST_F(NtxLargeTest, EqualReadsOnlyThePagesOnItsWay) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "testsupport/temp_folder.h"
 #include "xbase/builder.h"
 #include "xbase/error.h"
 #include "xbase/ntx.h"
@@ -21,10 +22,6 @@ using xb::FieldType;
 class QueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("orv-query-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     path_ = dir_ / "SLS0317.DBF";
     xb::Table::Create(path_, {{"SESSION_NO", FieldType::Numeric, 6, 0},
                               {"BILL_NO", FieldType::Numeric, 8, 0},
@@ -51,7 +48,6 @@ class QueryTest : public ::testing::Test {
   }
   void TearDown() override {
     table_.reset();
-    fs::remove_all(dir_);
   }
 
   // Record numbers a plain walk of every record selects with `expression`.
@@ -71,7 +67,9 @@ class QueryTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_, path_;
+  orv::testsupport::TempFolder folder_;
+  const fs::path dir_ = folder_.path();
+  fs::path path_;
   std::unique_ptr<xb::Table> table_;
 };
 

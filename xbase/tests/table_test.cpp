@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 
+#include "testsupport/temp_folder.h"
 #include "xbase/error.h"
 #include "xbase/format.h"
 #include "xbase/names.h"
@@ -40,14 +41,6 @@ void WriteBytes(const fs::path& p, const std::string& bytes) {
 
 class TableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("orv-table-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A table of every field type: NAME C10, NOTE C300 (Clipper long field), QTY N8.2,
   // CNT N5, RATE F10.3, DAY D, OK L, MEMO M.
   fs::path CreateAllTypes(const std::string& file = "ALL.DBF", const xb::Options& options = {}) {
@@ -80,7 +73,8 @@ class TableTest : public ::testing::Test {
     return p;
   }
 
-  fs::path dir_;
+  orv::testsupport::TempFolder folder_;
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(TableTest, RoundTripsEveryFieldType) {

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
@@ -21,6 +20,7 @@
 #include "reporting/ui/property_panel.h"
 #include "reporting/ui/template_defaults.h"
 #include "sales_sample.h"
+#include "testsupport/temp_folder.h"
 #include "ui_fixtures.h"
 
 namespace orv::reporting {
@@ -260,7 +260,7 @@ TEST_F(DesignerTest, InsertModePlacesANewObjectWhereClicked) {
 }
 
 TEST_F(DesignerTest, SaveAndOpenRoundTrip) {
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   Drag(ObjectRect("MasterData1", 2).center(), ObjectRect("MasterData1", 2).center() + QPoint(-30, 0));
   prompts.saveName = dir.filePath("Edited");  // no extension: ".fr3" is added
   ASSERT_TRUE(w->Save());
@@ -304,7 +304,7 @@ TEST_F(DesignerTest, ClosingHandsTheTemplateBackUnlessDiscarded) {
   EXPECT_TRUE(report.reportTemplate() == original);
 
   // Saved before closing: the report gets the saved template.
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   DesignerWindow again(&report, {&data.data});
   again.SetPrompts(&prompts);
   again.SetTemplateFile(dir.filePath("BranchSales.fr3"));

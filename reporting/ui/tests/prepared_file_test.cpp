@@ -2,30 +2,19 @@
 // are foreign, newer, truncated, damaged or inconsistent.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include "reporting/error.h"
 #include "reporting/ui/prepared_file.h"
+#include "testsupport/png.h"
+#include "testsupport/temp_folder.h"
 #include "ui_fixtures.h"
 
 namespace orv::reporting {
 namespace {
 
 using test::AddText;
-
-QByteArray SmallPng() {
-  QImage img(4, 3, QImage::Format_RGB32);
-  img.fill(QColor(10, 200, 30));
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return bytes;
-}
 
 // A report using every kind of item, pooled data and a nested outline.
 PreparedReport RichReport() {
@@ -42,7 +31,7 @@ PreparedReport RichReport() {
   r.styles.push_back(a);
   r.styles.push_back(TextStyle{});  // invalid fill stays "no fill"
   r.formats << "#,##0.00" << "dd/mm/yyyy";
-  r.pictures.push_back(SmallPng());
+  r.pictures.push_back(testsupport::SolidPng(4, 3, QColor(10, 200, 30)));
   r.pages.resize(2);
   r.pages[1].width = 297;
   r.pages[1].height = 210;
@@ -154,7 +143,7 @@ TEST(PreparedFile, RoundTripKeepsEverything) {
 }
 
 TEST(PreparedFile, SaveAndLoadThroughFiles) {
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   const QString path = dir.filePath("sales.orp");
   const PreparedReport r = RichReport();
   SavePrepared(r, path);
@@ -167,7 +156,7 @@ TEST(PreparedFile, SaveAndLoadThroughFiles) {
 }
 
 TEST(PreparedFile, UnwritableTargetThrowsAndKeepsNothing) {
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   const QString path = dir.filePath("missing-folder/x.orp");
   EXPECT_THROW(SavePrepared(RichReport(), path), ReportError);
   EXPECT_FALSE(QFile::exists(path));

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrlQuery>
@@ -17,6 +16,7 @@
 #include "reporting/ui/report_printer.h"
 #include "reporting/ui/text_search.h"
 #include "sales_sample.h"
+#include "testsupport/temp_folder.h"
 #include "ui_fixtures.h"
 
 namespace orv::reporting {
@@ -241,7 +241,7 @@ TEST_F(PreviewTest, PaintsOnlyTheVisiblePages) {
 
 TEST_F(PreviewTest, ExportsWriteFilesAndTellFailures) {
   Open(MakePages(2));
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   // Through the buttons: the chosen name gets its extension.
   const struct {
     void (PreviewWindow::*button)();
@@ -275,8 +275,8 @@ TEST_F(PreviewTest, EmailSavesAPdfAndOpensADraftNamingIt) {
   PreparedReport r = MakePages(1);
   r.title = "Sales: May/June";
   Open(std::move(r));
-  QTemporaryDir dir;
-  ASSERT_TRUE(w.EmailFrom(dir.path()));
+  testsupport::TempFolder dir;
+  ASSERT_TRUE(w.EmailFrom(dir.qpath()));
   const QString pdf = dir.filePath("Sales_ May_June.pdf");
   EXPECT_TRUE(QFile::exists(pdf));
   ASSERT_EQ(prompts.urls.size(), 1);
@@ -288,7 +288,7 @@ TEST_F(PreviewTest, EmailSavesAPdfAndOpensADraftNamingIt) {
   EXPECT_TRUE(prompts.infos[0].contains("attach"));
   // No mail program: the user is told where the file is.
   prompts.urlOpens = false;
-  EXPECT_FALSE(w.EmailFrom(dir.path()));
+  EXPECT_FALSE(w.EmailFrom(dir.qpath()));
   ASSERT_EQ(prompts.errors.size(), 1);
   EXPECT_TRUE(prompts.errors[0].contains(QDir::toNativeSeparators(pdf)));
 }
@@ -307,7 +307,7 @@ TEST_F(PreviewTest, SavedReportOpensAgainAndBadFilesAreTold) {
   PreparedReport r = MakePages(4);
   r.outline = {{"Only", 2, 10, -1}};
   Open(std::move(r));
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   prompts.saveName = dir.filePath("week");
   w.SavePrepared();
   const QString path = dir.filePath("week.orp");
@@ -336,7 +336,7 @@ TEST_F(PreviewTest, SavedReportOpensAgainAndBadFilesAreTold) {
 }
 
 TEST(ReportPrinter, PrintsTheChosenPages) {
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   const QString path = dir.filePath("printed.pdf");
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);

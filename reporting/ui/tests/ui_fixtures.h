@@ -8,8 +8,7 @@
 
 #include "reporting/prepared_report.h"
 #include "reporting/ui/user_prompts.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "testsupport/qt_print.h"
 
 namespace orv::reporting::test {
 

@@ -1,4 +1,6 @@
-// One QApplication for every test: the widget and model tests need it, the rest ignore it.
+// main() of the tests that need a QApplication (widgets, fonts, models): one for the whole
+// program, offscreen unless QT_QPA_PLATFORM says otherwise, in the Fusion style so pixels
+// match on every machine.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,6 +8,7 @@
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

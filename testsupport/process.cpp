@@ -1,0 +1,61 @@
+#include "testsupport/process.h"
+
+#include <QProcess>
+
+namespace orv::testsupport {
+
+std::vector<std::string> ProcessResult::Lines() const {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(out.substr(start, nl - start));
+  if (start < out.size()) lines.push_back(out.substr(start));
+  return lines;
+}
+
+::testing::AssertionResult Succeeded(const ProcessResult& r) {
+  if (r.ok()) return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure() << r.command;
+  if (r.exitCode < 0) failure << "\ndid not start, crashed or ran out of time";
+  else failure << "\nexited with " << r.exitCode;
+  return failure << "\n--- stderr:\n" << r.err << "\n--- stdout:\n" << r.out;
+}
+
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         std::chrono::milliseconds timeout) {
+  ProcessResult r;
+  r.command = program;
+  QStringList qargs;
+  for (const std::string& a : args) {
+    qargs << QString::fromStdString(a);
+    r.command += " '" + a.substr(0, 200) + (a.size() > 200 ? "...'" : "'");
+  }
+  QProcess p;
+  p.start(QString::fromStdString(program), qargs);
+  const bool finished = p.waitForStarted(30000) && p.waitForFinished(static_cast<int>(timeout.count()));
+  if (!finished && p.state() != QProcess::NotRunning) {
+    p.kill();
+    p.waitForFinished(5000);
+  }
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  if (finished && p.exitStatus() == QProcess::NormalExit) r.exitCode = p.exitCode();
+  else r.err += "\n(" + p.errorString().toStdString() + ")";
+  return r;
+}
+
+ProcessResult RunPython(const std::vector<std::string>& args) { return RunProgram(kPython, args); }
+
+ProcessResult RunPythonCode(const std::string& code, const std::vector<std::string>& args) {
+  std::vector<std::string> all{"-c", code};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunPython(all);
+}
+
+ProcessResult RunPythonCode(const QString& code, const QStringList& args) {
+  std::vector<std::string> converted;
+  for (const QString& a : args) converted.push_back(a.toStdString());
+  return RunPythonCode(code.toStdString(), converted);
+}
+
+}  // namespace orv::testsupport

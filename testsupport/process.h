@@ -1,0 +1,44 @@
+#pragma once
+// Runs a peer program (the system Python with the Debian packages, poppler's tools, a Perl
+// reader) to its end and keeps what it printed, for tests that check our files against an
+// independent reader.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orv::testsupport {
+
+// The Python that has python3-dbfread, python3-dbf and python3-xlrd (the first python3 on PATH
+// may not).
+inline constexpr char kPython[] = "/usr/bin/python3";
+
+struct ProcessResult {
+  std::string command;  // program and arguments, for messages
+  int exitCode = -1;    // -1 when it did not start, crashed or ran past its time
+  std::string out, err;
+
+  bool ok() const { return exitCode == 0; }
+  QString qout() const { return QString::fromUtf8(out); }
+  // Lines of stdout without their line ends (a last line without one included).
+  std::vector<std::string> Lines() const;
+};
+
+// Success when the program exited with 0; else a message naming the command, its exit code,
+// stderr and stdout. Use as EXPECT_TRUE(Succeeded(r)) / ASSERT_TRUE(Succeeded(r)).
+::testing::AssertionResult Succeeded(const ProcessResult& r);
+
+// Runs `program` with `args` and waits up to `timeout` (then kills it). Never throws.
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         std::chrono::milliseconds timeout = std::chrono::minutes(2));
+// /usr/bin/python3 with a script file (or "-m"...) and its arguments.
+ProcessResult RunPython(const std::vector<std::string>& args);
+// /usr/bin/python3 -c `code` with `args` (sys.argv[1:]).
+ProcessResult RunPythonCode(const std::string& code, const std::vector<std::string>& args);
+ProcessResult RunPythonCode(const QString& code, const QStringList& args);
+
+}  // namespace orv::testsupport

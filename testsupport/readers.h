@@ -1,0 +1,25 @@
+#pragma once
+// Independent readers of the exports: python3-xlrd for .xls, poppler's pdftotext for PDF.
+#include <QString>
+#include <filesystem>
+#include <vector>
+
+namespace orv::testsupport {
+
+struct XlsCell {
+  enum class Kind { Text, Number, Other };  // Other: booleans, dates, errors (xlrd's repr)
+  int sheet = 0, row = 0, col = 0;          // 0-based
+  Kind kind = Kind::Other;
+  QString text;       // Text: the string as stored; Number: "%.2f"; Other: the value's repr
+  double number = 0;  // Number: the value
+};
+
+// Every non-empty cell of every sheet, sheet by sheet, row by row. Throws std::runtime_error
+// naming the file and xlrd's message when xlrd cannot read it.
+std::vector<XlsCell> ReadXls(const std::filesystem::path& file);
+
+// The text of a PDF as `pdftotext -layout` lays it out. Throws std::runtime_error with
+// pdftotext's message when it fails.
+QString ReadPdfText(const std::filesystem::path& file);
+
+}  // namespace orv::testsupport

@@ -1,0 +1,30 @@
+#pragma once
+// A scratch folder per test, named after the running test and removed with everything in it.
+#include <QString>
+#include <filesystem>
+#include <string>
+
+namespace orv::testsupport {
+
+class TempFolder {
+ public:
+  // Creates an empty folder under the system temp folder named after the running test (the
+  // running suite inside SetUpTestSuite) and `tag`; unique within the process. Throws
+  // std::runtime_error when it cannot be created.
+  explicit TempFolder(const std::string& tag = {});
+  // Removes the folder and everything in it; errors are ignored.
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  QString qpath() const { return QString::fromStdString(path_.string()); }
+  // The path of `name` inside the folder (nothing is created).
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  QString filePath(const QString& name) const { return qpath() + QLatin1Char('/') + name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace orv::testsupport
