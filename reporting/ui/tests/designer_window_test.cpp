@@ -91,10 +91,22 @@ TEST_F(DesignerTest, ShowsBandsAsCaptionedStrips) {
   // Below the last band the paper is white.
   const QRectF last = g.bands().back().body;
   EXPECT_EQ(shot.pixelColor(int(last.center().x()), int(last.bottom()) + 40), QColor(Qt::white));
-  // With an object selected: its handles and its properties.
-  QTest::mouseClick(canvas(), Qt::LeftButton, {}, ObjectRect("MasterData1", 2).center());
+  // With an object selected: handles drawn around it and nowhere else, its name in the panel.
+  const QRect object = ObjectRect("MasterData1", 2);
+  QTest::mouseClick(canvas(), Qt::LeftButton, {}, object.center());
   QApplication::processEvents();
-  w->grab().save("/tmp/orv-designer.png");
+  const QImage selected = canvas()->grab().toImage();
+  ASSERT_EQ(selected.size(), shot.size());
+  const QRect handles = object.adjusted(-6, -6, 6, 6);  // 7-pixel handles centred on the edges
+  int near = 0, elsewhere = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (selected.pixel(x, y) != shot.pixel(x, y)) ++(handles.contains(x, y) ? near : elsewhere);
+  EXPECT_GT(near, 8 * 5 * 5);  // at least the insides of the eight handles
+  EXPECT_EQ(elsewhere, 0);
+  auto* name = qobject_cast<QLineEdit*>(w->properties()->editor("object.name"));
+  ASSERT_TRUE(name && name->isVisible());
+  EXPECT_EQ(name->text(), "Memo9");
 }
 
 TEST_F(DesignerTest, DraggingAnObjectMovesItAndUndoPutsItBack) {

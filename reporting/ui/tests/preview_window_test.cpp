@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include "reporting/ui/mail_draft.h"
 #include "reporting/ui/page_view.h"
@@ -74,10 +75,21 @@ TEST_F(PreviewTest, PreparedSalesReportLooksRight) {
   w.GoToPage(m.page);
   QApplication::processEvents();
   EXPECT_GT(DarkPixels(Shot(), Where(m.page, {it.x, it.y, it.w, it.h})), 30);
+  // Back on the first page with the companies opened: their branches listed on screen, and
+  // the view shows page 1 again.
   w.FirstPage();
   w.outlineTree()->expandToDepth(0);
   QApplication::processEvents();
-  w.grab().save("/tmp/orv-preview.png");
+  EXPECT_EQ(w.currentPage(), 0);
+  const QTreeWidgetItem* company = w.outlineTree()->topLevelItem(0);
+  ASSERT_GT(company->childCount(), 0);
+  EXPECT_TRUE(company->isExpanded());
+  EXPECT_FALSE(w.outlineTree()->visualItemRect(company->child(0)).isEmpty());
+  const std::vector<DrawItem>& items = w.report().pages[0].items;
+  const auto text = std::find_if(items.begin(), items.end(),
+                                 [](const DrawItem& i) { return i.kind == ItemKind::Text && !i.text.trimmed().isEmpty(); });
+  ASSERT_NE(text, items.end());
+  EXPECT_GT(DarkPixels(Shot(), Where(0, {text->x, text->y, text->w, text->h})), 10) << text->text.toStdString();
 }
 
 TEST_F(PreviewTest, ZoomScalesTheRenderedPage) {
