@@ -24,12 +24,16 @@ struct DrawItem {
   float startAngle = 0, spanAngle = 0;  // Pie: degrees, counter-clockwise from 3 o'clock
   double number = 0;
   QString text;
+
+  bool operator==(const DrawItem&) const = default;
 };
 
 struct PreparedPage {
   double width = 210, height = 297;  // mm, as printed
   double marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10;
   std::vector<DrawItem> items;
+
+  bool operator==(const PreparedPage&) const = default;
 };
 
 // One outline entry: a master row or a group, where it starts, and its parent entry (-1: top).
@@ -38,6 +42,8 @@ struct OutlineEntry {
   int page = 0;     // 0-based page index
   double y = 0;     // mm from the paper's top
   int parent = -1;
+
+  bool operator==(const OutlineEntry&) const = default;
 };
 
 struct PreparedReport {
@@ -48,6 +54,8 @@ struct PreparedReport {
   std::vector<PreparedPage> pages;
   std::vector<OutlineEntry> outline;
   bool outlineVisible = false;      // whether the preview shows the outline at first
+
+  bool operator==(const PreparedReport&) const = default;
 
   // Index of `s` in styles, adding it when new (a linear search: called per object, not row).
   int InternStyle(const TextStyle& s);

@@ -12,6 +12,26 @@
 #include "ui_fixtures.h"
 
 namespace orv::reporting {
+
+// Readable pages and outline entries in failure messages.
+void PrintTo(const DrawItem& i, std::ostream* os) {
+  *os << "{kind " << int(i.kind) << ", hasNumber " << i.hasNumber << ", style " << i.style << ", format " << i.format
+      << ", picture " << i.picture << ", at " << i.x << "," << i.y << " size " << i.w << "x" << i.h << ", angles "
+      << i.startAngle << "/" << i.spanAngle << ", number " << i.number << ", text \"" << i.text.toStdString() << "\"}";
+}
+void PrintTo(const PreparedPage& p, std::ostream* os) {
+  *os << "{" << p.width << "x" << p.height << " mm, margins " << p.marginLeft << "," << p.marginTop << ","
+      << p.marginRight << "," << p.marginBottom << ", items:";
+  for (const DrawItem& i : p.items) {
+    *os << "\n  ";
+    PrintTo(i, os);
+  }
+  *os << "}";
+}
+void PrintTo(const OutlineEntry& e, std::ostream* os) {
+  *os << "{\"" << e.title.toStdString() << "\", page " << e.page << ", y " << e.y << ", parent " << e.parent << "}";
+}
+
 namespace {
 
 using test::AddText;
@@ -70,39 +90,9 @@ void ExpectSame(const PreparedReport& a, const PreparedReport& b) {
   EXPECT_EQ(a.pictures, b.pictures);
   EXPECT_EQ(a.outlineVisible, b.outlineVisible);
   ASSERT_EQ(a.pages.size(), b.pages.size());
-  for (size_t p = 0; p < a.pages.size(); ++p) {
-    const PreparedPage &x = a.pages[p], &y = b.pages[p];
-    EXPECT_EQ(x.width, y.width);
-    EXPECT_EQ(x.height, y.height);
-    EXPECT_EQ(x.marginLeft, y.marginLeft);
-    EXPECT_EQ(x.marginTop, y.marginTop);
-    EXPECT_EQ(x.marginRight, y.marginRight);
-    EXPECT_EQ(x.marginBottom, y.marginBottom);
-    ASSERT_EQ(x.items.size(), y.items.size());
-    for (size_t i = 0; i < x.items.size(); ++i) {
-      const DrawItem &u = x.items[i], &v = y.items[i];
-      EXPECT_EQ(u.kind, v.kind);
-      EXPECT_EQ(u.hasNumber, v.hasNumber);
-      EXPECT_EQ(u.style, v.style);
-      EXPECT_EQ(u.format, v.format);
-      EXPECT_EQ(u.picture, v.picture);
-      EXPECT_EQ(u.x, v.x);
-      EXPECT_EQ(u.y, v.y);
-      EXPECT_EQ(u.w, v.w);
-      EXPECT_EQ(u.h, v.h);
-      EXPECT_EQ(u.startAngle, v.startAngle);
-      EXPECT_EQ(u.spanAngle, v.spanAngle);
-      EXPECT_EQ(u.number, v.number);
-      EXPECT_EQ(u.text, v.text);
-    }
-  }
-  ASSERT_EQ(a.outline.size(), b.outline.size());
-  for (size_t i = 0; i < a.outline.size(); ++i) {
-    EXPECT_EQ(a.outline[i].title, b.outline[i].title);
-    EXPECT_EQ(a.outline[i].page, b.outline[i].page);
-    EXPECT_EQ(a.outline[i].y, b.outline[i].y);
-    EXPECT_EQ(a.outline[i].parent, b.outline[i].parent);
-  }
+  for (size_t p = 0; p < a.pages.size(); ++p) EXPECT_EQ(a.pages[p], b.pages[p]) << "page " << p;
+  EXPECT_EQ(a.outline, b.outline);
+  EXPECT_TRUE(a == b);  // and nothing the lines above leave out
 }
 
 quint64 Fnv1a(const QByteArray& bytes) {

@@ -333,6 +333,8 @@ TEST_F(PreviewTest, SavedReportOpensAgainAndBadFilesAreTold) {
   EXPECT_TRUE(otherPrompts.errors.isEmpty());
   EXPECT_EQ(other.pageCount(), 4);
   EXPECT_EQ(other.report().pages[3].items[0].text, "Page 4");
+  EXPECT_TRUE(other.report().pages == w.report().pages);  // every page as it was saved
+  EXPECT_TRUE(other.report().outline == w.report().outline);
   EXPECT_EQ(other.outlineTree()->topLevelItemCount(), 1);
 
   // A damaged file: told, and the report shown stays.
