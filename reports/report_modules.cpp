@@ -17,14 +17,35 @@ class TdmPlannedReport : public TdmReport {
   bool Available() const override { return false; }
 };
 
+// The report kinds whose module is written, with how to make it.
+struct WrittenModule {
+  TReports kind;
+  std::unique_ptr<TdmReport> (*make)(ReportContext& ctx);
+};
+constexpr WrittenModule kWrittenModules[] = {
+    {TReports::RNBranchSales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchSales>(ctx); }},
+};
+
 std::unique_ptr<TdmReport> CreateModule(ReportContext& ctx, const ReportKind& kind) {
-  switch (kind.kind) {
-    case TReports::RNBranchSales: return std::make_unique<TdmBranchSales>(ctx);
-    default: return std::make_unique<TdmPlannedReport>(ctx, kind);
-  }
+  for (const WrittenModule& m : kWrittenModules)
+    if (m.kind == kind.kind) return m.make(ctx);
+  return std::make_unique<TdmPlannedReport>(ctx, kind);
 }
 
 }  // namespace
+
+bool HasModule(TReports kind) {
+  for (const WrittenModule& m : kWrittenModules)
+    if (m.kind == kind) return true;
+  return false;
+}
+
+std::vector<TReports> MissingModules() {
+  std::vector<TReports> missing;
+  for (const ReportKind& kind : ReportKinds())
+    if (!HasModule(kind.kind)) missing.push_back(kind.kind);
+  return missing;
+}
 
 ReportModules::ReportModules(ReportContext& ctx) {
   for (const ReportKind& kind : ReportKinds()) modules_[static_cast<size_t>(kind.kind)] = CreateModule(ctx, kind);

@@ -4,6 +4,7 @@
 // are registered under their key, name and template and refuse to run with a clear error.
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "reports/report_kinds.h"
 #include "reports/report_module.h"
@@ -11,6 +12,12 @@
 namespace orv::reports {
 
 struct ReportContext;
+
+// Whether report kind `kind` has its module written; every other kind is registered with a
+// module that refuses to run with ReportNotAvailableError.
+bool HasModule(TReports kind);
+// The report kinds still without a module, in TReports order.
+std::vector<TReports> MissingModules();
 
 class ReportModules {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <set>
 
 #include "reports/criteria.h"
@@ -49,13 +50,23 @@ TEST(ReportKinds, NineteenKindsOneBitEach) {
   EXPECT_STREQ(KindOf(TReports::RNItemSales).templateFile, "TotalItemSales.fr3");
 }
 
-TEST(ReportModules, ModulesNotWrittenYetRefuseToRun) {
+// Every key either has a module that runs or, as the registry says, one that refuses.
+TEST(ReportModules, EveryKeyRunsOrRefusesAsTheRegistrySays) {
   Program p(SmallChain());
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
+  EXPECT_TRUE(HasModule(TReports::RNBranchSales));
+  const std::vector<TReports> missing = MissingModules();
+  EXPECT_LT(missing.size(), ReportKinds().size());
   for (const ReportKind& k : ReportKinds()) {
+    SCOPED_TRACE(k.module);
     TdmReport& m = p.modules->Module(k.key);
     EXPECT_EQ(&m.kind(), &k);
-    if (k.kind == TReports::RNBranchSales) continue;
+    const bool listedMissing = std::find(missing.begin(), missing.end(), k.kind) != missing.end();
+    EXPECT_NE(HasModule(k.kind), listedMissing);
+    if (HasModule(k.kind)) {
+      EXPECT_NO_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, {}));  // no output asked
+      continue;
+    }
     try {
       m.DisplayReport(false, 1, kFromTime, kToTime, QStringLiteral("Weekly"));
       ADD_FAILURE() << k.module << " ran";
@@ -67,7 +78,7 @@ TEST(ReportModules, ModulesNotWrittenYetRefuseToRun) {
   }
   EXPECT_THROW(p.modules->Module(3), ReportRunError);
   EXPECT_TRUE(QDir(p.folder + QStringLiteral("/MailReports")).entryList(QDir::Files).isEmpty());
-  // None of them left the run flag set.
+  // None of them left the run flag set, and branch sales collects every branch.
   p.Collect(kFrom, kTo);
   EXPECT_EQ(BranchIds(p.BranchSales()).size(), 6u);
 }
