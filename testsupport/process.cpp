@@ -1,8 +1,12 @@
 #include "testsupport/process.h"
 
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 
 namespace orv::testsupport {
+
+QString ProcessResult::qout() const { return QString::fromUtf8(out); }
 
 std::vector<std::string> ProcessResult::Lines() const {
   std::vector<std::string> lines;

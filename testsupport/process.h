@@ -4,8 +4,7 @@
 // independent reader.
 #include <gtest/gtest.h>
 
-#include <QString>
-#include <QStringList>
+#include <QtCore/qcontainerfwd.h>  // declared only: tests without Qt keep `slots` and `signals`
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -23,7 +22,7 @@ struct ProcessResult {
   std::string out, err;
 
   bool ok() const { return exitCode == 0; }
-  QString qout() const { return QString::fromUtf8(out); }
+  QString qout() const;  // stdout as UTF-8
   // Lines of stdout without their line ends (a last line without one included).
   std::vector<std::string> Lines() const;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QString>
 #include <atomic>
 #include <stdexcept>
 #include <system_error>
@@ -43,5 +44,9 @@ TempFolder::~TempFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
+
+QString TempFolder::qpath() const { return QString::fromStdString(path_.string()); }
+
+QString TempFolder::filePath(const QString& name) const { return qpath() + QLatin1Char('/') + name; }
 
 }  // namespace orv::testsupport

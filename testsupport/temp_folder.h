@@ -1,6 +1,8 @@
 #pragma once
 // A scratch folder per test, named after the running test and removed with everything in it.
-#include <QString>
+// Qt is only declared here, so tests without Qt keep identifiers such as `slots` free.
+#include <QtCore/qcontainerfwd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -18,10 +20,10 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  QString qpath() const { return QString::fromStdString(path_.string()); }
+  QString qpath() const;
   // The path of `name` inside the folder (nothing is created).
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  QString filePath(const QString& name) const { return qpath() + QLatin1Char('/') + name; }
+  QString filePath(const QString& name) const;
 
  private:
   std::filesystem::path path_;
