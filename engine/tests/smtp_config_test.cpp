@@ -12,6 +12,7 @@
 
 #include "engine/smtp_config.h"
 #include "mail/tests/test_support.h"
+#include "testsupport/temp_folder.h"
 #include "store/common.h"
 #include "store/data_store.h"
 #include "store/dm_zr.h"
@@ -30,7 +31,7 @@ constexpr uid_t kNobody = 65534;
 
 // An installation's KQDB whose SMTPConfig.DBF row carries the password an older console left.
 struct OldInstallation {
-  mail::testing::TempDir dir;
+  testsupport::TempFolder dir;
   QString folder = QString::fromStdString(dir.path().string());
   fs::path table = dir.path() / "KQDB" / "SMTPConfig.DBF";
   fs::path secret = dir.path() / "KQDB" / store::kSmtpSecretFile;

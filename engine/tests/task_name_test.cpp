@@ -7,6 +7,7 @@
 
 #include "engine/task_mailing.h"
 #include "mail/tests/test_support.h"
+#include "testsupport/temp_folder.h"
 #include "store/common.h"
 #include "store/data_store.h"
 #include "store/dm_zr.h"
@@ -46,7 +47,7 @@ TEST(TaskName, TrimmedAndComparedWithoutCase) {
 // The stored names of the table above as rows of Task.DBF: FindTaskRows returns exactly the
 // rows of a name, in record order.
 TEST(TaskName, FindTaskRowsSelectsTheMatchingRowsOfTheTable) {
-  mail::testing::TempDir dir;
+  testsupport::TempFolder dir;
   const QString folder = QString::fromStdString(dir.path().string());
   store::Common state;
   store::TdmZR dm(folder, state, store::Settings{});

@@ -8,8 +8,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <functional>
+
+#include "testsupport/temp_folder.h"
 
 namespace orv::fileio {
 namespace {
@@ -43,7 +44,7 @@ int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
 }
 
 TEST(WholeFile, CommitPublishesTheBytesAndLeavesNoTemporary) {
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   const QString path = dir.filePath(QStringLiteral("Sales.pdf"));
   for (int size : {0, 1, 65535, 65536, 200001}) {
     SCOPED_TRACE(size);
@@ -54,7 +55,7 @@ TEST(WholeFile, CommitPublishesTheBytesAndLeavesNoTemporary) {
     for (int at = 0; at < size; at += 777) ASSERT_EQ(f.write(bytes.mid(at, 777)), qMin(777, size - at));
     ASSERT_TRUE(f.commit()) << f.errorString().toStdString();
     EXPECT_EQ(Read(path), bytes);
-    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("Sales.pdf")});
+    EXPECT_EQ(Entries(dir.qpath()), QStringList{QStringLiteral("Sales.pdf")});
   }
 }
 
@@ -74,7 +75,7 @@ TEST(WholeFile, ACutOffWriteIsNeverPublished) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QTemporaryDir dir;
+    testsupport::TempFolder dir;
     const QString path = dir.filePath(QStringLiteral("Sales.xls"));
     const QByteArray old("an older export");
     if (c.oldFile) ASSERT_TRUE(WriteWholeFile(path, old));
@@ -89,12 +90,12 @@ TEST(WholeFile, ACutOffWriteIsNeverPublished) {
     if (c.expectOk) EXPECT_EQ(Read(path), bytes);
     else if (c.oldFile) EXPECT_EQ(Read(path), old);
     else EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(Entries(dir.path()).size(), c.expectOk || c.oldFile ? 1 : 0) << Entries(dir.path()).join(',').toStdString();
+    EXPECT_EQ(Entries(dir.qpath()).size(), c.expectOk || c.oldFile ? 1 : 0) << Entries(dir.qpath()).join(',').toStdString();
   }
 }
 
 TEST(WholeFile, AFileNeverCommittedLeavesTheTargetAlone) {
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   const QString path = dir.filePath(QStringLiteral("Weekly.pdf"));
   ASSERT_TRUE(WriteWholeFile(path, "before"));
   {
@@ -110,11 +111,11 @@ TEST(WholeFile, AFileNeverCommittedLeavesTheTargetAlone) {
     EXPECT_FALSE(f.commit());
   }
   EXPECT_EQ(Read(path), QByteArray("before"));
-  EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("Weekly.pdf")});
+  EXPECT_EQ(Entries(dir.qpath()), QStringList{QStringLiteral("Weekly.pdf")});
 }
 
 TEST(WholeFile, AMissingFolderIsAClearError) {
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   const QString path = dir.filePath(QStringLiteral("no/such/folder/Sales.pdf"));
   WholeFile f(path);
   EXPECT_FALSE(f.open(QIODevice::WriteOnly));
@@ -126,11 +127,11 @@ TEST(WholeFile, AMissingFolderIsAClearError) {
 }
 
 TEST(WholeFile, OnlyWritingIsOffered) {
-  QTemporaryDir dir;
+  testsupport::TempFolder dir;
   WholeFile f(dir.filePath(QStringLiteral("a")));
   EXPECT_FALSE(f.open(QIODevice::ReadWrite));
   EXPECT_FALSE(f.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(Entries(dir.path()).isEmpty());
+  EXPECT_TRUE(Entries(dir.qpath()).isEmpty());
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_P(SecretRead, FollowsTheOwnerAndModeRules) {
   if (c.owner == Owner::Root && !root) GTEST_SKIP() << "only root can give a file to root";
   if ((c.owner == Owner::Other || c.group == Group::Other) && !root)
     GTEST_SKIP() << "only root can give a file to another user or group (chown)";
-  TempDir dir;
+  testsupport::TempFolder dir;
   const fs::path file = dir.path() / kSmtpSecretFile;
   std::ofstream(file) << "Pa55-w0rd";
   const uid_t uid = c.owner == Owner::Self ? ::geteuid() : c.owner == Owner::Root ? 0 : kOtherUid;
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(SmtpSecret, ALinkOrAMissingFile) {
-  TempDir dir;
+  testsupport::TempFolder dir;
   const fs::path file = dir.path() / kSmtpSecretFile;
   EXPECT_EQ(ReadSmtpPassword(file), QString());  // no file: no password
 
@@ -161,7 +161,7 @@ TEST(SmtpSecret, WrittenPrivateOrForTheGroupThatSharedIt) {
   }
 
   // An empty password removes the file.
-  TempDir dir;
+  testsupport::TempFolder dir;
   const fs::path file = dir.path() / kSmtpSecretFile;
   WriteSmtpPassword(file, QStringLiteral("x"));
   WriteSmtpPassword(file, QString());
