@@ -6,6 +6,7 @@
 
 #include "engine/close_after.h"
 #include "engine/engine_error.h"
+#include "engine/mail_reports_lock.h"
 #include "engine/recipients.h"
 #include "engine/report_period.h"
 #include "engine/saved_filter.h"
@@ -144,6 +145,8 @@ bool MailTaskRow(MailingContext& ctx, const TaskRow& row, const QString& subject
                           .arg(group.id)
                           .arg(group.name));
 
+  // From the first export until the message is sent, no other run writes into MailReports.
+  const MailReportsLock lock(ctx.reports.paths.mailReports, ctx.log);
   for (const ReportLine& line : lines) {
     try {
       const QString file = ExportReportLine(ctx, line, exportType);

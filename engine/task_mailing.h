@@ -61,7 +61,8 @@ QString ExportReportLine(MailingContext& ctx, const ReportLine& line, uint8_t ex
 
 // The whole task row: checks its export type, report lines, recipient group and recipients
 // before anything is exported or any connection is made, exports every line and sends one
-// message with subject `subject`. Returns false when the row lists no saved filter (nothing is
+// message with subject `subject`, holding the installation's MailReportsLock from the first
+// export until the message is sent. Returns false when the row lists no saved filter (nothing is
 // exported or sent). Throws on the first failure; nothing is sent then.
 bool MailTaskRow(MailingContext& ctx, const TaskRow& row, const QString& subject);
 

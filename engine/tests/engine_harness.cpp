@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -105,14 +106,43 @@ void Install::AddSavedFilter(int id, const QString& name, int reportKey, const s
 }
 
 RunResult Install::Run(const QStringList& arguments, const QString& locale) const {
+  QProcess p;
+  Start(p, arguments, locale);
+  return Finish(p);
+}
+
+RunResult Install::RunUnderFileSizeLimit(const QStringList& arguments, long bytes) const {
+  QProcess p;
+  p.setChildProcessModifier([bytes] {
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  Start(p, arguments, QStringLiteral("C.UTF-8"));
+  return Finish(p);
+}
+
+std::vector<RunResult> Install::RunTogether(const std::vector<QStringList>& runs) const {
+  std::vector<std::unique_ptr<QProcess>> processes;
+  for (const QStringList& arguments : runs) {
+    processes.push_back(std::make_unique<QProcess>());
+    Start(*processes.back(), arguments, QStringLiteral("C.UTF-8"));
+  }
+  std::vector<RunResult> results;
+  for (auto& p : processes) results.push_back(Finish(*p));
+  return results;
+}
+
+void Install::Start(QProcess& p, const QStringList& arguments, const QString& locale) const {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_TIME"}) env.remove(QLatin1String(name));
   env.insert(QStringLiteral("LC_ALL"), locale);
   env.insert(QStringLiteral("LANG"), locale);
-  QProcess p;
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(Q(temp_.path()));
   p.start(Q(folder_ / "zintrel"), arguments);
+}
+
+RunResult Install::Finish(QProcess& p) const {
   RunResult r;
   const bool finished = p.waitForStarted(30000) && p.waitForFinished(120000);
   r.ended = std::chrono::steady_clock::now();

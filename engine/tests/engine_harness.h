@@ -25,6 +25,8 @@
 #include "testsupport/temp_folder.h"
 #include "tools/chain/chain.h"
 
+class QProcess;
+
 namespace orv::engine::testing {
 
 namespace fs = std::filesystem;
@@ -71,11 +73,18 @@ class Install {
   // Runs the installed zintrel with `arguments`, without a display, in `locale` (LC_ALL and
   // LANG), from a working folder other than the program's. Waits up to two minutes.
   RunResult Run(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8")) const;
+  // Runs zintrel as Run does, with its files limited to `bytes` (RLIMIT_FSIZE).
+  RunResult RunUnderFileSizeLimit(const QStringList& arguments, long bytes) const;
+  // Starts one run per argument list at the same moment and waits for all of them.
+  std::vector<RunResult> RunTogether(const std::vector<QStringList>& runs) const;
 
   // The error file's lines (CRLF line ends checked and removed); nullopt when there is none.
   std::optional<QStringList> ErrorFile() const;
 
  private:
+  void Start(QProcess& p, const QStringList& arguments, const QString& locale) const;
+  RunResult Finish(QProcess& p) const;
+
   testsupport::TempFolder temp_;
   fs::path folder_;
   orv::chain::ChainSummary chain_;

@@ -176,6 +176,83 @@ TEST_F(ZintrelTest, TwoTaskRowsOfOneNameGiveTwoSessionsAndTwoMails) {
   EXPECT_TRUE(pdf.contains(QLocale(QLocale::English, QLocale::UnitedStates).toString(grand / 100.0, 'f', 2))) << pdf.toStdString();
 }
 
+// Two tasks whose saved filters both export as "Sales", one for each branch, started at the same
+// moment (three times over). The weekly task exports "Sales" first and mails last, the monthly
+// task exports it in between: without the installation lock the weekly mail would carry the
+// monthly run's file. Each mail must carry the file its own run exported.
+TEST_F(ZintrelTest, RunsAtOnceNeverMailEachOthersFiles) {
+  SetUpInstall();
+  auto& server = StartServer();
+  std::vector<const orv::chain::BranchPlan*> branches;
+  for (const auto& b : install_->chain().plan.branches)
+    if (b.state == orv::chain::BranchState::Data) branches.push_back(&b);
+  ASSERT_EQ(branches.size(), 2u);
+  install_->AddRecipient(1, QStringLiteral("Ann"), QStringLiteral("ann@example.test"));
+  install_->AddGroup(1, QStringLiteral("Managers"), 2);
+  for (int i = 0; i < 2; ++i)
+    install_->AddSavedFilter(i + 1, QStringLiteral("Sales"), 1,
+                             BranchSalesCriteria(QStringLiteral("6"), QStringLiteral("stale"), {},
+                                                 QString::number(branches[static_cast<size_t>(i)]->estNo)));
+  install_->AddSavedFilter(3, QStringLiteral("Whole chain"), 1, BranchSalesCriteria(QStringLiteral("6"), QStringLiteral("stale")));
+  install_->AddTask(1, QStringLiteral("weekly"), 1, 1, QStringLiteral("weekly"));
+  install_->AddTaskReport(1, 1, QStringLiteral("Sales"));
+  install_->AddTaskReport(1, 3, QStringLiteral("Weekly chain"));
+  install_->AddTaskReport(1, 3, QStringLiteral("Weekly chain again"));
+  install_->AddTask(2, QStringLiteral("monthly"), 1, 1, QStringLiteral("monthly"));
+  install_->AddTaskReport(2, 3, QStringLiteral("Monthly chain"));
+  install_->AddTaskReport(2, 2, QStringLiteral("Sales"));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<RunResult> runs =
+        install_->RunTogether({{QStringLiteral("/TaskName=weekly")}, {QStringLiteral("/TaskName=monthly")}});
+    for (const RunResult& run : runs) ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+  }
+  const auto messages = server.Messages();
+  ASSERT_EQ(messages.size(), 6u);
+  for (const auto& folder : messages) {
+    const Received mail = ReadReceived(folder);
+    const auto sales = std::find_if(mail.attachments.begin(), mail.attachments.end(),
+                                    [](const Received::File& f) { return f.name == "Sales.pdf"; });
+    ASSERT_NE(sales, mail.attachments.end());
+    const int own = mail.subject == "weekly" ? 0 : 1;
+    const fs::path pdf = work_.path() / "attachment.pdf";
+    std::ofstream(pdf, std::ios::binary | std::ios::trunc) << sales->bytes;
+    const QString text = ReadPdfText(pdf);
+    SCOPED_TRACE(mail.subject + "\n" + text.toStdString());
+    EXPECT_TRUE(text.contains(QString::fromStdString(branches[static_cast<size_t>(own)]->name)));
+    EXPECT_FALSE(text.contains(QString::fromStdString(branches[static_cast<size_t>(1 - own)]->name)));
+  }
+}
+
+// A disk that fills up (here a file-size limit) cuts the export short: nothing is mailed, the
+// error is recorded (exit status 1); when even the error file cannot be written, exit status 2.
+TEST_F(ZintrelTest, AFullDiskMailsNothingAndSaysSo) {
+  SetUpInstall();
+  auto& server = StartServer();
+  AddWeeklyTask();
+  struct Case {
+    long limit;
+    int exitCode;
+    bool errorFile;
+  } cases[] = {{4096, 1, true}, {16, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    fs::remove_all(install_->folder() / "OVReportsEngineErrors");
+    const RunResult run = install_->RunUnderFileSizeLimit({QStringLiteral("/TaskName=weekly")}, c.limit);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText.toStdString();
+    EXPECT_TRUE(server.Messages().empty());
+    EXPECT_FALSE(fs::exists(install_->MailReport("Sales.xls")));
+    const auto lines = install_->ErrorFile();
+    ASSERT_EQ(lines.has_value(), c.errorFile) << run.stderrText.toStdString();
+    if (lines) {
+      ASSERT_EQ(lines->size(), 2);
+      EXPECT_TRUE((*lines)[0].contains(QStringLiteral("Sales.xls"))) << (*lines)[0].toStdString();
+      EXPECT_EQ((*lines)[1], QStringLiteral("weekly"));
+    }
+  }
+  EXPECT_EQ(server.Connections(), 0);
+}
+
 TEST_F(ZintrelTest, ATaskWithoutSavedFiltersSendsNothing) {
   SetUpInstall();
   auto& server = StartServer();
