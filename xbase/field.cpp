@@ -2,12 +2,12 @@
 
 #include <cctype>
 
-#include "xbase/format.h"
+#include "xbase/dbf_layout.h"
 
 namespace xb {
 
 std::string StoredFieldName(std::string_view requested) {
-  std::string name(requested.substr(0, format::kFieldMaxNameChars));
+  std::string name(requested.substr(0, dbf::kMaxNameChars));
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
 }

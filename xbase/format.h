@@ -1,39 +1,17 @@
 #pragma once
-// On-disk layout of dBASE III / Clipper tables (DBF), their memo files (DBT)
-// and Clipper NTX indexes. All multi-byte integers are little-endian.
+// Constants of dBASE III / Clipper tables that records, locks and indexes share. The headers
+// have their own layout files: dbf_layout.h, dbt_layout.h, ntx_layout.h.
 #include <cstdint>
 
 namespace xb::format {
 
-// ---- DBF header (32 bytes) ----
-constexpr int kDbfHeaderSize = 32;
-constexpr int kDbfVersionOffset = 0;        // 0x03 plain, 0x83 with DBT memo
-constexpr int kDbfDateOffset = 1;           // YY (years since 1900), MM, DD of last update
-constexpr int kDbfRecordCountOffset = 4;    // uint32
-constexpr int kDbfHeaderLengthOffset = 8;   // uint16: header + descriptors + terminator
-constexpr int kDbfRecordLengthOffset = 10;  // uint16: includes the deletion flag byte
-constexpr int kDbfLanguageOffset = 29;      // code page (language driver) byte
-constexpr uint8_t kDbfVersionPlain = 0x03;
-constexpr uint8_t kDbfVersionMemo = 0x83;
-
-// ---- DBF field descriptor (32 bytes each, after the header) ----
-constexpr int kFieldDescriptorSize = 32;
-constexpr int kFieldNameLength = 11;        // 10 characters + NUL
-constexpr int kFieldMaxNameChars = 10;
-constexpr int kFieldTypeOffset = 11;
-constexpr int kFieldLengthOffset = 16;
-constexpr int kFieldDecimalsOffset = 17;    // Clipper: high byte of a C field's length
-constexpr uint8_t kDescriptorTerminator = 0x0D;
-constexpr uint8_t kEndOfFile = 0x1A;
-
 // ---- DBF record ----
 constexpr uint8_t kRecordLive = ' ';
 constexpr uint8_t kRecordDeleted = '*';
-constexpr int kMaxFields = 1024;
+constexpr uint8_t kEndOfFile = 0x1A;     // after the last record; ends a dBASE III memo
 
-// ---- DBT memo (dBASE III) ----
-constexpr int kDbtBlockSize = 512;
-constexpr int kMemoFieldLength = 10;        // block number as right-aligned digits
+// ---- Memo fields ----
+constexpr int kMemoFieldLength = 10;        // DBT block number as right-aligned digits
 
 // ---- Locks (Clipper convention) ----
 constexpr int64_t kLockBase = 1000000000;   // record n is locked at kLockBase + n, 1 byte

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "xbase/byte_order.h"
+#include "xbase/dbf_layout.h"
 #include "xbase/error.h"
 #include "xbase/format.h"
 #include "xbase/identifier.h"
@@ -50,9 +50,9 @@ void ValidateFieldSpec(const FieldSpec& s) {
 
 NewTableLayout LayOutNewTable(const fs::path& path, const std::vector<FieldSpec>& specs) {
   if (specs.empty()) throw XBaseError("cannot create table " + path.string() + " without fields");
-  if (specs.size() > static_cast<size_t>(format::kMaxFields))
+  if (specs.size() > static_cast<size_t>(dbf::kMaxFields))
     throw XBaseError("cannot create table " + path.string() + ": more than " +
-                     std::to_string(format::kMaxFields) + " fields");
+                     std::to_string(dbf::kMaxFields) + " fields");
   NewTableLayout layout;
   size_t recordLength = 1;
   for (const FieldSpec& s : specs) {
@@ -73,8 +73,7 @@ NewTableLayout LayOutNewTable(const fs::path& path, const std::vector<FieldSpec>
     throw XBaseError("cannot create table " + path.string() + ": records of " + std::to_string(recordLength) +
                      " bytes exceed 65535");
   layout.recordLength = static_cast<int>(recordLength);
-  layout.headerLength =
-      format::kDbfHeaderSize + static_cast<int>(specs.size()) * format::kFieldDescriptorSize + 1;
+  layout.headerLength = dbf::HeaderLengthFor(specs.size());
   return layout;
 }
 
@@ -96,12 +95,6 @@ fs::path NewMemoPath(const fs::path& path) {
 
 std::string CodePageForNewTable(const Options& options) {
   return options.codePageOverride.empty() ? options.defaultCodePage : options.codePageOverride;
-}
-
-std::vector<uint8_t> EmptyMemoFile() {
-  std::vector<uint8_t> bytes(format::kDbtBlockSize, 0);
-  Put32(bytes.data(), 1);
-  return bytes;
 }
 
 }  // namespace xb

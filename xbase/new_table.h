@@ -27,7 +27,7 @@ struct NewTableLayout {
   bool memo = false;             // an M field needs a DBT beside the table
 };
 
-// Checks every requested field (ValidateFieldSpec, at least one, at most format::kMaxFields,
+// Checks every requested field (ValidateFieldSpec, at least one, at most dbf::kMaxFields,
 // stored names distinct, records of at most 65535 bytes) and lays them out. Throws XBaseError
 // naming `path`.
 NewTableLayout LayOutNewTable(const std::filesystem::path& path, const std::vector<FieldSpec>& specs);
@@ -41,8 +41,5 @@ std::filesystem::path NewMemoPath(const std::filesystem::path& path);
 
 // The code page a new table is written in: the override when set, else the default.
 std::string CodePageForNewTable(const Options& options);
-
-// An empty dBASE III memo file: one header block whose first word is the next free block.
-std::vector<uint8_t> EmptyMemoFile();
 
 }  // namespace xb

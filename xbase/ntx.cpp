@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "xbase/byte_order.h"
+#include "bytes/little_endian.h"
 #include "xbase/error.h"
 #include "xbase/file_io.h"
 #include "xbase/format.h"
@@ -20,6 +20,9 @@ namespace xb {
 
 namespace {
 
+using orv::bytes::LoadU16;
+using orv::bytes::LoadU32;
+
 constexpr int kPageSize = format::kNtxPageSize;
 // Deeper than any tree of 2^32 keys with two keys a page: a deeper walk means a corrupt file.
 constexpr int kMaxDepth = 40;
@@ -30,9 +33,9 @@ struct Page {
   int count = 0;
   bool leaf = true;
 
-  const uint8_t* Item(int i) const { return bytes + Get16(bytes + 2 + 2 * i); }
-  uint32_t Left(int i) const { return Get32(Item(i)); }
-  uint32_t Recno(int i) const { return Get32(Item(i) + 4); }
+  const uint8_t* Item(int i) const { return bytes + LoadU16(bytes + ntx::SlotEntryOffset(i)); }
+  uint32_t Left(int i) const { return LoadU32(Item(i) + ntx::kItemChildOffset); }
+  uint32_t Recno(int i) const { return LoadU32(Item(i) + ntx::kItemRecnoOffset); }
   const uint8_t* Key(int i) const { return Item(i) + ntx::kItemHeaderSize; }
 };
 
@@ -97,12 +100,12 @@ struct NtxIndex::Impl {
     ReadExactly(page->bytes, kPageSize, offset);
     pagesRead.fetch_add(1, std::memory_order_relaxed);
     auto bad = [&](const std::string& what) { Corrupt("page at " + std::to_string(offset) + what); };
-    page->count = Get16(page->bytes);
+    page->count = LoadU16(page->bytes + ntx::kPageCountOffset);
     if (page->count > header.maxItems)
       bad(" holds " + std::to_string(page->count) + " keys, more than " + std::to_string(header.maxItems));
     for (int i = 0; i <= page->count; ++i) {
-      const int slot = Get16(page->bytes + 2 + 2 * i);
-      if (slot < 2 || slot + header.itemSize > kPageSize) bad(" has an item outside the page");
+      const int slot = LoadU16(page->bytes + ntx::SlotEntryOffset(i));
+      if (slot < ntx::kPageSlotsOffset || slot + header.itemSize > kPageSize) bad(" has an item outside the page");
     }
     page->leaf = page->Left(0) == 0;
     for (int i = 0; i <= page->count; ++i) {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "xbase/byte_order.h"
+#include "bytes/little_endian.h"
 #include "xbase/error.h"
 #include "xbase/file_io.h"
 #include "xbase/format.h"
@@ -21,6 +21,9 @@
 namespace xb {
 
 namespace {
+
+using orv::bytes::StoreU16;
+using orv::bytes::StoreU32;
 
 constexpr int kPageSize = format::kNtxPageSize;
 // Children of one page: max items + 1, and max items is at most 1020 / 11 - 1 = 91 (1-byte keys).
@@ -74,14 +77,14 @@ class TreeWriter {
   uint32_t EmitPage(const uint32_t* positions, int count, const uint32_t* children) {
     const uint32_t offset = NewPage();
     uint8_t* page = image_.data() + offset;
-    Put16(page, static_cast<uint16_t>(count));
+    StoreU16(page + ntx::kPageCountOffset, static_cast<uint16_t>(count));
     for (int slot = 0; slot <= maxItems_; ++slot)
-      Put16(page + 2 + 2 * slot, static_cast<uint16_t>(ntx::SlotOffset(maxItems_, itemSize_, slot)));
+      StoreU16(page + ntx::SlotEntryOffset(slot), static_cast<uint16_t>(ntx::SlotOffset(maxItems_, itemSize_, slot)));
     for (int i = 0; i <= count; ++i) {
       uint8_t* item = page + ntx::SlotOffset(maxItems_, itemSize_, i);
-      if (children) Put32(item, children[i]);
+      if (children) StoreU32(item + ntx::kItemChildOffset, children[i]);
       if (i == count) break;
-      Put32(item + 4, positions[i] + 1);
+      StoreU32(item + ntx::kItemRecnoOffset, positions[i] + 1);
       std::memcpy(item + ntx::kItemHeaderSize, keys_.Key(positions[i]), keys_.length);
     }
     return offset;

@@ -3,22 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
-#include "xbase/byte_order.h"
+#include "bytes/little_endian.h"
 #include "xbase/error.h"
 
 namespace xb::ntx {
 
+using orv::bytes::LoadU16;
+using orv::bytes::LoadU32;
+using orv::bytes::StoreU16;
+using orv::bytes::StoreU32;
+
 void WriteHeader(const Header& h, uint8_t* page) {
   std::memset(page, 0, format::kNtxHeaderSize);
-  Put16(page + kSignatureOffset, h.signature);
-  Put16(page + kVersionOffset, h.version);
-  Put32(page + kRootOffset, h.root);
-  Put32(page + kNextFreeOffset, h.nextFree);
-  Put16(page + kItemSizeOffset, h.itemSize);
-  Put16(page + kKeySizeOffset, h.keySize);
-  Put16(page + kDecimalsOffset, h.decimals);
-  Put16(page + kMaxItemsOffset, h.maxItems);
-  Put16(page + kHalfPageOffset, h.halfPage);
+  StoreU16(page + kSignatureOffset, h.signature);
+  StoreU16(page + kVersionOffset, h.version);
+  StoreU32(page + kRootOffset, h.root);
+  StoreU32(page + kNextFreeOffset, h.nextFree);
+  StoreU16(page + kItemSizeOffset, h.itemSize);
+  StoreU16(page + kKeySizeOffset, h.keySize);
+  StoreU16(page + kDecimalsOffset, h.decimals);
+  StoreU16(page + kMaxItemsOffset, h.maxItems);
+  StoreU16(page + kHalfPageOffset, h.halfPage);
   // The caller keeps the text under 256 bytes so that the NUL terminator fits.
   std::memcpy(page + kExpressionOffset, h.expression.data(),
               std::min<size_t>(h.expression.size(), format::kNtxKeyExpressionLength - 1));
@@ -40,17 +45,17 @@ bool PageOffsetInFile(uint32_t offset, uint64_t fileSize) {
 
 Header ParseHeader(const uint8_t* page, uint64_t fileSize, const std::string& where) {
   Header h;
-  h.signature = Get16(page + kSignatureOffset);
+  h.signature = LoadU16(page + kSignatureOffset);
   if (h.signature != format::kNtxSignature && h.signature != kClipper87Signature)
     Corrupt(where, "bad signature " + std::to_string(h.signature) + " (not an NTX index)");
-  h.version = Get16(page + kVersionOffset);
-  h.root = Get32(page + kRootOffset);
-  h.nextFree = Get32(page + kNextFreeOffset);
-  h.itemSize = Get16(page + kItemSizeOffset);
-  h.keySize = Get16(page + kKeySizeOffset);
-  h.decimals = Get16(page + kDecimalsOffset);
-  h.maxItems = Get16(page + kMaxItemsOffset);
-  h.halfPage = Get16(page + kHalfPageOffset);
+  h.version = LoadU16(page + kVersionOffset);
+  h.root = LoadU32(page + kRootOffset);
+  h.nextFree = LoadU32(page + kNextFreeOffset);
+  h.itemSize = LoadU16(page + kItemSizeOffset);
+  h.keySize = LoadU16(page + kKeySizeOffset);
+  h.decimals = LoadU16(page + kDecimalsOffset);
+  h.maxItems = LoadU16(page + kMaxItemsOffset);
+  h.halfPage = LoadU16(page + kHalfPageOffset);
   h.unique = page[kUniqueOffset] != 0;
 
   if (h.keySize == 0) Corrupt(where, "key size is 0");

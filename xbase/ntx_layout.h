@@ -25,7 +25,15 @@ constexpr uint16_t kClipper87Signature = 0x0003;  // same layout as 0x0006
 // A page: uint16 item count, then (max items + 1) uint16 offsets of item slots inside the page,
 // then the slots. An item is uint32 left child page offset (0 in leaves), uint32 record number,
 // key bytes. The slot named by offsets[count] holds only the rightmost child pointer.
-constexpr int kItemHeaderSize = 8;
+constexpr int kPageCountOffset = 0;     // uint16
+constexpr int kPageSlotsOffset = 2;     // uint16 per slot
+constexpr int kSlotEntrySize = 2;
+constexpr int kItemChildOffset = 0;     // uint32
+constexpr int kItemRecnoOffset = 4;     // uint32
+constexpr int kItemHeaderSize = 8;      // the key follows
+
+// Offset inside a page of the entry that holds slot `slot`'s offset.
+constexpr int SlotEntryOffset(int slot) { return kPageSlotsOffset + kSlotEntrySize * slot; }
 
 // Longest key this engine writes; keeps at least two keys per page.
 constexpr int kMaxKeySize = 250;
@@ -38,13 +46,14 @@ inline int MaxItemsFor(int keySize) {
 // True when a page with `maxItems` items of `itemSize` bytes (plus the spare slot and the
 // offsets array) fits in one page.
 inline bool PageFits(int maxItems, int itemSize) {
-  const long need = 2L + 2L * (maxItems + 1) + static_cast<long>(maxItems + 1) * itemSize;
+  const long need = SlotEntryOffset(0) + static_cast<long>(kSlotEntrySize) * (maxItems + 1) +
+                    static_cast<long>(maxItems + 1) * itemSize;
   return maxItems >= 1 && need <= format::kNtxPageSize;
 }
 
 // Offset of slot `slot` in a freshly laid out page.
 inline int SlotOffset(int maxItems, int itemSize, int slot) {
-  return 2 + 2 * (maxItems + 1) + slot * itemSize;
+  return SlotEntryOffset(maxItems + 1) + slot * itemSize;
 }
 
 struct Header {

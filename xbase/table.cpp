@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "xbase/byte_order.h"
-#include "xbase/dbf_header.h"
+#include "bytes/little_endian.h"
+#include "xbase/dbf_layout.h"
+#include "xbase/dbt_layout.h"
 #include "xbase/error.h"
 #include "xbase/file_io.h"
 #include "xbase/format.h"
@@ -29,12 +30,6 @@ namespace {
 constexpr size_t kScanBytes = 256 * 1024;
 // Random reads (ReadRecord) fetch an aligned window of this size around the record.
 constexpr size_t kWindowBytes = 16 * 1024;
-
-std::string Hex(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "0x%02X", v);
-  return buf;
-}
 
 // Tag of the temporary names new tables and memo files are written under.
 constexpr std::string_view kCreateTag = ".tmp-create-";
@@ -120,10 +115,10 @@ struct Table::Impl {
   }
 
   uint32_t ReadHeaderCount() {
-    uint8_t b[4];
-    if (ReadAt(fd, b, 4, format::kDbfRecordCountOffset, path) != 4)
+    uint8_t b[dbf::kRecordCountSize];
+    if (ReadAt(fd, b, sizeof b, dbf::kRecordCountOffset, path) != sizeof b)
       throw XBaseError("table " + name() + " is truncated: its header cannot be read");
-    return Get32(b);
+    return orv::bytes::LoadU32(b);
   }
 
   // Runs `write` while holding the record lock of `recno` (unless this handle holds it or
@@ -146,9 +141,9 @@ struct Table::Impl {
 
   void StampDate() {
     if (dateStamped) return;
-    uint8_t d[3];
-    PutToday(d);
-    WriteAt(fd, d, 3, format::kDbfDateOffset, path);
+    uint8_t d[dbf::kDateSize];
+    dbf::PutToday(d);
+    WriteAt(fd, d, sizeof d, dbf::kDateOffset, path);
     dateStamped = true;
   }
 
@@ -215,104 +210,20 @@ void Table::Impl::CheckSize(uint32_t count) {
 
 void Table::Impl::LoadHeader() {
   const uint64_t size = FileSize(fd, path);
-  uint8_t h[format::kDbfHeaderSize];
-  if (size < format::kDbfHeaderSize || ReadAt(fd, h, sizeof h, 0, path) != sizeof h)
-    throw XBaseError("table " + name() + " is truncated: " + std::to_string(size) +
-                     " bytes cannot hold a table header");
-  version = h[format::kDbfVersionOffset];
-  // dBASE III and IV tables (with or without memo) share this layout; other families differ.
-  if ((version & 0x07) != 0x03)
-    throw XBaseError("table " + name() + " has an unsupported version byte " + Hex(version));
-  headerLength = Get16(h + format::kDbfHeaderLengthOffset);
-  recordLength = Get16(h + format::kDbfRecordLengthOffset);
-  const uint32_t count = Get32(h + format::kDbfRecordCountOffset);
-  const int minimum = format::kDbfHeaderSize + format::kFieldDescriptorSize + 1;
-  if (headerLength < minimum)
-    throw XBaseError("table " + name() + " is corrupt: header length " + std::to_string(headerLength) +
-                     " is too small for one field");
-  if (size < static_cast<uint64_t>(headerLength))
-    throw XBaseError("table " + name() + " is truncated: header length " + std::to_string(headerLength) +
-                     " but the file has " + std::to_string(size) + " bytes");
-  header.assign(static_cast<size_t>(headerLength), 0);
-  if (ReadAt(fd, header.data(), header.size(), 0, path) != header.size())
-    throw XBaseError("table " + name() + " is truncated inside its header");
-
-  fields.clear();
-  int pos = format::kDbfHeaderSize;
-  int offset = 1;  // byte 0 is the deletion flag
-  for (;;) {
-    if (pos < headerLength && header[static_cast<size_t>(pos)] == format::kDescriptorTerminator) break;
-    if (pos + format::kFieldDescriptorSize >= headerLength)
-      throw XBaseError("table " + name() +
-                       " is corrupt: the field descriptors do not end within the header length " +
-                       std::to_string(headerLength));
-    const uint8_t* d = header.data() + pos;
-    const std::string where = "table " + name() + " is corrupt: field " + std::to_string(fields.size() + 1);
-    if (static_cast<int>(fields.size()) >= format::kMaxFields)
-      throw XBaseError("table " + name() + " is corrupt: more than " + std::to_string(format::kMaxFields) +
-                       " fields");
-    FieldDef f;
-    size_t n = 0;
-    while (n < static_cast<size_t>(format::kFieldNameLength) && d[n] != 0) ++n;
-    f.name.assign(reinterpret_cast<const char*>(d), n);
-    while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
-    if (f.name.empty()) throw XBaseError(where + " has an empty name");
-    for (unsigned char c : f.name)
-      if (c < 0x20 || c == 0x7F) throw XBaseError(where + " has a name with control characters");
-    const uint8_t type = d[format::kFieldTypeOffset];
-    const int len = d[format::kFieldLengthOffset];
-    const int dec = d[format::kFieldDecimalsOffset];
-    const std::string named = "table " + name() + " is corrupt: field " + f.name;
-    switch (type) {
-      case 'C':
-        f.type = FieldType::Character;
-        f.length = len + 256 * dec;  // Clipper keeps the high byte of long C fields in "decimals"
-        break;
-      case 'N':
-      case 'F':
-        f.type = static_cast<FieldType>(type);
-        f.length = len;
-        f.decimals = dec;
-        if (dec >= len && len > 0)
-          throw XBaseError(named + " has " + std::to_string(dec) + " decimals in width " +
-                           std::to_string(len));
-        break;
-      case 'D':
-        f.type = FieldType::Date;
-        f.length = len;
-        if (len != 8) throw XBaseError(named + " is a date of width " + std::to_string(len) + ", not 8");
-        break;
-      case 'L':
-        f.type = FieldType::Logical;
-        f.length = len;
-        if (len != 1) throw XBaseError(named + " is a logical of width " + std::to_string(len) + ", not 1");
-        break;
-      case 'M':
-        f.type = FieldType::Memo;
-        f.length = len;
-        if (len != format::kMemoFieldLength)
-          throw XBaseError(named + " is a memo of width " + std::to_string(len) + ", not 10");
-        break;
-      default:
-        throw XBaseError(
-            named + " has unknown type " +
-            (type >= 0x20 && type < 0x7F ? "'" + std::string(1, static_cast<char>(type)) + "'" : Hex(type)));
-    }
-    if (f.length < 1) throw XBaseError(named + " has width 0");
-    f.offset = offset;
-    offset += f.length;
-    fields.push_back(std::move(f));
-    pos += format::kFieldDescriptorSize;
-  }
-  if (fields.empty()) throw XBaseError("table " + name() + " is corrupt: it has no fields");
-  if (offset != recordLength)
-    throw XBaseError("table " + name() + " is corrupt: record length " + std::to_string(recordLength) +
-                     " but the fields need " + std::to_string(offset) + " bytes with the deletion flag");
-  recordCount = count;
-  CheckSize(count);
+  uint8_t h[dbf::kFixedSize];
+  const size_t got = ReadAt(fd, h, sizeof h, 0, path);
+  const dbf::Fixed fixed = dbf::ParseFixed(std::span<const uint8_t>(h, got), size, name());
+  header.assign(static_cast<size_t>(fixed.headerLength), 0);
+  header.resize(ReadAt(fd, header.data(), header.size(), 0, path));
+  fields = dbf::ParseFields(header, fixed, name());
+  version = fixed.version;
+  headerLength = fixed.headerLength;
+  recordLength = fixed.recordLength;
+  recordCount = fixed.recordCount;
+  CheckSize(recordCount);
 
   std::string page = options.codePageOverride;
-  if (page.empty()) page = CodePageForLanguageByte(header[format::kDbfLanguageOffset]);
+  if (page.empty()) page = CodePageForLanguageByte(fixed.languageByte);
   if (page.empty()) page = options.defaultCodePage;
   codec = std::make_unique<Codec>(page);
   InvalidateCaches();
@@ -341,13 +252,13 @@ void Table::Create(const fs::path& path, const std::vector<FieldSpec>& fields, c
   Codec check(page);  // refuses an unknown code page before anything is written
 
   std::vector<uint8_t> bytes =
-      BuildDbfHeader(layout.fields, layout.recordLength, 0, LanguageByteForCodePage(page), std::nullopt);
+      dbf::BuildHeader(layout.fields, layout.recordLength, 0, LanguageByteForCodePage(page), std::nullopt);
   bytes.push_back(format::kEndOfFile);
 
   fs::path dbt;
   if (layout.memo) {
     dbt = NewMemoPath(path);
-    WriteNewFile(dbt, EmptyMemoFile(), kCreateTag);
+    WriteNewFile(dbt, dbt::BuildEmptyFile(), kCreateTag);
   }
   try {
     WriteNewFile(path, bytes, kCreateTag);
@@ -387,15 +298,13 @@ uint32_t Table::LiveCount() {
 
 void Table::Refresh() {
   Impl& d = *impl_;
-  uint8_t h[format::kDbfHeaderSize];
-  if (ReadAt(d.fd, h, sizeof h, 0, d.path) != sizeof h)
-    throw XBaseError("table " + d.name() + " is truncated: no header");
-  if (Get16(h + format::kDbfHeaderLengthOffset) != d.headerLength ||
-      Get16(h + format::kDbfRecordLengthOffset) != d.recordLength)
+  uint8_t h[dbf::kFixedSize];
+  const size_t got = ReadAt(d.fd, h, sizeof h, 0, d.path);
+  const dbf::Fixed fixed = dbf::ParseFixed(std::span<const uint8_t>(h, got), FileSize(d.fd, d.path), d.name());
+  if (fixed.headerLength != d.headerLength || fixed.recordLength != d.recordLength)
     throw XBaseError("table " + d.name() + " changed its structure while open");
-  const uint32_t count = Get32(h + format::kDbfRecordCountOffset);
-  d.CheckSize(count);
-  d.recordCount = count;
+  d.CheckSize(fixed.recordCount);
+  d.recordCount = fixed.recordCount;
   d.InvalidateCaches();
 }
 
@@ -469,20 +378,21 @@ std::string Table::ReadMemo(const uint8_t* record, const FieldDef& f) {
   if (block == 0) return "";  // block 0 is the memo file's header, so it means "no memo"
   d.OpenMemo();
   const uint64_t size = FileSize(d.dbtFd, d.dbtPath);
-  const uint64_t start = block * format::kDbtBlockSize;
+  const uint64_t start = block * dbt::kBlockSize;
   const std::string where =
       "memo block " + std::to_string(block) + " of field " + f.name + " in " + d.dbtPath.string();
   if (start >= size)
     throw XBaseError(where + " lies past the end of the file (" + std::to_string(size) + " bytes)");
   std::string& m = d.memo;
-  // dBASE IV blocks start with FF FF 08 00 and the length including that 8-byte prefix.
-  uint8_t prefix[8];
-  if (ReadAt(d.dbtFd, prefix, 8, start, d.dbtPath) == 8 && prefix[0] == 0xFF && prefix[1] == 0xFF &&
-      prefix[2] == 0x08 && prefix[3] == 0x00) {
-    const uint32_t total = Get32(prefix + 4);
-    if (total < 8 || start + total > size) throw XBaseError(where + " has a length past the end of the file");
-    m.resize(total - 8);
-    if (ReadAt(d.dbtFd, m.data(), m.size(), start + 8, d.dbtPath) != m.size())
+  uint8_t prefix[dbt::kPrefixSize];
+  const std::optional<uint32_t> length =
+      ReadAt(d.dbtFd, prefix, sizeof prefix, start, d.dbtPath) == sizeof prefix ? dbt::ParsePrefix(prefix, where)
+                                                                                : std::nullopt;
+  if (length) {
+    const uint64_t text = start + dbt::kPrefixSize;
+    if (text + *length > size) throw XBaseError(where + " has a length past the end of the file");
+    m.resize(*length);
+    if (ReadAt(d.dbtFd, m.data(), m.size(), text, d.dbtPath) != m.size())
       throw XBaseError(where + " is truncated");
     size_t end = m.find(static_cast<char>(format::kEndOfFile));
     if (end != std::string::npos) m.resize(end);
@@ -531,10 +441,9 @@ uint32_t Table::Append(const RecordBuffer& record) {
     d.scratch.push_back(format::kEndOfFile);
     WriteAt(d.fd, d.scratch.data(), d.scratch.size(), d.RecordOffset(count + 1), d.path);
     // The record is in place before the header counts it, so a failure in between loses nothing.
-    uint8_t h[7];
-    PutToday(h);
-    Put32(h + 3, count + 1);
-    WriteAt(d.fd, h, sizeof h, format::kDbfDateOffset, d.path);
+    uint8_t h[dbf::kFixedSize];
+    dbf::PutUpdate(h, count + 1);
+    WriteAt(d.fd, h + dbf::kUpdateOffset, dbf::kUpdateSize, dbf::kUpdateOffset, d.path);
     d.dateStamped = true;
     recno = count + 1;
     d.recordCount = recno;
@@ -610,8 +519,7 @@ void Table::Pack() {
     out.push_back(format::kEndOfFile);
     WriteAt(nfd.get(), out.data(), out.size(), at, tmp);
     std::vector<uint8_t> header = d.header;
-    PutToday(&header[format::kDbfDateOffset]);
-    Put32(&header[format::kDbfRecordCountOffset], live);
+    dbf::PutUpdate(header.data(), live);
     WriteAt(nfd.get(), header.data(), header.size(), 0, tmp);
     if (fsync(nfd.get()) != 0) throw XBaseError(SysError("cannot flush", tmp));
     if (rename(tmp.c_str(), d.path.c_str()) != 0) throw XBaseError(SysError("cannot replace", d.path));

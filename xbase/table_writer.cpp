@@ -4,7 +4,8 @@
 
 #include <optional>
 
-#include "xbase/dbf_header.h"
+#include "xbase/dbf_layout.h"
+#include "xbase/dbt_layout.h"
 #include "xbase/error.h"
 #include "xbase/file_io.h"
 #include "xbase/format.h"
@@ -57,10 +58,10 @@ struct TableWriter::Impl {
   void Complete() {
     block.push_back(format::kEndOfFile);
     Flush();
-    std::vector<uint8_t> h = BuildDbfHeader(fields, recordLength, count, languageByte, updateDate);
+    std::vector<uint8_t> h = dbf::BuildHeader(fields, recordLength, count, languageByte, updateDate);
     WriteAt(fd.get(), h.data(), h.size(), 0, tmp);
     SyncAndClose(&fd, tmp);
-    if (!dbtPath.empty()) WriteNewFile(dbtPath, EmptyMemoFile(), kWriteTag);
+    if (!dbtPath.empty()) WriteNewFile(dbtPath, dbt::BuildEmptyFile(), kWriteTag);
     try {
       PlaceNewFile(tmp, path);
     } catch (...) {

@@ -17,6 +17,7 @@
 
 #include "testsupport/temp_folder.h"
 #include "xbase/error.h"
+#include "xbase/dbf_layout.h"
 #include "xbase/format.h"
 #include "xbase/names.h"
 #include "xbase/ntx.h"
@@ -97,8 +98,8 @@ TEST_F(TableTest, RoundTripsEveryFieldType) {
   // Header and descriptor bytes as other programs expect them.
   std::string bytes = ReadBytes(p);
   ASSERT_GE(bytes.size(), 32u);
-  EXPECT_EQ(static_cast<uint8_t>(bytes[0]), xb::format::kDbfVersionMemo);
-  EXPECT_EQ(static_cast<uint8_t>(bytes[xb::format::kDbfLanguageOffset]), 0x03);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[0]), xb::dbf::kVersionMemo);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[xb::dbf::kLanguageOffset]), 0x03);
   const size_t noteDesc = 32 + 32;
   EXPECT_EQ(std::string(bytes.data() + noteDesc, 4), "NOTE");  // stored upper case
   EXPECT_EQ(static_cast<uint8_t>(bytes[noteDesc + 16]), 300 % 256);
@@ -332,7 +333,7 @@ TEST_F(TableTest, CodePagesComeFromTheLanguageByteUnlessOverridden) {
       t->Append(r);
     }
     std::string bytes = ReadBytes(p);
-    EXPECT_EQ(static_cast<uint8_t>(bytes[xb::format::kDbfLanguageOffset]), c.languageByte);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[xb::dbf::kLanguageOffset]), c.languageByte);
     const size_t rec = 32 + 32 + 1;
     EXPECT_EQ(bytes.substr(rec + 1, c.stored.size()), c.stored);
     // Default options: the language byte decides.
@@ -348,7 +349,7 @@ TEST_F(TableTest, CodePagesComeFromTheLanguageByteUnlessOverridden) {
             "\xC3\xA3\xC3\x91\xC3\x8D\xC3\x88\xC3\x87");  // ãÑÍÈÇ
   // No language byte: the default code page of the options applies.
   std::string bytes = ReadBytes(dir_ / "WINDOWS-1256.DBF");
-  bytes[xb::format::kDbfLanguageOffset] = 0;
+  bytes[xb::dbf::kLanguageOffset] = 0;
   WriteBytes(dir_ / "NOBYTE.DBF", bytes);
   xb::Options fallback;
   fallback.defaultCodePage = "WINDOWS-1256";
