@@ -1,7 +1,8 @@
 #include "reporting/biff_records.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "bytes/little_endian.h"
 
 namespace orv::reporting {
 
@@ -10,11 +11,25 @@ constexpr qsizetype kMaxBody = 8224;
 constexpr uint16_t kContinue = 0x003C, kSst = 0x00FC, kExtSst = 0x00FF;
 }  // namespace
 
+BiffBody& BiffBody::u16(unsigned v) {
+  char b[2];
+  bytes::StoreU16(b, static_cast<uint16_t>(v));
+  b_.append(b, sizeof b);
+  return *this;
+}
+
+BiffBody& BiffBody::u32(uint32_t v) {
+  char b[4];
+  bytes::StoreU32(b, v);
+  b_.append(b, sizeof b);
+  return *this;
+}
+
 BiffBody& BiffBody::f64(double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  u32(static_cast<uint32_t>(bits));
-  return u32(static_cast<uint32_t>(bits >> 32));
+  char b[8];
+  bytes::StoreF64(b, v);
+  b_.append(b, sizeof b);
+  return *this;
 }
 
 BiffBody& BiffBody::text(const QString& s, bool shortLength) {
@@ -40,9 +55,7 @@ void BiffStream::Record(uint16_t type, const QByteArray& body) {
   } while (pos < body.size());
 }
 
-void BiffStream::Patch32(qsizetype pos, uint32_t v) {
-  for (int i = 0; i < 4; ++i) data_[pos + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+void BiffStream::Patch32(qsizetype pos, uint32_t v) { bytes::StoreU32(data_.data() + pos, v); }
 
 uint32_t SharedStrings::Add(const QString& s) {
   ++uses_;
@@ -99,9 +112,9 @@ void SharedStrings::Write(BiffStream& out) const {
       }
       const qsizetype take = std::min(room, len - done);
       for (qsizetype k = 0; k < take; ++k) {
-        const char16_t c = s[done + k].unicode();
-        rec.append(static_cast<char>(c & 0xFF));
-        rec.append(static_cast<char>(c >> 8));
+        char c[2];
+        bytes::StoreU16(c, s[done + k].unicode());
+        rec.append(c, sizeof c);
       }
       done += take;
     }

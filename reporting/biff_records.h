@@ -14,8 +14,8 @@ namespace orv::reporting {
 class BiffBody {
  public:
   BiffBody& u8(unsigned v) { b_.append(static_cast<char>(v & 0xFF)); return *this; }
-  BiffBody& u16(unsigned v) { u8(v); return u8(v >> 8); }
-  BiffBody& u32(uint32_t v) { u16(v & 0xFFFF); return u16(v >> 16); }
+  BiffBody& u16(unsigned v);  // the low 16 bits of v
+  BiffBody& u32(uint32_t v);
   BiffBody& f64(double v);
   // A string with a 16-bit (or 8-bit when `shortLength`) length, always stored as UTF-16.
   BiffBody& text(const QString& s, bool shortLength = false);

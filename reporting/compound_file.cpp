@@ -3,42 +3,79 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bytes/little_endian.h"
+
 namespace orv::reporting {
 
 namespace {
 
+using orv::bytes::StoreU16;
+using orv::bytes::StoreU32;
+
+// Sector numbers with a meaning of their own in the FAT and the directory.
 constexpr uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD,
                    kDifSect = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
-constexpr int kSector = 512;
-constexpr int kIdsPerSector = kSector / 4;
-constexpr int kHeaderDifat = 109;
+constexpr int kSector = 512;                     // version 3: 2^9 bytes
+constexpr int kSectorIdSize = 4;                 // sector numbers are uint32
+constexpr int kIdsPerSector = kSector / kSectorIdSize;  // in a FAT sector
+constexpr int kDifatIdsPerSector = kIdsPerSector - 1;  // the last one chains to the next
+constexpr int kHeaderDifat = 109;                // FAT sector numbers the header holds
+constexpr int kMiniStreamCutoff = 4096;          // smaller streams would go to the mini stream
 
-void Put16(QByteArray& b, qsizetype at, uint16_t v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>(v >> 8);
-}
-void Put32(QByteArray& b, qsizetype at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+// The header: the first 512 bytes, before sector 0.
+constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr int kSignatureOffset = 0;
+constexpr int kMinorVersionOffset = 24;          // uint16
+constexpr int kMajorVersionOffset = 26;          // uint16
+constexpr int kByteOrderOffset = 28;             // uint16 0xFFFE: little-endian
+constexpr int kSectorShiftOffset = 30;           // uint16
+constexpr int kMiniSectorShiftOffset = 32;       // uint16
+constexpr int kFatSectorCountOffset = 44;        // uint32
+constexpr int kFirstDirSectorOffset = 48;        // uint32
+constexpr int kMiniStreamCutoffOffset = 56;      // uint32
+constexpr int kFirstMiniFatSectorOffset = 60;    // uint32
+constexpr int kMiniFatSectorCountOffset = 64;    // uint32
+constexpr int kFirstDifatSectorOffset = 68;      // uint32
+constexpr int kDifatSectorCountOffset = 72;      // uint32
+constexpr int kHeaderDifatOffset = 76;           // kHeaderDifat uint32
+constexpr uint16_t kMinorVersion = 0x003E, kMajorVersion = 3, kByteOrder = 0xFFFE;
+constexpr uint16_t kSectorShift = 9, kMiniSectorShift = 6;
+
+// A directory entry: 128 bytes, four to a sector.
+constexpr int kDirEntrySize = 128;
+constexpr int kDirEntriesPerSector = kSector / kDirEntrySize;
+constexpr int kNameOffset = 0;                   // UTF-16, NUL-terminated
+constexpr int kMaxNameChars = 31;
+constexpr int kNameLengthOffset = 64;            // uint16, bytes with the NUL
+constexpr int kObjectTypeOffset = 66;
+constexpr int kColorOffset = 67;
+constexpr int kLeftSiblingOffset = 68;           // uint32
+constexpr int kRightSiblingOffset = 72;          // uint32
+constexpr int kChildOffset = 76;                 // uint32
+constexpr int kStartSectorOffset = 116;         // uint32
+constexpr int kStreamSizeOffset = 120;           // uint32 in version 3
+constexpr uint8_t kTypeStream = 2, kTypeRoot = 5;
+constexpr uint8_t kBlack = 1;
 
 void DirEntry(QByteArray& b, qsizetype at, const QString& name, uint8_t type, uint32_t child,
               uint32_t start, uint32_t size) {
-  const int n = static_cast<int>(std::min<qsizetype>(name.size(), 31));
-  for (int i = 0; i < n; ++i) Put16(b, at + 2 * i, name[i].unicode());
-  Put16(b, at + 64, static_cast<uint16_t>(name.isEmpty() ? 0 : (n + 1) * 2));
-  b[at + 66] = static_cast<char>(type);
-  b[at + 67] = 1;  // black: a one-node tree is trivially valid
-  Put32(b, at + 68, kNoStream);
-  Put32(b, at + 72, kNoStream);
-  Put32(b, at + 76, child);
-  Put32(b, at + 116, start);
-  Put32(b, at + 120, size);
+  char* e = b.data() + at;
+  const int n = static_cast<int>(std::min<qsizetype>(name.size(), kMaxNameChars));
+  for (int i = 0; i < n; ++i) StoreU16(e + kNameOffset + sizeof(char16_t) * i, name[i].unicode());
+  StoreU16(e + kNameLengthOffset, static_cast<uint16_t>(name.isEmpty() ? 0 : (n + 1) * sizeof(char16_t)));
+  e[kObjectTypeOffset] = static_cast<char>(type);
+  e[kColorOffset] = kBlack;  // a one-node tree is trivially valid
+  StoreU32(e + kLeftSiblingOffset, kNoStream);
+  StoreU32(e + kRightSiblingOffset, kNoStream);
+  StoreU32(e + kChildOffset, child);
+  StoreU32(e + kStartSectorOffset, start);
+  StoreU32(e + kStreamSizeOffset, size);
 }
 
 }  // namespace
 
 QByteArray BuildCompoundFile(const QString& name, QByteArray data) {
-  if (data.size() < 4096) data.append(4096 - data.size(), '\0');
+  if (data.size() < kMiniStreamCutoff) data.append(kMiniStreamCutoff - data.size(), '\0');
   const uint32_t streamSectors = static_cast<uint32_t>((data.size() + kSector - 1) / kSector);
   const uint32_t dirSectors = 1;
   // The FAT must map every sector, its own included; DIFAT sectors list FAT sectors past 109.
@@ -46,7 +83,7 @@ QByteArray BuildCompoundFile(const QString& name, QByteArray data) {
   for (;;) {
     const uint32_t total = fat + difat + dirSectors + streamSectors;
     const uint32_t needFat = (total + kIdsPerSector - 1) / kIdsPerSector;
-    const uint32_t needDifat = needFat > kHeaderDifat ? (needFat - kHeaderDifat + 126) / 127 : 0;
+    const uint32_t needDifat = needFat > kHeaderDifat ? (needFat - kHeaderDifat + kDifatIdsPerSector - 1) / kDifatIdsPerSector : 0;
     if (needFat == fat && needDifat == difat) break;
     fat = needFat;
     difat = needDifat;
@@ -55,36 +92,35 @@ QByteArray BuildCompoundFile(const QString& name, QByteArray data) {
   const uint32_t sectors = firstStream + streamSectors;
 
   QByteArray out(kSector + static_cast<qsizetype>(sectors) * kSector, '\0');
-  // Header.
-  static const unsigned char kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  std::memcpy(out.data(), kSig, 8);
-  Put16(out, 24, 0x003E);
-  Put16(out, 26, 0x0003);
-  Put16(out, 28, 0xFFFE);
-  Put16(out, 30, 9);
-  Put16(out, 32, 6);
-  Put32(out, 44, fat);
-  Put32(out, 48, firstDir);
-  Put32(out, 56, 4096);
-  Put32(out, 60, kEnd);
-  Put32(out, 64, 0);
-  Put32(out, 68, difat ? firstDifat : kEnd);
-  Put32(out, 72, difat);
-  for (uint32_t i = 0; i < kHeaderDifat; ++i) Put32(out, 76 + 4 * i, i < fat ? i : kFree);
+  char* header = out.data();
+  std::memcpy(header + kSignatureOffset, kSignature, sizeof kSignature);
+  StoreU16(header + kMinorVersionOffset, kMinorVersion);
+  StoreU16(header + kMajorVersionOffset, kMajorVersion);
+  StoreU16(header + kByteOrderOffset, kByteOrder);
+  StoreU16(header + kSectorShiftOffset, kSectorShift);
+  StoreU16(header + kMiniSectorShiftOffset, kMiniSectorShift);
+  StoreU32(header + kFatSectorCountOffset, fat);
+  StoreU32(header + kFirstDirSectorOffset, firstDir);
+  StoreU32(header + kMiniStreamCutoffOffset, kMiniStreamCutoff);
+  StoreU32(header + kFirstMiniFatSectorOffset, kEnd);
+  StoreU32(header + kMiniFatSectorCountOffset, 0);
+  StoreU32(header + kFirstDifatSectorOffset, difat ? firstDifat : kEnd);
+  StoreU32(header + kDifatSectorCountOffset, difat);
+  for (uint32_t i = 0; i < kHeaderDifat; ++i) StoreU32(header + kHeaderDifatOffset + kSectorIdSize * i, i < fat ? i : kFree);
 
   auto sectorAt = [&](uint32_t s) { return kSector + static_cast<qsizetype>(s) * kSector; };
-  // DIFAT sectors: 127 FAT sector numbers each, then the next DIFAT sector.
+  // DIFAT sectors: FAT sector numbers, then the next DIFAT sector.
   for (uint32_t d = 0; d < difat; ++d) {
-    const qsizetype at = sectorAt(firstDifat + d);
-    for (uint32_t k = 0; k < 127; ++k) {
-      const uint32_t idx = kHeaderDifat + d * 127 + k;
-      Put32(out, at + 4 * k, idx < fat ? idx : kFree);
+    char* sector = out.data() + sectorAt(firstDifat + d);
+    for (uint32_t k = 0; k < kDifatIdsPerSector; ++k) {
+      const uint32_t idx = kHeaderDifat + d * kDifatIdsPerSector + k;
+      StoreU32(sector + kSectorIdSize * k, idx < fat ? idx : kFree);
     }
-    Put32(out, at + 4 * 127, d + 1 < difat ? firstDifat + d + 1 : kEnd);
+    StoreU32(sector + kSectorIdSize * kDifatIdsPerSector, d + 1 < difat ? firstDifat + d + 1 : kEnd);
   }
   // FAT.
   auto setFat = [&](uint32_t s, uint32_t v) {
-    Put32(out, sectorAt(s / kIdsPerSector) + 4 * (s % kIdsPerSector), v);
+    StoreU32(out.data() + sectorAt(s / kIdsPerSector) + kSectorIdSize * (s % kIdsPerSector), v);
   };
   for (uint32_t s = 0; s < static_cast<uint32_t>(fat) * kIdsPerSector; ++s) setFat(s, kFree);
   for (uint32_t s = 0; s < fat; ++s) setFat(s, kFatSect);
@@ -94,12 +130,13 @@ QByteArray BuildCompoundFile(const QString& name, QByteArray data) {
     setFat(firstStream + s, s + 1 < streamSectors ? firstStream + s + 1 : kEnd);
   // Directory: the root storage and the one stream; the other two slots stay empty.
   const qsizetype dir = sectorAt(firstDir);
-  DirEntry(out, dir, QStringLiteral("Root Entry"), 5, 1, kEnd, 0);
-  DirEntry(out, dir + 128, name, 2, kNoStream, firstStream, static_cast<uint32_t>(data.size()));
-  for (int e = 2; e < 4; ++e) {
-    Put32(out, dir + 128 * e + 68, kNoStream);
-    Put32(out, dir + 128 * e + 72, kNoStream);
-    Put32(out, dir + 128 * e + 76, kNoStream);
+  DirEntry(out, dir, QStringLiteral("Root Entry"), kTypeRoot, 1, kEnd, 0);
+  DirEntry(out, dir + kDirEntrySize, name, kTypeStream, kNoStream, firstStream, static_cast<uint32_t>(data.size()));
+  for (int e = 2; e < kDirEntriesPerSector; ++e) {
+    char* entry = out.data() + dir + kDirEntrySize * e;
+    StoreU32(entry + kLeftSiblingOffset, kNoStream);
+    StoreU32(entry + kRightSiblingOffset, kNoStream);
+    StoreU32(entry + kChildOffset, kNoStream);
   }
   std::memcpy(out.data() + sectorAt(firstStream), data.constData(), data.size());
   return out;

@@ -1,8 +1,8 @@
 #include "reporting/xls_export.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include <QHash>
 #include "fileio/whole_file.h"
@@ -71,8 +71,7 @@ bool ToRk(double v, uint32_t* rk) {
     *rk = (static_cast<uint32_t>(static_cast<int32_t>(h)) << 2) | 0x3;
     return true;
   }
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
+  const uint64_t bits = std::bit_cast<uint64_t>(v);
   if ((bits & 0x3FFFFFFFFull) == 0) {
     *rk = static_cast<uint32_t>(bits >> 32) & ~0x3u;
     return true;

@@ -1,12 +1,13 @@
 #include "reporting/ui/prepared_file.h"
 
 #include <cmath>
-#include <cstring>
+#include <type_traits>
 
 #include <QFile>
 #include "fileio/whole_file.h"
 #include <QtEndian>
 
+#include "bytes/little_endian.h"
 #include "reporting/error.h"
 
 namespace orv::reporting {
@@ -29,12 +30,12 @@ quint64 Fnv1a(const QByteArray& bytes) {
 class Writer {
  public:
   void U8(quint8 v) { out_.append(static_cast<char>(v)); }
-  void U16(quint16 v) { Raw(qToLittleEndian(v)); }
-  void U32(quint32 v) { Raw(qToLittleEndian(v)); }
-  void U64(quint64 v) { Raw(qToLittleEndian(v)); }
-  void I32(qint32 v) { U32(static_cast<quint32>(v)); }
-  void F32(float v) { quint32 u; std::memcpy(&u, &v, 4); U32(u); }
-  void F64(double v) { quint64 u; std::memcpy(&u, &v, 8); U64(u); }
+  void U16(quint16 v) { Raw(bytes::StoreU16, v); }
+  void U32(quint32 v) { Raw(bytes::StoreU32, v); }
+  void U64(quint64 v) { Raw(bytes::StoreU64, v); }
+  void I32(qint32 v) { Raw(bytes::StoreI32, v); }
+  void F32(float v) { Raw(bytes::StoreF32, v); }
+  void F64(double v) { Raw(bytes::StoreF64, v); }
   void Bytes(const QByteArray& b) { U32(static_cast<quint32>(b.size())); out_.append(b); }
   void Str(const QString& s) { Bytes(s.toUtf8()); }
   void Color(const QColor& c) {
@@ -45,7 +46,11 @@ class Writer {
 
  private:
   template <typename T>
-  void Raw(T v) { out_.append(reinterpret_cast<const char*>(&v), sizeof v); }
+  void Raw(void (*store)(void*, T), std::type_identity_t<T> v) {
+    char b[sizeof(T)];
+    store(b, v);
+    out_.append(b, sizeof b);
+  }
   QByteArray out_;
 };
 
@@ -61,21 +66,17 @@ class Reader {
     if (n < 0 || b_.size() - pos_ < n) Fail(QString("it ends early at byte %1").arg(pos_));
   }
   quint8 U8() { Need(1); return static_cast<quint8>(b_[pos_++]); }
-  quint16 U16() { return Raw<quint16>(); }
-  quint32 U32() { return Raw<quint32>(); }
-  quint64 U64() { return Raw<quint64>(); }
-  qint32 I32() { return static_cast<qint32>(U32()); }
+  quint16 U16() { return Raw(bytes::LoadU16); }
+  quint32 U32() { return Raw(bytes::LoadU32); }
+  quint64 U64() { return Raw(bytes::LoadU64); }
+  qint32 I32() { return Raw(bytes::LoadI32); }
   float F32() {
-    const quint32 u = U32();
-    float v;
-    std::memcpy(&v, &u, 4);
+    const float v = Raw(bytes::LoadF32);
     if (!std::isfinite(v)) Fail(QString("a coordinate is not a number at byte %1").arg(pos_ - 4));
     return v;
   }
   double F64() {
-    const quint64 u = U64();
-    double v;
-    std::memcpy(&v, &u, 8);
+    const double v = Raw(bytes::LoadF64);
     if (!std::isfinite(v)) Fail(QString("a number is not finite at byte %1").arg(pos_ - 8));
     return v;
   }
@@ -110,12 +111,11 @@ class Reader {
 
  private:
   template <typename T>
-  T Raw() {
+  T Raw(T (*load)(const void*)) {
     Need(sizeof(T));
-    T v;
-    std::memcpy(&v, b_.constData() + pos_, sizeof(T));
+    const T v = load(b_.constData() + pos_);
     pos_ += sizeof(T);
-    return qFromLittleEndian(v);
+    return v;
   }
   const QByteArray& b_;
   const QString& origin_;

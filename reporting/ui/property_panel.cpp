@@ -50,8 +50,7 @@ PropertyPanel::PropertyPanel(DesignDocument* doc, UserPrompts* prompts, QWidget*
 
 void PropertyPanel::SetDatasets(const QStringList& names) {
   datasets_ = names;
-  for (const char* key : {"object.dataset", "band.dataset"}) {
-    auto* c = static_cast<QComboBox*>(editors_.value(key));
+  for (QComboBox* c : {object_.dataset, band_.dataset}) {
     const QString keep = c->currentText();
     const bool was = loading_;
     loading_ = true;
@@ -62,11 +61,8 @@ void PropertyPanel::SetDatasets(const QStringList& names) {
   }
 }
 
-void PropertyPanel::Register(QFormLayout* form, const QString& property, const QString& label,
-                             QWidget* w) {
-  form->addRow(label, w);
-  editors_.insert(property, w);
-  rows_.insert(property, w);
+void PropertyPanel::AddRow(QFormLayout* form, const QString& label, QWidget* field) {
+  form->addRow(label, field);
 }
 
 QWidget* PropertyPanel::WithButton(QWidget* editor, QWidget* button) {

@@ -43,43 +43,50 @@ QString KindName(ObjectKind k) {
   return {};
 }
 
+// The kinds of object a row of the form applies to, as a bit per kind.
+unsigned Kinds(std::initializer_list<ObjectKind> kinds) {
+  unsigned bits = 0;
+  for (ObjectKind k : kinds) bits |= 1u << static_cast<int>(k);
+  return bits;
+}
+constexpr unsigned kEveryKind = ~0u;
+
 }  // namespace
 
 QWidget* PropertyPanel::BuildObjectForm() {
+  using K = ObjectKind;
   const ColorButton::Picker picker = [this](const QColor& c) { return prompts_->PickColor(this, c); };
   QWidget* w = nullptr;
-  auto* form = objectForm_ = NewForm(&w);
+  objectForm_ = NewForm(&w);
+  ObjectEditors& e = object_;
 
-  auto* name = Add(form, "object.name", tr("Name"), new QLineEdit);
-  connect(name, &QLineEdit::editingFinished, this, [this, name] {
+  e.name = AddObjectRow(tr("Name"), new QLineEdit, kEveryKind);
+  connect(e.name, &QLineEdit::editingFinished, this, [this, name = e.name] {
     const QString v = name->text().trimmed();
     if (v.isEmpty()) return Load();
     EditObject(tr("Rename to %1").arg(v), [v](ReportObject& o) { o.name = v; });
   });
-  const std::pair<const char*, double ReportObject::*> geometry[] = {
-      {"left", &ReportObject::left}, {"top", &ReportObject::top},
-      {"width", &ReportObject::width}, {"height", &ReportObject::height}};
-  const QString geometryLabels[] = {tr("Left"), tr("Top"), tr("Width"), tr("Height")};
-  for (int i = 0; i < 4; ++i) {
-    const char* key = geometry[i].first;
-    double ReportObject::*member = geometry[i].second;
-    auto* spin = Add(form, QString("object.") + key, geometryLabels[i], MakeMmSpin(-2000, 5000));
-    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, member, label = geometryLabels[i]](double v) {
+  const std::tuple<QDoubleSpinBox* ObjectEditors::*, QString, double ReportObject::*> geometry[] = {
+      {&ObjectEditors::left, tr("Left"), &ReportObject::left},
+      {&ObjectEditors::top, tr("Top"), &ReportObject::top},
+      {&ObjectEditors::width, tr("Width"), &ReportObject::width},
+      {&ObjectEditors::height, tr("Height"), &ReportObject::height}};
+  for (const auto& [editor, label, member] : geometry) {
+    QDoubleSpinBox* spin = e.*editor = AddObjectRow(label, MakeMmSpin(-2000, 5000), kEveryKind);
+    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, member = member, label = label](double v) {
       EditObject(tr("Change %1").arg(label.toLower()), [member, v](ReportObject& o) { o.*member = v; });
     });
   }
 
-  auto* text = new CommitTextEdit;
+  e.text = new CommitTextEdit;
   auto* textFx = new QToolButton;
   textFx->setIcon(MakeIcon(Glyph::Expression));
   textFx->setToolTip(tr("Edit with the expression editor"));
-  form->addRow(tr("Text"), WithButton(text, textFx));
-  editors_.insert("object.text", text);
-  rows_.insert("object.text", form->itemAt(form->rowCount() - 1, QFormLayout::FieldRole)->widget());
-  connect(text, &CommitTextEdit::committed, this, [this](const QString& v) {
+  AddObjectRow(tr("Text"), WithButton(e.text, textFx), Kinds({K::Text}));
+  connect(e.text, &CommitTextEdit::committed, this, [this](const QString& v) {
     EditObject(tr("Edit text"), [v](ReportObject& o) { o.text = v; });
   });
-  connect(textFx, &QToolButton::clicked, this, [this, text] {
+  connect(textFx, &QToolButton::clicked, this, [this, text = e.text] {
     if (!expressionEditor_ || !doc_->selectedObject()) return;
     if (auto v = expressionEditor_(doc_->selectedObject()->text, true)) {
       text->SetTextQuietly(*v);
@@ -87,38 +94,38 @@ QWidget* PropertyPanel::BuildObjectForm() {
     }
   });
 
-  auto* format = Add(form, "object.format", tr("Display format"), EditableCombo(CommonFormats()));
-  auto commitFormat = [this, format] {
+  const unsigned textual = Kinds({K::Text, K::Chart, K::CrossTab});
+  e.format = AddObjectRow(tr("Display format"), EditableCombo(CommonFormats()), textual);
+  auto commitFormat = [this, format = e.format] {
     const QString v = format->currentText();
     EditObject(tr("Change display format"), [v](ReportObject& o) { o.format = v; });
   };
-  connect(format, &QComboBox::activated, this, commitFormat);
-  connect(format->lineEdit(), &QLineEdit::editingFinished, this, commitFormat);
+  connect(e.format, &QComboBox::activated, this, commitFormat);
+  connect(e.format->lineEdit(), &QLineEdit::editingFinished, this, commitFormat);
 
-  auto* family = Add(form, "object.fontFamily", tr("Font"), FontCombo());
-  auto commitFamily = [this, family] {
+  e.fontFamily = AddObjectRow(tr("Font"), FontCombo(), textual);
+  auto commitFamily = [this, family = e.fontFamily] {
     const QString v = family->currentText().trimmed();
     if (v.isEmpty()) return Load();
     EditObject(tr("Change font"), [v](ReportObject& o) { o.style.font.family = v; });
   };
-  connect(family, &QComboBox::activated, this, commitFamily);
-  connect(family->lineEdit(), &QLineEdit::editingFinished, this, commitFamily);
-  auto* size = FontSizeSpin();
-  Add(form, "object.fontSize", tr("Font size"), size);
-  connect(size, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+  connect(e.fontFamily, &QComboBox::activated, this, commitFamily);
+  connect(e.fontFamily->lineEdit(), &QLineEdit::editingFinished, this, commitFamily);
+  e.fontSize = AddObjectRow(tr("Font size"), FontSizeSpin(), textual);
+  connect(e.fontSize, &QDoubleSpinBox::valueChanged, this, [this](double v) {
     EditObject(tr("Change font size"), [v](ReportObject& o) { o.style.font.size = v; });
   });
   auto* styles = new QWidget;
   auto* sh = new QHBoxLayout(styles);
   sh->setContentsMargins(0, 0, 0, 0);
   sh->setSpacing(2);
-  const std::tuple<const char*, const char*, QString, bool FontSpec::*> fontFlags[] = {
-      {"object.bold", "B", tr("Bold"), &FontSpec::bold},
-      {"object.italic", "I", tr("Italic"), &FontSpec::italic},
-      {"object.underline", "U", tr("Underline"), &FontSpec::underline},
-      {"object.strikeout", "S", tr("Strike out"), &FontSpec::strikeout}};
-  for (const auto& [key, letter, tip, member] : fontFlags) {
-    QToolButton* b = Toggle(letter, tip);
+  const std::tuple<QToolButton* ObjectEditors::*, const char*, QString, bool FontSpec::*> fontFlags[] = {
+      {&ObjectEditors::bold, "B", tr("Bold"), &FontSpec::bold},
+      {&ObjectEditors::italic, "I", tr("Italic"), &FontSpec::italic},
+      {&ObjectEditors::underline, "U", tr("Underline"), &FontSpec::underline},
+      {&ObjectEditors::strikeout, "S", tr("Strike out"), &FontSpec::strikeout}};
+  for (const auto& [editor, letter, tip, member] : fontFlags) {
+    QToolButton* b = e.*editor = Toggle(letter, tip);
     QFont f = b->font();
     f.setBold(member == &FontSpec::bold);
     f.setItalic(member == &FontSpec::italic);
@@ -126,34 +133,33 @@ QWidget* PropertyPanel::BuildObjectForm() {
     f.setStrikeOut(member == &FontSpec::strikeout);
     b->setFont(f);
     sh->addWidget(b);
-    editors_.insert(key, b);
     connect(b, &QToolButton::toggled, this, [this, member = member, tip = tip](bool on) {
       EditObject(tip, [member, on](ReportObject& o) { o.style.font.*member = on; });
     });
   }
   sh->addStretch();
-  form->addRow(tr("Font style"), styles);
-  rows_.insert("object.fontStyle", styles);
+  const unsigned boxed = Kinds({K::Text, K::CrossTab});
+  AddObjectRow(tr("Font style"), styles, boxed);
 
-  auto* color = Add(form, "object.color", tr("Colour"), new ColorButton(picker, false));
-  connect(color, &ColorButton::colorPicked, this, [this](const QColor& c) {
+  e.color = AddObjectRow(tr("Colour"), new ColorButton(picker, false), Kinds({K::Text, K::Line, K::Shape, K::CrossTab}));
+  connect(e.color, &ColorButton::colorPicked, this, [this](const QColor& c) {
     EditObject(tr("Change colour"), [c](ReportObject& o) { o.style.color = c; });
   });
-  auto* hAlign = Add(form, "object.hAlign", tr("Horizontal"),
-                     Combo({tr("Left"), tr("Centre"), tr("Right"), tr("Justify")}));
-  connect(hAlign, &QComboBox::activated, this, [this](int i) {
+  e.hAlign = AddObjectRow(tr("Horizontal"), Combo({tr("Left"), tr("Centre"), tr("Right"), tr("Justify")}),
+                          Kinds({K::Text}));
+  connect(e.hAlign, &QComboBox::activated, this, [this](int i) {
     EditObject(tr("Change alignment"), [i](ReportObject& o) { o.style.hAlign = static_cast<HAlign>(i); });
   });
-  auto* vAlign = Add(form, "object.vAlign", tr("Vertical"), Combo({tr("Top"), tr("Centre"), tr("Bottom")}));
-  connect(vAlign, &QComboBox::activated, this, [this](int i) {
+  e.vAlign = AddObjectRow(tr("Vertical"), Combo({tr("Top"), tr("Centre"), tr("Bottom")}), Kinds({K::Text}));
+  connect(e.vAlign, &QComboBox::activated, this, [this](int i) {
     EditObject(tr("Change alignment"), [i](ReportObject& o) { o.style.vAlign = static_cast<VAlign>(i); });
   });
-  auto* wrap = Add(form, "object.wordWrap", tr("Word wrap"), new QCheckBox);
-  connect(wrap, &QCheckBox::toggled, this, [this](bool on) {
+  e.wordWrap = AddObjectRow(tr("Word wrap"), new QCheckBox, Kinds({K::Text}));
+  connect(e.wordWrap, &QCheckBox::toggled, this, [this](bool on) {
     EditObject(tr("Change word wrap"), [on](ReportObject& o) { o.style.wordWrap = on; });
   });
-  auto* stretch = Add(form, "object.stretch", tr("Stretch"), new QCheckBox(tr("grow to fit the text")));
-  connect(stretch, &QCheckBox::toggled, this, [this](bool on) {
+  e.stretch = AddObjectRow(tr("Stretch"), new QCheckBox(tr("grow to fit the text")), Kinds({K::Text}));
+  connect(e.stretch, &QCheckBox::toggled, this, [this](bool on) {
     EditObject(tr("Change stretch"), [on](ReportObject& o) { o.stretch = on; });
   });
 
@@ -161,15 +167,14 @@ QWidget* PropertyPanel::BuildObjectForm() {
   auto* fh = new QHBoxLayout(frame);
   fh->setContentsMargins(0, 0, 0, 0);
   fh->setSpacing(2);
-  const std::tuple<const char*, const char*, QString, bool Frame::*> sides[] = {
-      {"object.frameLeft", "L", tr("Left line"), &Frame::left},
-      {"object.frameTop", "T", tr("Top line"), &Frame::top},
-      {"object.frameRight", "R", tr("Right line"), &Frame::right},
-      {"object.frameBottom", "B", tr("Bottom line"), &Frame::bottom}};
-  for (const auto& [key, letter, tip, member] : sides) {
-    QToolButton* b = Toggle(letter, tip);
+  const std::tuple<QToolButton* ObjectEditors::*, const char*, QString, bool Frame::*> sides[] = {
+      {&ObjectEditors::frameLeft, "L", tr("Left line"), &Frame::left},
+      {&ObjectEditors::frameTop, "T", tr("Top line"), &Frame::top},
+      {&ObjectEditors::frameRight, "R", tr("Right line"), &Frame::right},
+      {&ObjectEditors::frameBottom, "B", tr("Bottom line"), &Frame::bottom}};
+  for (const auto& [editor, letter, tip, member] : sides) {
+    QToolButton* b = e.*editor = Toggle(letter, tip);
     fh->addWidget(b);
-    editors_.insert(key, b);
     connect(b, &QToolButton::toggled, this, [this, member = member](bool on) {
       EditObject(tr("Change frame"), [member, on](ReportObject& o) { o.style.frame.*member = on; });
     });
@@ -185,33 +190,32 @@ QWidget* PropertyPanel::BuildObjectForm() {
     });
   }
   fh->addStretch();
-  form->addRow(tr("Frame"), frame);
-  rows_.insert("object.frame", frame);
-  auto* lineWidth = new QDoubleSpinBox;
-  lineWidth->setRange(0, 20);
-  lineWidth->setDecimals(2);
-  lineWidth->setSingleStep(0.1);
-  lineWidth->setSuffix(tr(" mm"));
-  lineWidth->setKeyboardTracking(false);
-  Add(form, "object.lineWidth", tr("Line width"), lineWidth);
-  connect(lineWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+  AddObjectRow(tr("Frame"), frame, boxed);
+  e.lineWidth = new QDoubleSpinBox;
+  e.lineWidth->setRange(0, 20);
+  e.lineWidth->setDecimals(2);
+  e.lineWidth->setSingleStep(0.1);
+  e.lineWidth->setSuffix(tr(" mm"));
+  e.lineWidth->setKeyboardTracking(false);
+  AddObjectRow(tr("Line width"), e.lineWidth, Kinds({K::Text, K::Line, K::Shape, K::CrossTab}));
+  connect(e.lineWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
     EditObject(tr("Change line width"), [v](ReportObject& o) { o.style.frame.width = v; });
   });
-  auto* frameColor = Add(form, "object.frameColor", tr("Frame colour"), new ColorButton(picker, false));
-  connect(frameColor, &ColorButton::colorPicked, this, [this](const QColor& c) {
+  e.frameColor = AddObjectRow(tr("Frame colour"), new ColorButton(picker, false), boxed);
+  connect(e.frameColor, &ColorButton::colorPicked, this, [this](const QColor& c) {
     EditObject(tr("Change frame colour"), [c](ReportObject& o) { o.style.frame.color = c; });
   });
-  auto* fill = Add(form, "object.fill", tr("Fill"), new ColorButton(picker, true));
-  connect(fill, &ColorButton::colorPicked, this, [this](const QColor& c) {
+  e.fill = AddObjectRow(tr("Fill"), new ColorButton(picker, true), Kinds({K::Text, K::Shape, K::CrossTab}));
+  connect(e.fill, &ColorButton::colorPicked, this, [this](const QColor& c) {
     EditObject(tr("Change fill"), [c](ReportObject& o) { o.style.fill = c; });
   });
 
-  auto* shape = Add(form, "object.shape", tr("Shape"), Combo({tr("Rectangle"), tr("Ellipse")}));
-  connect(shape, &QComboBox::activated, this, [this](int i) {
+  e.shape = AddObjectRow(tr("Shape"), Combo({tr("Rectangle"), tr("Ellipse")}), Kinds({K::Shape}));
+  connect(e.shape, &QComboBox::activated, this, [this](int i) {
     EditObject(tr("Change shape"), [i](ReportObject& o) { o.shape = static_cast<ShapeKind>(i); });
   });
-  auto* picture = Add(form, "object.picture", tr("Picture"), new QPushButton(tr("Load...")));
-  connect(picture, &QPushButton::clicked, this, [this] {
+  e.picture = AddObjectRow(tr("Picture"), new QPushButton(tr("Load...")), Kinds({K::Picture}));
+  connect(e.picture, &QPushButton::clicked, this, [this] {
     const QString path = prompts_->OpenFileName(this, tr("Load a picture"), {},
                                                 tr("Pictures (*.png *.jpg *.jpeg)"));
     if (path.isEmpty()) return;
@@ -223,109 +227,90 @@ QWidget* PropertyPanel::BuildObjectForm() {
                                  tr("%1 is not a PNG or JPEG picture that can be read.").arg(path));
     EditObject(tr("Load picture"), [bytes](ReportObject& o) { o.image = bytes; });
   });
-  auto* aspect = Add(form, "object.keepAspect", tr("Keep aspect"), new QCheckBox);
-  connect(aspect, &QCheckBox::toggled, this, [this](bool on) {
+  e.keepAspect = AddObjectRow(tr("Keep aspect"), new QCheckBox, Kinds({K::Picture}));
+  connect(e.keepAspect, &QCheckBox::toggled, this, [this](bool on) {
     EditObject(tr("Change keep aspect"), [on](ReportObject& o) { o.keepAspect = on; });
   });
 
-  auto* chart = Add(form, "object.chart", tr("Chart"), Combo({tr("Bars"), tr("Line"), tr("Pie")}));
-  connect(chart, &QComboBox::activated, this, [this](int i) {
+  e.chart = AddObjectRow(tr("Chart"), Combo({tr("Bars"), tr("Line"), tr("Pie")}), Kinds({K::Chart}));
+  connect(e.chart, &QComboBox::activated, this, [this](int i) {
     EditObject(tr("Change chart"), [i](ReportObject& o) { o.chart = static_cast<ChartKind>(i); });
   });
-  auto* dataset = Add(form, "object.dataset", tr("Dataset"), EditableCombo({}));
-  auto commitDataset = [this, dataset] {
+  e.dataset = AddObjectRow(tr("Dataset"), EditableCombo({}), Kinds({K::Chart, K::CrossTab}));
+  auto commitDataset = [this, dataset = e.dataset] {
     const QString v = dataset->currentText().trimmed();
     EditObject(tr("Change dataset"), [v](ReportObject& o) { o.dataset = v; });
   };
-  connect(dataset, &QComboBox::activated, this, commitDataset);
-  connect(dataset->lineEdit(), &QLineEdit::editingFinished, this, commitDataset);
-  const std::tuple<const char*, QString, QString ReportObject::*> fields[] = {
-      {"object.categoryField", tr("Category field"), &ReportObject::categoryField},
-      {"object.valueField", tr("Value field"), &ReportObject::valueField},
-      {"object.rowField", tr("Row field"), &ReportObject::rowField},
-      {"object.columnField", tr("Column field"), &ReportObject::columnField},
-      {"object.cellField", tr("Cell field"), &ReportObject::cellField}};
-  for (const auto& [key, label, member] : fields) {
-    auto* edit = Add(form, key, label, new QLineEdit);
+  connect(e.dataset, &QComboBox::activated, this, commitDataset);
+  connect(e.dataset->lineEdit(), &QLineEdit::editingFinished, this, commitDataset);
+  const std::tuple<QLineEdit* ObjectEditors::*, QString, QString ReportObject::*, unsigned> fields[] = {
+      {&ObjectEditors::categoryField, tr("Category field"), &ReportObject::categoryField, Kinds({K::Chart})},
+      {&ObjectEditors::valueField, tr("Value field"), &ReportObject::valueField, Kinds({K::Chart})},
+      {&ObjectEditors::rowField, tr("Row field"), &ReportObject::rowField, Kinds({K::CrossTab})},
+      {&ObjectEditors::columnField, tr("Column field"), &ReportObject::columnField, Kinds({K::CrossTab})},
+      {&ObjectEditors::cellField, tr("Cell field"), &ReportObject::cellField, Kinds({K::CrossTab})}};
+  for (const auto& [editor, label, member, kinds] : fields) {
+    QLineEdit* edit = e.*editor = AddObjectRow(label, new QLineEdit, kinds);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, member = member, label = label] {
       const QString v = edit->text().trimmed();
       EditObject(tr("Change %1").arg(label.toLower()), [member, v](ReportObject& o) { o.*member = v; });
     });
   }
-  auto* cellWidth = Add(form, "object.cellWidth", tr("Cell width"), MakeMmSpin(1, 500));
-  connect(cellWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-    EditObject(tr("Change cell width"), [v](ReportObject& o) { o.cellWidth = v; });
-  });
-  auto* cellHeight = Add(form, "object.cellHeight", tr("Cell height"), MakeMmSpin(1, 500));
-  connect(cellHeight, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-    EditObject(tr("Change cell height"), [v](ReportObject& o) { o.cellHeight = v; });
-  });
+  const std::tuple<QDoubleSpinBox* ObjectEditors::*, QString, double ReportObject::*> cells[] = {
+      {&ObjectEditors::cellWidth, tr("Cell width"), &ReportObject::cellWidth},
+      {&ObjectEditors::cellHeight, tr("Cell height"), &ReportObject::cellHeight}};
+  for (const auto& [editor, label, member] : cells) {
+    QDoubleSpinBox* spin = e.*editor = AddObjectRow(label, MakeMmSpin(1, 500), Kinds({K::CrossTab}));
+    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, member = member, label = label](double v) {
+      EditObject(tr("Change %1").arg(label.toLower()), [member, v](ReportObject& o) { o.*member = v; });
+    });
+  }
   return w;
 }
 
 void PropertyPanel::LoadObject(const ReportObject& o) {
   title_->setText(QString("%1  —  %2").arg(o.name, KindName(o.kind)));
-  static_cast<QLineEdit*>(editors_["object.name"])->setText(o.name);
-  static_cast<QDoubleSpinBox*>(editors_["object.left"])->setValue(o.left);
-  static_cast<QDoubleSpinBox*>(editors_["object.top"])->setValue(o.top);
-  static_cast<QDoubleSpinBox*>(editors_["object.width"])->setValue(o.width);
-  static_cast<QDoubleSpinBox*>(editors_["object.height"])->setValue(o.height);
-  static_cast<CommitTextEdit*>(editors_["object.text"])->SetTextQuietly(o.text);
-  SetCombo(static_cast<QComboBox*>(editors_["object.format"]), o.format);
-  ShowFamily(static_cast<QFontComboBox*>(editors_["object.fontFamily"]), o.style.font.family);
-  static_cast<QDoubleSpinBox*>(editors_["object.fontSize"])->setValue(o.style.font.size);
-  static_cast<QToolButton*>(editors_["object.bold"])->setChecked(o.style.font.bold);
-  static_cast<QToolButton*>(editors_["object.italic"])->setChecked(o.style.font.italic);
-  static_cast<QToolButton*>(editors_["object.underline"])->setChecked(o.style.font.underline);
-  static_cast<QToolButton*>(editors_["object.strikeout"])->setChecked(o.style.font.strikeout);
-  static_cast<ColorButton*>(editors_["object.color"])->SetColor(o.style.color);
-  static_cast<QComboBox*>(editors_["object.hAlign"])->setCurrentIndex(static_cast<int>(o.style.hAlign));
-  static_cast<QComboBox*>(editors_["object.vAlign"])->setCurrentIndex(static_cast<int>(o.style.vAlign));
-  static_cast<QCheckBox*>(editors_["object.wordWrap"])->setChecked(o.style.wordWrap);
-  static_cast<QCheckBox*>(editors_["object.stretch"])->setChecked(o.stretch);
-  static_cast<QToolButton*>(editors_["object.frameLeft"])->setChecked(o.style.frame.left);
-  static_cast<QToolButton*>(editors_["object.frameTop"])->setChecked(o.style.frame.top);
-  static_cast<QToolButton*>(editors_["object.frameRight"])->setChecked(o.style.frame.right);
-  static_cast<QToolButton*>(editors_["object.frameBottom"])->setChecked(o.style.frame.bottom);
-  static_cast<QDoubleSpinBox*>(editors_["object.lineWidth"])->setValue(o.style.frame.width);
-  static_cast<ColorButton*>(editors_["object.frameColor"])->SetColor(o.style.frame.color);
-  static_cast<ColorButton*>(editors_["object.fill"])->SetColor(o.style.fill);
-  static_cast<QComboBox*>(editors_["object.shape"])->setCurrentIndex(static_cast<int>(o.shape));
-  static_cast<QPushButton*>(editors_["object.picture"])
-      ->setText(o.image.isEmpty() ? tr("Load...") : tr("Load... (%1 KB now)").arg((o.image.size() + 1023) / 1024));
-  static_cast<QCheckBox*>(editors_["object.keepAspect"])->setChecked(o.keepAspect);
-  static_cast<QComboBox*>(editors_["object.chart"])->setCurrentIndex(static_cast<int>(o.chart));
-  SetCombo(static_cast<QComboBox*>(editors_["object.dataset"]), o.dataset);
-  static_cast<QLineEdit*>(editors_["object.categoryField"])->setText(o.categoryField);
-  static_cast<QLineEdit*>(editors_["object.valueField"])->setText(o.valueField);
-  static_cast<QLineEdit*>(editors_["object.rowField"])->setText(o.rowField);
-  static_cast<QLineEdit*>(editors_["object.columnField"])->setText(o.columnField);
-  static_cast<QLineEdit*>(editors_["object.cellField"])->setText(o.cellField);
-  static_cast<QDoubleSpinBox*>(editors_["object.cellWidth"])->setValue(o.cellWidth);
-  static_cast<QDoubleSpinBox*>(editors_["object.cellHeight"])->setValue(o.cellHeight);
+  const ObjectEditors& e = object_;
+  e.name->setText(o.name);
+  e.left->setValue(o.left);
+  e.top->setValue(o.top);
+  e.width->setValue(o.width);
+  e.height->setValue(o.height);
+  e.text->SetTextQuietly(o.text);
+  SetCombo(e.format, o.format);
+  ShowFamily(e.fontFamily, o.style.font.family);
+  e.fontSize->setValue(o.style.font.size);
+  e.bold->setChecked(o.style.font.bold);
+  e.italic->setChecked(o.style.font.italic);
+  e.underline->setChecked(o.style.font.underline);
+  e.strikeout->setChecked(o.style.font.strikeout);
+  e.color->SetColor(o.style.color);
+  e.hAlign->setCurrentIndex(static_cast<int>(o.style.hAlign));
+  e.vAlign->setCurrentIndex(static_cast<int>(o.style.vAlign));
+  e.wordWrap->setChecked(o.style.wordWrap);
+  e.stretch->setChecked(o.stretch);
+  e.frameLeft->setChecked(o.style.frame.left);
+  e.frameTop->setChecked(o.style.frame.top);
+  e.frameRight->setChecked(o.style.frame.right);
+  e.frameBottom->setChecked(o.style.frame.bottom);
+  e.lineWidth->setValue(o.style.frame.width);
+  e.frameColor->SetColor(o.style.frame.color);
+  e.fill->SetColor(o.style.fill);
+  e.shape->setCurrentIndex(static_cast<int>(o.shape));
+  e.picture->setText(o.image.isEmpty() ? tr("Load...") : tr("Load... (%1 KB now)").arg((o.image.size() + 1023) / 1024));
+  e.keepAspect->setChecked(o.keepAspect);
+  e.chart->setCurrentIndex(static_cast<int>(o.chart));
+  SetCombo(e.dataset, o.dataset);
+  e.categoryField->setText(o.categoryField);
+  e.valueField->setText(o.valueField);
+  e.rowField->setText(o.rowField);
+  e.columnField->setText(o.columnField);
+  e.cellField->setText(o.cellField);
+  e.cellWidth->setValue(o.cellWidth);
+  e.cellHeight->setValue(o.cellHeight);
 
-  QStringList shown = {"name", "left", "top", "width", "height"};
-  switch (o.kind) {
-    case ObjectKind::Text:
-      shown << "text" << "format" << "fontFamily" << "fontSize" << "fontStyle" << "color" << "hAlign"
-            << "vAlign" << "wordWrap" << "stretch" << "frame" << "lineWidth" << "frameColor" << "fill";
-      break;
-    case ObjectKind::Line: shown << "color" << "lineWidth"; break;
-    case ObjectKind::Shape: shown << "shape" << "color" << "lineWidth" << "fill"; break;
-    case ObjectKind::Picture: shown << "picture" << "keepAspect"; break;
-    case ObjectKind::Chart:
-      shown << "chart" << "dataset" << "categoryField" << "valueField" << "format" << "fontFamily"
-            << "fontSize";
-      break;
-    case ObjectKind::CrossTab:
-      shown << "dataset" << "rowField" << "columnField" << "cellField" << "cellWidth" << "cellHeight"
-            << "format" << "fontFamily" << "fontSize" << "fontStyle" << "color" << "frame"
-            << "lineWidth" << "frameColor" << "fill";
-      break;
-  }
-  for (auto it = rows_.cbegin(); it != rows_.cend(); ++it)
-    if (it.key().startsWith("object."))
-      objectForm_->setRowVisible(it.value(), shown.contains(it.key().mid(7)));
+  const unsigned kind = 1u << static_cast<int>(o.kind);
+  for (const ObjectRow& row : objectRows_) objectForm_->setRowVisible(row.field, (row.kinds & kind) != 0);
 }
 
 }  // namespace orv::reporting

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "bytes/little_endian.h"
 #include "testsupport/process.h"
 #include "testsupport/temp_folder.h"
+#include "xbase/dbf_layout.h"
+#include "xbase/dbt_layout.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
 
@@ -85,28 +88,31 @@ TEST_F(TableWriterTest, WritesWhatOtherReadersRead) {
   }
 
   // The header as Table::Create lays it out, with the counts of the rows written.
+  namespace dbf = xb::dbf;
   const std::vector<uint8_t> b = ReadBytes(path);
-  const size_t headerLength = 32 + 6 * 32 + 1, recordLength = 1 + 8 + 10 + 12 + 8 + 1 + 10;
+  const size_t headerLength = dbf::kFixedSize + 6 * dbf::kDescriptorSize + 1,
+               recordLength = 1 + 8 + 10 + 12 + 8 + 1 + 10;
   ASSERT_EQ(b.size(), headerLength + 3 * recordLength + 1);
-  EXPECT_EQ(b[0], 0x83);  // memo field present
-  EXPECT_EQ(b[1], 117);
-  EXPECT_EQ(b[2], 3);
-  EXPECT_EQ(b[3], 31);
-  EXPECT_EQ(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24, 3);
-  EXPECT_EQ(static_cast<size_t>(b[8] | b[9] << 8), headerLength);
-  EXPECT_EQ(static_cast<size_t>(b[10] | b[11] << 8), recordLength);
-  EXPECT_EQ(b[29], 0x03);  // Windows-1252
+  EXPECT_EQ(b[dbf::kVersionOffset], 0x83);  // memo field present
+  EXPECT_EQ(b[dbf::kDateOffset], 117);
+  EXPECT_EQ(b[dbf::kDateOffset + 1], 3);
+  EXPECT_EQ(b[dbf::kDateOffset + 2], 31);
+  EXPECT_EQ(orv::bytes::LoadU32(&b[dbf::kRecordCountOffset]), 3u);
+  EXPECT_EQ(orv::bytes::LoadU16(&b[dbf::kHeaderLengthOffset]), headerLength);
+  EXPECT_EQ(orv::bytes::LoadU16(&b[dbf::kRecordLengthOffset]), recordLength);
+  EXPECT_EQ(b[dbf::kLanguageOffset], 0x03);  // Windows-1252
   EXPECT_EQ(b[headerLength - 1], 0x0D);
   EXPECT_EQ(b.back(), 0x1A);
-  EXPECT_EQ(std::string(b.begin() + 32, b.begin() + 39), "BILL_NO");
-  EXPECT_EQ(b[32 + 11], 'N');
-  EXPECT_EQ(b[32 + 32 + 16], 10);  // TOTAL's width
-  EXPECT_EQ(b[32 + 32 + 17], 2);   // and decimals
+  auto descriptor = [&](int field, int at) { return b[dbf::kFixedSize + field * dbf::kDescriptorSize + at]; };
+  EXPECT_EQ(std::string(b.begin() + dbf::kFixedSize, b.begin() + dbf::kFixedSize + 7), "BILL_NO");
+  EXPECT_EQ(descriptor(0, dbf::kTypeOffset), 'N');
+  EXPECT_EQ(descriptor(1, dbf::kLengthOffset), 10);  // TOTAL's width
+  EXPECT_EQ(descriptor(1, dbf::kDecimalsOffset), 2);   // and decimals
   EXPECT_EQ(b[headerLength + recordLength], '*');
   // The memo file beside it: one empty block, the next free block is 1.
   const std::vector<uint8_t> memo = ReadBytes(dir_ / "SLS0317.DBT");
   ASSERT_EQ(memo.size(), 512u);
-  EXPECT_EQ(memo[0], 1);
+  EXPECT_EQ(orv::bytes::LoadU32(&memo[xb::dbt::kNextFreeOffset]), 1u);
 
   EXPECT_EQ(DbfRead(path),
             "live\t1001\t-12.5\t'Crème Brûlée'\tdatetime.date(2017, 3, 1)\tTrue\tNone\n"
@@ -136,7 +142,7 @@ TEST_F(TableWriterTest, PlainTableOverManyBlocks) {
     w.Finish();
   }
   EXPECT_EQ(Entries(dir_), std::vector<std::string>{"sdet0317.dbf"});  // no memo file, no temporary
-  EXPECT_EQ(ReadBytes(path)[0], 0x03);
+  EXPECT_EQ(ReadBytes(path)[xb::dbf::kVersionOffset], 0x03);
   auto t = xb::Table::Open(path, xb::OpenMode::ReadOnly);
   ASSERT_EQ(t->RecordCount(), rows);
   EXPECT_EQ(xb::GetInteger(t->ReadRecord(rows), t->fields()[0]), static_cast<int64_t>(rows));

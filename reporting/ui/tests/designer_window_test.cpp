@@ -184,7 +184,7 @@ TEST_F(DesignerTest, PropertyPanelEditsTheTemplate) {
   ASSERT_TRUE(doc()->selectedObject());
   PropertyPanel* panel = w->properties();
   // Typing a new name and Return.
-  auto* name = qobject_cast<QLineEdit*>(panel->editor("object.name"));
+  auto* name = panel->objectEditors().name;
   ASSERT_TRUE(name && name->isVisible());
   name->setFocus();
   name->selectAll();
@@ -192,11 +192,11 @@ TEST_F(DesignerTest, PropertyPanelEditsTheTemplate) {
   QTest::keyClick(name, Qt::Key_Return);
   EXPECT_EQ(Object("MasterData1", 2).name, "TotalMemo");
   // A position in mm.
-  auto* left = qobject_cast<QDoubleSpinBox*>(panel->editor("object.left"));
+  auto* left = panel->objectEditors().left;
   left->setValue(120.5);
   EXPECT_DOUBLE_EQ(Object("MasterData1", 2).left, 120.5);
   // Word wrap, by clicking its box.
-  auto* wrap = qobject_cast<QCheckBox*>(panel->editor("object.wordWrap"));
+  auto* wrap = panel->objectEditors().wordWrap;
   QTest::mouseClick(wrap, Qt::LeftButton, {}, QPoint(wrap->height() / 2, wrap->height() / 2));
   EXPECT_TRUE(Object("MasterData1", 2).style.wordWrap);
   EXPECT_EQ(doc()->undoStack()->count(), 3);
@@ -213,12 +213,12 @@ TEST_F(DesignerTest, PropertyPanelEditsTheTemplate) {
   QTest::mouseClick(canvas(), Qt::LeftButton, {},
                     canvas()->Geometry().bands()[band].caption.center().toPoint());
   ASSERT_EQ(doc()->selection(), DesignSelection::OfBand(band));
-  auto* keep = qobject_cast<QCheckBox*>(panel->editor("band.keepTogether"));
+  auto* keep = panel->bandEditors().keepTogether;
   ASSERT_TRUE(keep->isVisible());
-  EXPECT_FALSE(panel->editor("band.condition")->isVisible());  // only group headers have one
+  EXPECT_FALSE(panel->bandEditors().condition->isVisible());  // only group headers have one
   keep->setChecked(true);
   EXPECT_TRUE(doc()->page().bands[band].keepTogether);
-  auto* dataset = qobject_cast<QLineEdit*>(panel->editor("band.outline"));
+  auto* dataset = panel->bandEditors().outline;
   dataset->setText("<Data.\"BranchID\">");
   emit dataset->editingFinished();
   EXPECT_EQ(doc()->page().bands[band].outline, "<Data.\"BranchID\">");
