@@ -96,7 +96,7 @@ FieldDef ParseDescriptor(const uint8_t* d, size_t number, const std::string& tab
   switch (type) {
     case 'C':
       f.type = FieldType::Character;
-      f.length = len + 256 * dec;
+      f.length = len + 256 * dec;  // Clipper keeps the high byte of long C fields in "decimals"
       break;
     case 'N':
     case 'F':
