@@ -104,7 +104,7 @@ TEST_F(DesignerTest, ShowsBandsAsCaptionedStrips) {
       if (selected.pixel(x, y) != shot.pixel(x, y)) ++(handles.contains(x, y) ? near : elsewhere);
   EXPECT_GT(near, 8 * 5 * 5);  // at least the insides of the eight handles
   EXPECT_EQ(elsewhere, 0);
-  auto* name = qobject_cast<QLineEdit*>(w->properties()->editor("object.name"));
+  QLineEdit* name = w->properties()->objectEditors().name;
   ASSERT_TRUE(name && name->isVisible());
   EXPECT_EQ(name->text(), "Memo9");
 }
