@@ -1,6 +1,7 @@
 // The rights a login loads: typed lists of numbers taken from the level's row and the session
 // lists, with "not loaded" (the administrator) and "empty" (nothing) kept apart.
 #include "store/access_list.h"
+#include "store/error.h"
 #include "store/login.h"
 #include "store_fixture.h"
 
