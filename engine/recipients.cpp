@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/engine_error.h"
 #include "data/table_use.h"
+#include "engine/engine_error.h"
 #include "store/dm_zr.h"
 #include "xbase/builder.h"
 

@@ -1,7 +1,7 @@
 #include "engine/saved_filter.h"
 
-#include "engine/engine_error.h"
 #include "data/table_use.h"
+#include "engine/engine_error.h"
 #include "store/dm_zr.h"
 #include "xbase/builder.h"
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "data/table_use.h"
 #include "engine/engine_error.h"
 #include "engine/mail_reports_lock.h"
 #include "engine/recipients.h"
@@ -15,7 +16,6 @@
 #include "reports/export_file.h"
 #include "reports/report_context.h"
 #include "reports/report_modules.h"
-#include "data/table_use.h"
 #include "store/dm_zr.h"
 #include "xbase/builder.h"
 

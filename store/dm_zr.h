@@ -38,7 +38,7 @@ class TdmZR {
   TdmZR& operator=(const TdmZR&) = delete;
 
   const Settings settings;
-  Common& state;  // the session state the events read (VbSystemStarted)
+  Common& state;  // the session state: the events read VbSystemStarted, LoadUserRights fills the rights
 
   data::Session session;
   data::Database& dbZR;    // headquarters folder

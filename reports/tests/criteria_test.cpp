@@ -1,7 +1,8 @@
 // Criteria rows into the branch selection and the options: the selection table runs every
 // query on a small branch table (and, for the documented examples, checks that the documented
-// expression text selects the same branches); the options table covers flags, lists, the
-// access-filter fallback and the malformed or cut values that must be refused.
+// expression text selects the same branches); the options table covers flags, lists and the
+// malformed or cut values that must be refused; the revenue centres get one table of the
+// user's rights by row by kind of run.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
