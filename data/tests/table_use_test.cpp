@@ -7,7 +7,7 @@
 #include "data/dataset_model.h"
 #include "data/dbf_dataset.h"
 #include "data/table_use.h"
-#include "temp_dir.h"
+#include "testsupport/temp_folder.h"
 #include "xbase/builder.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
@@ -53,7 +53,7 @@ class TableUseTest : public ::testing::Test {
   }
   static Term LevelIs(int level) { return Term::Field("LEVEL") == Term::Int(level); }
 
-  testing::TempDir dir_;
+  testsupport::TempFolder dir_;
   Session session_;
   DbfDataset tasks_{session_, "tblTask"};
   DbfDataset writer_{session_, "writer"};

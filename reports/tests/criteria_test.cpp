@@ -5,7 +5,6 @@
 // user's rights by row by kind of run.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <map>
 #include <set>
 #include <string>
@@ -263,8 +262,8 @@ TEST(ReportOptions, RevenueCentresStayWithinTheRights) {
                                                         {"(REV_CENTER = 1 OR REV_CENTER = 3)", {1, 3}}};
 
   // REVCENT.DBF with the revenue centres 1 to 5.
-  QTemporaryDir dir;
-  const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "REVCENT.DBF";
+  testsupport::TempFolder dir;
+  const std::filesystem::path file = dir / "REVCENT.DBF";
   xb::Table::Create(file, {{"REV_CENTER", xb::FieldType::Numeric, 4}});
   {
     auto t = xb::Table::Open(file, xb::OpenMode::Shared);
