@@ -4,6 +4,7 @@
 
 #include "data/dbf_values.h"
 #include "data/error.h"
+#include "xbase/builder.h"
 #include "xbase/query.h"
 #include "xbase/table.h"
 
@@ -141,12 +142,25 @@ void DbfDataset::SetFilter(const QString& expression) {
   }
   CheckIdle("filter");
   CheckBrowseMode();
+  table_->Refresh();
   std::vector<uint32_t> rows = Select(expression);  // throws before anything changes
   NotifyWillMove();
   filter_ = expression;
   rows_ = std::move(rows);
   pos_ = rows_.empty() ? -1 : 0;
+  cachedRecno_ = 0;
   RowsReplaced();
+}
+
+void DbfDataset::SetFilter(const xb::Term& condition) { SetFilter(QString::fromStdString(condition.text())); }
+
+void DbfDataset::ClearFilter() { SetFilter(QString()); }
+
+void DbfDataset::Requery(const std::optional<xb::Term>& condition) {
+  if (condition) SetFilter(*condition);
+  else ClearFilter();
+  Open();
+  First();
 }
 
 void DbfDataset::Pack() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/database.h"
@@ -13,6 +14,7 @@
 
 namespace xb {
 class Table;
+class Term;
 }
 
 namespace orv::data {
@@ -37,11 +39,18 @@ class DbfDataset : public Dataset {
   void SetOpenMode(OpenMode mode);  // REQUIRES inactive
   OpenMode openMode() const { return mode_; }
 
-  // The xBase condition selecting rows ("" = every live row), e.g. built with xb::Term.
-  // When open it is applied at once; a condition the engine rejects throws
-  // xb::ExpressionError and the previous filter stays.
+  // The condition selecting rows. When open, the rows are selected again at once from the
+  // file as it is now (rows other handles appended included) and the first one becomes
+  // current; a condition the engine rejects throws xb::ExpressionError and the previous filter
+  // and rows stay. REQUIRES browse mode when open.
+  void SetFilter(const xb::Term& condition);
+  void ClearFilter();  // every live row
+  // The same from text ("" = every live row), for conditions that exist only as text.
   void SetFilter(const QString& expression);
   const QString& filter() const { return filter_; }
+  // Selects `condition` (nullopt: every live row), opening the dataset when it is closed,
+  // and moves to the first row.
+  void Requery(const std::optional<xb::Term>& condition);
 
   // Declares a field that must exist in the file with a matching type (String: the C field's
   // length; Int32/Int64: N or F without decimals; Float: N or F; Date: D; Boolean: L). With

@@ -37,12 +37,13 @@ int main(int argc, char** argv) {
   orv::reports::TfrmProgress progress(&form);
   int status = 0;
   try {
+    orv::store::Common state;
     std::unique_ptr<orv::store::TdmZR> dm;
     std::unique_ptr<orv::reports::ReportContext> ctx;
     orv::reports::HeadlessReportWindows windows;
     std::unique_ptr<orv::reports::ReportModules> modules;
     try {
-      dm = std::make_unique<orv::store::TdmZR>(programFolder);
+      dm = std::make_unique<orv::store::TdmZR>(programFolder, state);
       ctx = std::make_unique<orv::reports::ReportContext>(orv::reports::ReportContext{
           *dm, dm->state, progress, windows, orv::reports::ProgramPaths::ForProgramFolder(programFolder)});
       modules = std::make_unique<orv::reports::ReportModules>(*ctx);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/close_after.h"
+#include "data/table_use.h"
 #include "engine/engine_error.h"
 #include "store/dm_zr.h"
 #include "xbase/builder.h"
@@ -18,12 +18,8 @@ bool InGroup(int32_t mask, int64_t recipientId) {
 }
 
 RecipientGroup ReadRecipientGroup(store::TdmZR& dm, int groupId) {
-  data::DbfDataset& groups = dm.tblRecipientGroupsEng;
-  CloseAfter close(groups);
-  groups.Close();
-  groups.SetFilter(QString::fromStdString((xb::Term::Field("ID") == xb::Term::Int(groupId)).text()));
-  groups.Open();
-  groups.First();
+  data::OpenedFor use(dm.tblRecipientGroupsEng, xb::Term::Field("ID") == xb::Term::Int(groupId));
+  data::DbfDataset& groups = *use;
   if (groups.Eof()) throw EngineError(QStringLiteral("the recipient group %1 does not exist").arg(groupId));
   RecipientGroup group;
   group.id = groupId;
@@ -40,11 +36,8 @@ RecipientGroup ReadRecipientGroup(store::TdmZR& dm, int groupId) {
 }
 
 std::vector<mail::Mailbox> GroupRecipients(store::TdmZR& dm, int32_t mask) {
-  data::DbfDataset& recipients = dm.tblRecipientsEng;
-  CloseAfter close(recipients);
-  recipients.Close();
-  recipients.SetFilter(QString());
-  recipients.Open();
+  data::OpenedFor use(dm.tblRecipientsEng, std::nullopt);
+  data::DbfDataset& recipients = *use;
   data::Field& id = recipients.FieldByName(QStringLiteral("ID"));
   data::Field& name = recipients.FieldByName(QStringLiteral("NAME"));
   data::Field& email = recipients.FieldByName(QStringLiteral("EMAIL"));

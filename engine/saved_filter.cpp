@@ -1,6 +1,6 @@
 #include "engine/saved_filter.h"
 
-#include "engine/close_after.h"
+#include "data/table_use.h"
 #include "engine/engine_error.h"
 #include "store/dm_zr.h"
 #include "xbase/builder.h"
@@ -9,14 +9,7 @@ namespace orv::engine {
 
 namespace {
 
-QString IdIs(int id) { return QString::fromStdString((xb::Term::Field("ID") == xb::Term::Int(id)).text()); }
-
-void Select(data::DbfDataset& handle, const QString& filter) {
-  handle.Close();
-  handle.SetFilter(filter);
-  handle.Open();
-  handle.First();
-}
+xb::Term IdIs(int id) { return xb::Term::Field("ID") == xb::Term::Int(id); }
 
 }  // namespace
 
@@ -26,16 +19,14 @@ SavedFilter ReplaySavedFilter(store::TdmZR& dm, int filterId) {
   criteria.EmptyDataSet();
 
   SavedFilter saved;
-  data::DbfDataset& master = dm.tblFilterMasterEng;
-  CloseAfter closeMaster(master);
-  Select(master, IdIs(filterId));
+  data::OpenedFor use(dm.tblFilterMasterEng, IdIs(filterId));
+  data::DbfDataset& master = *use;
   if (master.Eof()) throw EngineError(QStringLiteral("the saved filter %1 does not exist").arg(filterId));
   saved.id = master.FieldByName(QStringLiteral("ID")).AsInteger();
   saved.reportKey = master.FieldByName(QStringLiteral("REPORTKEY")).AsInteger();
 
-  data::DbfDataset& detail = dm.tblFiltersDetailEng;
-  CloseAfter closeDetail(detail);
-  Select(detail, IdIs(saved.id));
+  data::OpenedFor useDetail(dm.tblFiltersDetailEng, IdIs(saved.id));
+  data::DbfDataset& detail = *useDetail;
   data::Field& name = detail.FieldByName(QStringLiteral("FILTERNAME"));
   data::Field& value = detail.FieldByName(QStringLiteral("FILTERVALU"));
   data::Field& critName = criteria.FieldByName(QStringLiteral("FilterName"));

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/close_after.h"
+#include "data/table_use.h"
 #include "store/dm_zr.h"
 #include "store/smtp_secret.h"
 
@@ -47,12 +47,8 @@ SmtpConfig ReadSmtpConfig(store::TdmZR& dm, const ProgressLog& log) {
   QString leftInTable;
   std::filesystem::path tablePath;
   {
-    data::DbfDataset& table = dm.tblGetSMTPConfig;
-    CloseAfter close(table);
-    table.Close();
-    table.SetFilter(QString());
-    table.Open();
-    table.First();
+    data::OpenedFor use(dm.tblGetSMTPConfig, std::nullopt);
+    data::DbfDataset& table = *use;
     tablePath = table.path();
     if (!table.Eof()) {
       config.host = table.FieldByName(QStringLiteral("SMTPHOST")).AsString().trimmed();

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include "engine/close_after.h"
+#include "data/table_use.h"
 #include "engine/engine_error.h"
 #include "engine/mail_reports_lock.h"
 #include "engine/recipients.h"
@@ -46,11 +46,8 @@ bool TaskNameMatches(const QString& stored, const QString& taskName) {
 
 std::vector<TaskRow> FindTaskRows(store::TdmZR& dm, const QString& taskName) {
   // Compared here rather than in a table filter: the filter's LOWER knows ASCII letters only.
-  data::DbfDataset& tasks = dm.tblTaskEng;
-  CloseAfter close(tasks);
-  tasks.Close();
-  tasks.SetFilter(QString());
-  tasks.Open();
+  data::OpenedFor use(dm.tblTaskEng, std::nullopt);
+  data::DbfDataset& tasks = *use;
   std::vector<TaskRow> rows;
   for (tasks.First(); !tasks.Eof(); tasks.Next()) {
     if (!TaskNameMatches(tasks.FieldByName(QStringLiteral("TASKNAME")).AsString(), taskName)) continue;
@@ -66,11 +63,8 @@ std::vector<TaskRow> FindTaskRows(store::TdmZR& dm, const QString& taskName) {
 }
 
 std::vector<ReportLine> ReportLinesOf(store::TdmZR& dm, int taskId) {
-  data::DbfDataset& lines = dm.tblTaskReportsEng;
-  CloseAfter close(lines);
-  lines.Close();
-  lines.SetFilter(QString::fromStdString((xb::Term::Field("TASKID") == xb::Term::Int(taskId)).text()));
-  lines.Open();
+  data::OpenedFor use(dm.tblTaskReportsEng, xb::Term::Field("TASKID") == xb::Term::Int(taskId));
+  data::DbfDataset& lines = *use;
   std::vector<ReportLine> found;
   for (lines.First(); !lines.Eof(); lines.Next())
     found.push_back({lines.FieldByName(QStringLiteral("FILTERID")).AsInteger(),

@@ -11,7 +11,7 @@ class ReportRunError : public std::runtime_error {
   explicit ReportRunError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
-// A criterion (or an access filter) whose value cannot be read; names the criterion.
+// A criterion whose value cannot be read; names the criterion.
 class CriteriaError : public ReportRunError {
  public:
   using ReportRunError::ReportRunError;

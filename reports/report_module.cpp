@@ -160,8 +160,8 @@ void TdmReport::RunReport(bool show, uint8_t exportType, const QDate& from, cons
   const CriteriaRows rows(ctx_.dm.tblFilters);
   const std::optional<xb::Term> selection =
       BranchSelection({rows.List(kCritCompanies), rows.List(kCritBranches), interactive,
-                       ctx_.session.VsUserCompaniesFilter, ctx_.session.VsUserBranchesFilter});
-  ReportOptions options = ReadReportOptions(rows, interactive, ctx_.session.VsUserRevCentersFilter, options_);
+                       ctx_.session.UserCompanies, ctx_.session.UserBranches});
+  ReportOptions options = ReadReportOptions(rows, interactive, ctx_.session.UserRevCenters, options_);
 
   UnitValues& unit = ctx_.unit;
   unit.periodStart = ToDate(from);
@@ -186,10 +186,7 @@ void TdmReport::RunReport(bool show, uint8_t exportType, const QDate& from, cons
   options_ = std::move(options);
   if (ctx_.dm.tblFilters.active()) ctx_.dm.tblFilters.First();
   data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
-  branches.Close();
-  branches.SetFilter(selection ? QString::fromStdString(selection->text()) : QString());
-  branches.Open();
-  branches.First();
+  branches.Requery(selection);
   FillCompanies(interactive);
   progress.pbAll->SetTotalParts(branches.RecordCount());
 
@@ -220,18 +217,10 @@ void TdmReport::PrepareDatasets() {
 }
 
 void TdmReport::FillCompanies(bool interactive) {
-  // An interactive run lists only the companies the user may see (an empty access filter
-  // allows none); the mail engine's access filter is empty and it lists every company.
-  const QString& access = ctx_.session.VsUserCompaniesFilter;
-  const std::vector<int64_t> allowed = ParseAccessFilter(access, "CEN_NO", QStringLiteral("company"));
-  std::optional<xb::Term> filter;
-  if (!allowed.empty()) filter = xb::Term::AnyOf(xb::Term::Field("CEN_NO"), allowed);
-  else if (interactive) filter = xb::Term::Bool(false);
-
+  // An interactive run lists only the companies the user may see; an export run (the mail
+  // engine never loads rights) lists every company.
   data::DbfDataset& companies = ctx_.dm.tblCENTCNFG;
-  companies.Close();
-  companies.SetFilter(filter ? QString::fromStdString(filter->text()) : QString());
-  companies.Open();
+  companies.Requery(interactive ? ctx_.session.UserCompanies.Condition("CEN_NO") : std::nullopt);
   data::Field& cenNo = companies.FieldByName(QStringLiteral("CEN_NO"));
   data::Field& cenName = companies.FieldByName(QStringLiteral("CEN_NAME"));
   data::Field& coId = tblCompanies.FieldByName(QStringLiteral("CoID"));

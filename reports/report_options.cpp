@@ -14,11 +14,14 @@ std::optional<xb::Term> AnyOf(const char* field, const std::optional<std::vector
 
 }  // namespace
 
-std::optional<xb::Term> ReportOptions::RCFilter() const { return AnyOf("REV_CENTER", revCenters); }
+std::optional<xb::Term> ReportOptions::RCFilter() const {
+  if (revCenters && revCenters->empty()) return xb::Term::Bool(false);
+  return AnyOf("REV_CENTER", revCenters);
+}
 std::optional<xb::Term> ReportOptions::CoupDiscountFilter() const { return AnyOf("DISC_NO", couponDiscounts); }
 std::optional<xb::Term> ReportOptions::DiscountFilter() const { return AnyOf("DISC_NO", discounts); }
 
-ReportOptions ReadReportOptions(const CriteriaRows& rows, bool interactive, const QString& revCentersAccess,
+ReportOptions ReadReportOptions(const CriteriaRows& rows, bool interactive, const store::AccessList& revCentersAccess,
                                 const ReportOptions& previous) {
   ReportOptions o;
   o.ShowDetails = rows.Flag(kCritDetails);
@@ -26,11 +29,8 @@ ReportOptions ReadReportOptions(const CriteriaRows& rows, bool interactive, cons
   o.IncludeZeroChecks = rows.Flag(kCritZeroChecks);
 
   o.revCenters = rows.List(kCritRevCenters);
-  if (!o.revCenters && interactive) {
-    std::vector<int64_t> allowed = ParseAccessFilter(revCentersAccess, "REV_CENTER", QStringLiteral("revenue-centre"));
-    if (!allowed.empty()) o.revCenters = std::move(allowed);
-  }
-  if (o.revCenters && o.revCenters->empty()) o.revCenters.reset();
+  if (o.revCenters && o.revCenters->empty()) o.revCenters.reset();  // nothing ticked: all
+  if (interactive) o.revCenters = WithinRights(o.revCenters, revCentersAccess);
 
   o.couponDiscounts = rows.List(kCritCoupon);
   o.discounts = rows.List(kCritDiscount);

@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     // The console creates MailReports at start; this program stands in for it.
     QDir(folder).mkpath(QStringLiteral("MailReports"));
 
-    orv::store::TdmZR dm(folder);
+    orv::store::Common state;
+    orv::store::TdmZR dm(folder, state);
     orv::reports::TfrmProgress progress;
     orv::reports::HeadlessReportWindows windows;
     orv::reports::ProgramPaths paths = orv::reports::ProgramPaths::ForProgramFolder(folder);

@@ -7,9 +7,4 @@ int BitOf(int n) {
   return 1 << n;
 }
 
-Common& common() {
-  static Common instance;
-  return instance;
-}
-
 }  // namespace orv::store

@@ -1,10 +1,13 @@
 #pragma once
-// Session state shared by the subsystems of one running program: who is logged in, the access
-// filters that limit what that user may report, the lists with their bit masks, and the flag
-// that start-up has finished. Plain data; both programs hold one instance (the mail engine
-// never writes it, so its filters stay empty and the flag stays false).
+// Session state shared by the subsystems of one running program: who is logged in, the rights
+// that limit what that user may report, the lists with their bit masks, and the flag that
+// start-up has finished. Plain data; each program's main owns one instance and hands it to the
+// parts that use it. The mail engine never writes it: its rights stay "no list loaded" (no
+// limit) and the flag stays false.
 #include <QString>
 #include <vector>
+
+#include "store/access_list.h"
 
 namespace orv::store {
 
@@ -37,17 +40,20 @@ int BitOf(int n);
 struct Common {
   int ViCurrentUserID = 0;
   int ViCurrentUserLevel = 0;
-  QString VsUserCompaniesFilter;
-  QString VsUserBranchesFilter;
-  QString VsUserRevCentersFilter;
+  // The user's rights by CEN_NO, EST_NO and REV_CENTER. All() until rights are loaded.
+  AccessList UserCompanies = AccessList::All();
+  AccessList UserBranches = AccessList::All();
+  AccessList UserRevCenters = AccessList::All();
   std::vector<TCompanyMember> VarrCompanies;
   std::vector<TBranchMember> VarrBranches;
   std::vector<TRevCenterMember> VarrRevCenters;
   std::vector<TRecipient> VarrRecipients;
   bool VbSystemStarted = false;
-};
 
-// The one instance of the running program.
-Common& common();
+  // The rights as xBase filter text, for the places that need text (AccessList::FilterText).
+  QString VsUserCompaniesFilter() const { return UserCompanies.FilterText("CEN_NO"); }
+  QString VsUserBranchesFilter() const { return UserBranches.FilterText("EST_NO"); }
+  QString VsUserRevCentersFilter() const { return UserRevCenters.FilterText("REV_CENTER"); }
+};
 
 }  // namespace orv::store

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "data/table_use.h"
 #include "store/dm_zr.h"
 #include "store/error.h"
 #include "store/smtp_secret.h"
@@ -103,21 +104,11 @@ void AppendBuiltInUser(data::DbfDataset& agents, int id, const QString& name, co
 // The pack of an existing ESTBCONFIG.DBF. While the other program has the table open the pack
 // waits for the next start; start-up goes on. Other errors pass with the engine's own text.
 void PackESTBCONFIG(TdmZR& dm) {
-  data::DbfDataset& h = dm.tblESTBCONFIG;
-  h.Close();
-  h.SetOpenMode(data::OpenMode::Exclusive);
   try {
-    h.Open();
-    h.Pack();
+    data::PackExclusive(dm.tblESTBCONFIG);
   } catch (const xb::LockError& e) {
     qWarning("ESTBCONFIG.DBF not packed at this start: %s", e.what());
-  } catch (...) {
-    h.Close();
-    h.SetOpenMode(data::OpenMode::Shared);
-    throw;
   }
-  h.Close();
-  h.SetOpenMode(data::OpenMode::Shared);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "store/dm_zr.h"
 
+#include "data/table_use.h"
 #include "store/smtp_secret.h"
 #include "xbase/builder.h"
 
@@ -8,8 +9,6 @@ namespace orv::store {
 using data::DbfDataset;
 using data::FieldType;
 using data::OpenMode;
-
-TdmZR* dmZR = nullptr;
 
 namespace {
 
@@ -40,21 +39,10 @@ void DeclareRecipientFields(DbfDataset& h) {
   h.DeclareField(QStringLiteral("EMAIL"), FieldType::String, 80);
 }
 
-// Closes `handle` when the scope ends, also on error.
-class CloseAfter {
- public:
-  explicit CloseAfter(DbfDataset& handle) : handle_(handle) {}
-  ~CloseAfter() { handle_.Close(); }
-  CloseAfter(const CloseAfter&) = delete;
-  CloseAfter& operator=(const CloseAfter&) = delete;
-
- private:
-  DbfDataset& handle_;
-};
-
 }  // namespace
 
-TdmZR::TdmZR(const QString& programFolder) : TdmZR(programFolder, common(), Settings::Load(programFolder)) {}
+TdmZR::TdmZR(const QString& programFolder, Common& sessionState)
+    : TdmZR(programFolder, sessionState, Settings::Load(programFolder)) {}
 
 TdmZR::TdmZR(const QString& programFolder, Common& sessionState, Settings programSettings)
     : settings(std::move(programSettings)),
@@ -114,12 +102,9 @@ TdmZR::TdmZR(const QString& programFolder, Common& sessionState, Settings progra
   tblFilters.AddField(QStringLiteral("FilterName"), FieldType::String, 20);
   tblFilters.AddField(QStringLiteral("Filter"), FieldType::String, 512);
   tblFilters.CreateDataSet();
-  dmZR = this;
 }
 
-TdmZR::~TdmZR() {
-  if (dmZR == this) dmZR = nullptr;
-}
+TdmZR::~TdmZR() = default;
 
 void TdmZR::SetUpHandles() {
   Point(tblESTBCNFG, "dbZR", "ESTBCNFG.DBF", OpenMode::ReadOnly);
@@ -169,24 +154,12 @@ void TdmZR::SetUpHandles() {
   Point(tblFiltersDetailEng, "dbZRKQ", "FiltersDetail");
 }
 
-int TdmZR::GetTaskCount() {
-  CloseAfter close(tblGetTaskCount);
-  tblGetTaskCount.Open();
-  return tblGetTaskCount.RecordCount();
-}
+int TdmZR::GetTaskCount() { return data::OpenedFor(tblGetTaskCount, std::nullopt)->RecordCount(); }
 
-int TdmZR::GetFilterCount() {
-  CloseAfter close(tblGetFilterCount);
-  tblGetFilterCount.Open();
-  return tblGetFilterCount.RecordCount();
-}
+int TdmZR::GetFilterCount() { return data::OpenedFor(tblGetFilterCount, std::nullopt)->RecordCount(); }
 
 bool TdmZR::IsSecLevelAssigned(int level) {
-  CloseAfter close(tblcheckSecLevelAssigned);
-  tblcheckSecLevelAssigned.Close();
-  tblcheckSecLevelAssigned.SetFilter(QString::fromStdString((xb::Term::Field("LEVEL") == xb::Term::Int(level)).text()));
-  tblcheckSecLevelAssigned.Open();
-  return tblcheckSecLevelAssigned.RecordCount() > 0;
+  return data::OpenedFor(tblcheckSecLevelAssigned, xb::Term::Field("LEVEL") == xb::Term::Int(level))->RecordCount() > 0;
 }
 
 QString TdmZR::SmtpPassword() const { return ReadSmtpPassword(SmtpSecretPath(dbZRKQ)); }

@@ -28,16 +28,17 @@ class TdmZR {
  public:
   // DataModuleCreate: points dbZR at `programFolder` and dbZRKQ at `programFolder`/KQDB, sets up
   // every handle, its fields and events, and creates tblFilters empty and active. Uses the
-  // program's session state common() and the settings of `programFolder`/orvenstar.ini.
-  explicit TdmZR(const QString& programFolder);
-  // The same with the session state and settings given (tests, tools).
+  // session state `state` (which must outlive this module) and the settings of
+  // `programFolder`/orvenstar.ini.
+  TdmZR(const QString& programFolder, Common& state);
+  // The same with the settings given (tests, tools).
   TdmZR(const QString& programFolder, Common& state, Settings settings);
   ~TdmZR();
   TdmZR(const TdmZR&) = delete;
   TdmZR& operator=(const TdmZR&) = delete;
 
   const Settings settings;
-  Common& state;  // the session state the events read (VbSystemStarted)
+  Common& state;  // the session state: the events read VbSystemStarted, LoadUserRights fills the rights
 
   data::Session session;
   data::Database& dbZR;    // headquarters folder
@@ -95,8 +96,8 @@ class TdmZR {
   void WireRecipientEvents();
   void WireTaskAndFilterEvents();
   void WireOtherEvents();
-  // Packs the handle's file after a delete (see the rules above); `reopenAll` opens the handle
-  // and every copy afterwards, otherwise only those that were open.
+  // Packs the handle's file after a delete (see the rules above) with data::PackExclusive;
+  // `reopenAll` opens the handle and every copy afterwards, otherwise only those that were open.
   void PackAfterDelete(const PackPlan& plan, bool reopenAll);
   // 1 + the highest ID in the handle's file and the highest value of each referring (file, field)
   // of dbZRKQ, rows marked deleted included; throws StoreError `tooMany` past `limit`.
@@ -105,8 +106,5 @@ class TdmZR {
 
   std::vector<PackPlan> pendingPacks_;
 };
-
-// The program's instance (set by the constructor, cleared by the destructor).
-extern TdmZR* dmZR;
 
 }  // namespace orv::store

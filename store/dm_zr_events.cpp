@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <algorithm>
 
+#include "data/table_use.h"
 #include "store/dm_zr.h"
 #include "store/error.h"
 #include "store/field_limits.h"
@@ -17,7 +18,6 @@ using data::Dataset;
 using data::DatasetState;
 using data::DbfDataset;
 using data::Field;
-using data::OpenMode;
 
 namespace {
 
@@ -233,25 +233,16 @@ void TdmZR::PackAfterDelete(const PackPlan& plan, bool reopenAll) {
                         pendingPacks_.end());
   };
   try {
-    handle.Close();
-    handle.SetOpenMode(OpenMode::Exclusive);
-    handle.Open();
-    handle.Pack();
-    handle.Close();
-    handle.SetOpenMode(OpenMode::Shared);
+    data::PackExclusive(handle);
   } catch (const xb::LockError& e) {
     // The other program has the file open. The row stays marked deleted (hidden from every
     // handle and still counted for new IDs); the pack runs at the next chance.
-    handle.Close();
-    handle.SetOpenMode(OpenMode::Shared);
     reopen();
     forget();
     pendingPacks_.push_back(plan);
     qWarning("Pack of %s deferred: %s", qPrintable(handle.tableName()), e.what());
     return;
   } catch (...) {
-    handle.Close();
-    handle.SetOpenMode(OpenMode::Shared);
     reopen();
     throw;
   }

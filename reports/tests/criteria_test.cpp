@@ -1,9 +1,11 @@
 // Criteria rows into the branch selection and the options: the selection table runs every
 // query on a small branch table (and, for the documented examples, checks that the documented
-// expression text selects the same branches); the options table covers flags, lists, the
-// access-filter fallback and the malformed or cut values that must be refused.
+// expression text selects the same branches); the options table covers flags, lists and the
+// malformed or cut values that must be refused; the revenue centres get one table of the
+// user's rights by row by kind of run.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,46 +69,47 @@ class BranchTable {
 
 const std::set<int> kAll{1, 2, 3, 4, 5, 6, 7};
 
+using store::AccessList;
+
 struct SelectionCase {
   const char* what;
   Rows rows{};
   bool interactive;
-  QString companiesAccess, branchesAccess;
+  AccessList companiesAccess, branchesAccess;
   std::set<int> expected;
   const char* documented = nullptr;  // the documented expression for this case, when there is one
   const char* error = nullptr;       // a CriteriaError naming this text instead
 };
 
 TEST(BranchSelection, CriteriaAndRightsSelectTheBranches) {
-  const QString allCompanies = QStringLiteral("CEN_NO = 1 OR CEN_NO = 2 OR CEN_NO = 4");
-  const QString allBranches =
-      QStringLiteral("EST_NO = 1 OR EST_NO = 2 OR EST_NO = 3 OR EST_NO = 4 OR EST_NO = 5 OR EST_NO = 6 OR EST_NO = 7");
+  const AccessList all = AccessList::All(), none = AccessList::None();
   const std::vector<SelectionCase> cases = {
-      {"companies and branches", {{"Companies:", "1,4"}, {"Branches:", "3,5"}}, false, {}, {}, {3, 5},
+      {"companies and branches", {{"Companies:", "1,4"}, {"Branches:", "3,5"}}, false, all, all, {3, 5},
        "((CEN_NO = 1) OR (CEN_NO = 4)) AND ((EST_NO = 3) OR (EST_NO = 5))"},
-      {"one company and branches", {{"Companies:", "1"}, {"Branches:", "3,5"}}, false, {}, {}, {3},
+      {"one company and branches", {{"Companies:", "1"}, {"Branches:", "3,5"}}, false, all, all, {3},
        "((CEN_NO = 1)) AND ((EST_NO = 3) OR (EST_NO = 5))"},
-      {"branches only", {{"Branches:", "3,5"}}, false, {}, {}, {3, 5}, "(EST_NO = 3) OR (EST_NO = 5)"},
-      {"companies only", {{"Companies:", "1,4"}}, false, {}, {}, {1, 2, 3, 5, 7}, "((CEN_NO = 1) OR (CEN_NO = 4))"},
-      {"both rows empty: every branch", {{"Companies:", ""}, {"Branches:", ""}}, false, {}, {}, kAll},
-      {"no rows on an export run: every branch", {}, false, {}, {}, kAll},
-      {"export run ignores access filters", {}, false, QStringLiteral("CEN_NO = 2"), QStringLiteral("EST_NO = 3"), kAll},
-      {"interactive, rows missing: the user's rights", {}, true, QStringLiteral("CEN_NO = 1"),
-       QStringLiteral("EST_NO = 1 OR EST_NO = 2 OR EST_NO = 4"), {1, 2}},
+      {"branches only", {{"Branches:", "3,5"}}, false, all, all, {3, 5}, "(EST_NO = 3) OR (EST_NO = 5)"},
+      {"companies only", {{"Companies:", "1,4"}}, false, all, all, {1, 2, 3, 5, 7}, "((CEN_NO = 1) OR (CEN_NO = 4))"},
+      {"both rows empty: every branch", {{"Companies:", ""}, {"Branches:", ""}}, false, all, all, kAll},
+      {"no rows on an export run: every branch", {}, false, all, all, kAll},
+      {"export run ignores the rights", {}, false, AccessList::Only({2}), AccessList::Only({3}), kAll},
+      {"export run ignores empty rights", {{"Branches:", "3"}}, false, none, none, {3}},
+      {"interactive, rows missing: the user's rights", {}, true, AccessList::Only({1}), AccessList::Only({1, 2, 4}), {1, 2}},
       {"interactive, rows empty: the user's rights", {{"Companies:", ""}, {"Branches:", ""}}, true,
-       QStringLiteral("CEN_NO = 1 OR CEN_NO = 4"), QStringLiteral("(EST_NO = 2 OR EST_NO = 6 OR EST_NO = 7)"), {2, 7}},
-      {"interactive without company rights: nothing", {}, true, {}, QStringLiteral("EST_NO = 1"), {}},
-      {"interactive without branch rights: nothing", {{"Companies:", "1"}}, true, QStringLiteral("CEN_NO = 1"), {}, {}},
-      {"interactive with all rights: the rows", {{"Companies:", "1,4"}, {"Branches:", "3,5"}}, true, allCompanies,
-       allBranches, {3, 5}, "((CEN_NO = 1) OR (CEN_NO = 4)) AND ((EST_NO = 3) OR (EST_NO = 5))"},
-      {"interactive rows beyond the rights are cut", {{"Companies:", "1,2"}}, true, QStringLiteral("CEN_NO = 2"),
-       allBranches, {4, 6}},
-      {"malformed company list", {{"Companies:", "1,x"}}, false, {}, {}, {}, nullptr, "Companies:"},
-      {"empty entry in a branch list", {{"Branches:", "3,,5"}}, false, {}, {}, {}, nullptr, "Branches:"},
-      {"a sign is no part of a list", {{"Branches:", "-3"}}, false, {}, {}, {}, nullptr, "Branches:"},
-      {"an expression is no list", {{"Companies:", "1) OR (1=1"}}, false, {}, {}, {}, nullptr, "Companies:"},
-      {"malformed access filter", {}, true, QStringLiteral("CEN_NO = 1 OR 1 = 1"), allBranches, {}, nullptr,
-       "company access filter"},
+       AccessList::Only({1, 4}), AccessList::Only({2, 6, 7}), {2, 7}},
+      {"interactive, rights not loaded: the rows", {{"Companies:", "1,4"}, {"Branches:", "3,5"}}, true, all, all, {3, 5},
+       "((CEN_NO = 1) OR (CEN_NO = 4)) AND ((EST_NO = 3) OR (EST_NO = 5))"},
+      {"interactive, rights not loaded, no rows: every branch", {}, true, all, all, kAll},
+      {"interactive, branch rights not loaded", {}, true, AccessList::Only({2}), all, {4, 6}},
+      {"interactive, empty company rights: nothing", {}, true, none, all, {}},
+      {"interactive, empty branch rights: nothing", {{"Companies:", "1"}}, true, all, none, {}},
+      {"interactive, empty rights, rows empty: nothing", {{"Companies:", ""}, {"Branches:", ""}}, true, none, none, {}},
+      {"interactive rows beyond the rights are cut", {{"Companies:", "1,2"}}, true, AccessList::Only({2}), all, {4, 6}},
+      {"interactive rows wholly outside the rights: nothing", {{"Branches:", "5"}}, true, all, AccessList::Only({1, 2}), {}},
+      {"malformed company list", {{"Companies:", "1,x"}}, false, all, all, {}, nullptr, "Companies:"},
+      {"empty entry in a branch list", {{"Branches:", "3,,5"}}, false, all, all, {}, nullptr, "Branches:"},
+      {"a sign is no part of a list", {{"Branches:", "-3"}}, false, all, all, {}, nullptr, "Branches:"},
+      {"an expression is no list", {{"Companies:", "1) OR (1=1"}}, false, all, all, {}, nullptr, "Companies:"},
   };
   const BranchTable table;
   for (const SelectionCase& c : cases) {
@@ -163,7 +166,7 @@ struct OptionsCase {
   const char* what;
   Rows rows{};
   bool interactive = false;
-  QString revCentersAccess{};
+  AccessList revCentersAccess = AccessList::All();
   bool details = false, open = false, zero = false;
   const char* rcFilter = nullptr;  // expected RCFilter text; nullptr: none
   const char* discountFilter = nullptr;
@@ -187,15 +190,7 @@ TEST(ReportOptions, CriteriaRowsGiveTheOptions) {
       {.what = "flag names are matched exactly", .rows = {{"details:", "True"}, {"Zero Checks:", "True"}}},
       {.what = "one revenue centre", .rows = {{"Revenue Centers:", "7"}}, .rcFilter = "(REV_CENTER = 7)"},
       {.what = "revenue centres", .rows = {{"Revenue Centers:", "2,5"}}, .rcFilter = "(REV_CENTER = 2 OR REV_CENTER = 5)"},
-      {.what = "empty revenue centres: all", .rows = {{"Revenue Centers:", ""}}, .interactive = true,
-       .revCentersAccess = QStringLiteral("REV_CENTER = 1")},
-      {.what = "interactive without the row: the user's revenue centres", .interactive = true,
-       .revCentersAccess = QStringLiteral("REV_CENTER = 1 OR REV_CENTER = 3"),
-       .rcFilter = "(REV_CENTER = 1 OR REV_CENTER = 3)"},
-      {.what = "interactive with the row: the row", .rows = {{"Revenue Centers:", "4"}}, .interactive = true,
-       .revCentersAccess = QStringLiteral("REV_CENTER = 1"), .rcFilter = "(REV_CENTER = 4)"},
-      {.what = "export run without the row: all", .revCentersAccess = QStringLiteral("REV_CENTER = 1")},
-      {.what = "interactive without revenue-centre rights: all", .interactive = true},
+      {.what = "empty revenue centres: all", .rows = {{"Revenue Centers:", ""}}},
       {.what = "discounts", .rows = {{"Discount Disc:", "1,3"}}, .discountFilter = "(DISC_NO = 1 OR DISC_NO = 3)",
        .discountCommaText = QStringLiteral("1,3")},
       {.what = "coupons", .rows = {{"Coupon Disc:", "101"}}, .couponFilter = "(DISC_NO = 101)"},
@@ -204,8 +199,6 @@ TEST(ReportOptions, CriteriaRowsGiveTheOptions) {
       {.what = "malformed revenue centres", .rows = {{"Revenue Centers:", "2;5"}}, .error = "Revenue Centers:"},
       {.what = "malformed discounts", .rows = {{"Discount Disc:", "1,,3"}}, .error = "Discount Disc:"},
       {.what = "malformed coupons", .rows = {{"Coupon Disc:", "COUPON"}}, .error = "Coupon Disc:"},
-      {.what = "malformed revenue-centre rights", .interactive = true,
-       .revCentersAccess = QStringLiteral("REV_CENTER > 0"), .error = "revenue-centre access filter"},
   };
   ReportOptions previous;
   previous.StartTime = QStringLiteral("11:00 PM");
@@ -231,6 +224,80 @@ TEST(ReportOptions, CriteriaRowsGiveTheOptions) {
     EXPECT_EQ(o.DiscountFilterCommaText, c.discountCommaText);
     EXPECT_EQ(text(o.CoupDiscountFilter()), c.couponFilter ? c.couponFilter : "(none)");
     EXPECT_EQ(o.StartTime, c.startTime);
+  }
+}
+
+// The revenue centres a run reads, for every combination of the user's rights, the "Revenue
+// Centers:" row and the kind of run. Each expected term is also run against a small REVCENT
+// table, so "selects nothing" is checked on data and not only as text.
+TEST(ReportOptions, RevenueCentresStayWithinTheRights) {
+  struct Rights {
+    const char* name;
+    AccessList list;
+  };
+  struct Row {
+    const char* name;
+    std::optional<QString> value;
+  };
+  const std::vector<Rights> rights = {
+      {"not loaded", AccessList::All()}, {"empty", AccessList::None()}, {"{1,3}", AccessList::Only({1, 3})}};
+  const std::vector<Row> rowsOf = {{"missing", std::nullopt}, {"empty", QString()}, {"{1}", QStringLiteral("1")},
+                                   {"{1,2}", QStringLiteral("1,2")}, {"{5}", QStringLiteral("5")}};
+  constexpr const char* kAllRc = "(all)";
+  constexpr const char* kNothing = "(nothing)";
+  // expected[rights][row]: interactive run; an export run always gives the row alone.
+  const char* const interactive[3][5] = {
+      {kAllRc, kAllRc, "(REV_CENTER = 1)", "(REV_CENTER = 1 OR REV_CENTER = 2)", "(REV_CENTER = 5)"},
+      {kNothing, kNothing, kNothing, kNothing, kNothing},
+      {"(REV_CENTER = 1 OR REV_CENTER = 3)", "(REV_CENTER = 1 OR REV_CENTER = 3)", "(REV_CENTER = 1)",
+       "(REV_CENTER = 1)", kNothing},
+  };
+  const char* const exportRun[5] = {kAllRc, kAllRc, "(REV_CENTER = 1)", "(REV_CENTER = 1 OR REV_CENTER = 2)",
+                                    "(REV_CENTER = 5)"};
+  const std::map<std::string, std::set<int>> selects = {{kAllRc, {1, 2, 3, 4, 5}},
+                                                        {kNothing, {}},
+                                                        {"(REV_CENTER = 1)", {1}},
+                                                        {"(REV_CENTER = 5)", {5}},
+                                                        {"(REV_CENTER = 1 OR REV_CENTER = 2)", {1, 2}},
+                                                        {"(REV_CENTER = 1 OR REV_CENTER = 3)", {1, 3}}};
+
+  // REVCENT.DBF with the revenue centres 1 to 5.
+  testsupport::TempFolder dir;
+  const std::filesystem::path file = dir / "REVCENT.DBF";
+  xb::Table::Create(file, {{"REV_CENTER", xb::FieldType::Numeric, 4}});
+  {
+    auto t = xb::Table::Open(file, xb::OpenMode::Shared);
+    for (int rc = 1; rc <= 5; ++rc) {
+      xb::RecordBuffer r = t->NewRecord();
+      r.SetInteger(0, rc);
+      t->Append(r);
+    }
+  }
+  auto centresOf = [&](const std::optional<xb::Term>& term) {
+    auto t = xb::Table::Open(file, xb::OpenMode::ReadOnly);
+    xb::Query q(*t, term ? term->text() : std::string());
+    std::set<int> out;
+    for (q.First(); !q.Eof(); q.Next()) out.insert(*q.GetInt32("REV_CENTER"));
+    return out;
+  };
+
+  for (size_t r = 0; r < rights.size(); ++r) {
+    for (size_t w = 0; w < rowsOf.size(); ++w) {
+      for (bool isInteractive : {true, false}) {
+        SCOPED_TRACE(std::string("rights ") + rights[r].name + ", row " + rowsOf[w].name +
+                     (isInteractive ? ", interactive" : ", export"));
+        Rows values;
+        if (rowsOf[w].value) values.push_back({QStringLiteral("Revenue Centers:"), *rowsOf[w].value});
+        CriteriaTable t(values);
+        const ReportOptions o = ReadReportOptions(CriteriaRows(t.rows), isInteractive, rights[r].list, ReportOptions{});
+        const std::optional<xb::Term> term = o.RCFilter();
+        const std::string expected = isInteractive ? interactive[r][w] : exportRun[w];
+        std::string got = term ? term->text() : kAllRc;
+        if (got == ".F.") got = kNothing;
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(centresOf(term), selects.at(expected));
+      }
+    }
   }
 }
 

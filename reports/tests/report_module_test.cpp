@@ -157,8 +157,8 @@ TEST(ReportModules, InteractiveRunsStayWithinTheUsersRights) {
   TdmReport& m = p.BranchSales();
   // The console writes no "Companies:" / "Branches:" rows for a user without those rights.
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
-  p.state.VsUserCompaniesFilter = QStringLiteral("CEN_NO = 1");
-  p.state.VsUserBranchesFilter = QStringLiteral("EST_NO = 1 OR EST_NO = 2 OR EST_NO = 3");
+  p.state.UserCompanies = store::AccessList::Only({1});
+  p.state.UserBranches = store::AccessList::Only({1, 2, 3});
   m.DisplayReport(true, 1, kFromTime, kToTime, {});
   EXPECT_EQ(BranchIds(m), (std::set<int>{1, 2}));  // branch 3 belongs to company 2
   EXPECT_EQ(m.tblCompanies.RecordCount(), 1);
@@ -172,16 +172,24 @@ TEST(ReportModules, InteractiveRunsStayWithinTheUsersRights) {
   m.DisplayReport(true, 1, kFromTime, kToTime, {});
   EXPECT_EQ(BranchIds(m), (std::set<int>{1, 2}));
 
-  // No rights at all: no branch.
-  p.state.VsUserCompaniesFilter.clear();
-  p.state.VsUserBranchesFilter.clear();
+  // Empty rights: no branch and no company.
+  p.state.UserCompanies = store::AccessList::None();
+  p.state.UserBranches = store::AccessList::None();
   p.SetCriteria({});
   m.DisplayReport(true, 1, kFromTime, kToTime, {});
   EXPECT_TRUE(BranchIds(m).empty());
+  EXPECT_EQ(m.tblCompanies.RecordCount(), 0);
   EXPECT_EQ(p.windows.previews.size(), 3u);
 
-  // The mail engine's run (access filters empty) reports every branch.
+  // An export run ignores the rights and reports every branch and company.
   m.DisplayReport(false, 2, kFromTime, kToTime, {});
+  EXPECT_EQ(BranchIds(m).size(), 6u);
+  EXPECT_EQ(m.tblCompanies.RecordCount(), 2);
+
+  // Rights not loaded (the administrator): an interactive run is not limited either.
+  p.state.UserCompanies = store::AccessList::All();
+  p.state.UserBranches = store::AccessList::All();
+  m.DisplayReport(true, 1, kFromTime, kToTime, {});
   EXPECT_EQ(BranchIds(m).size(), 6u);
   EXPECT_EQ(m.tblCompanies.RecordCount(), 2);
 }
@@ -189,8 +197,8 @@ TEST(ReportModules, InteractiveRunsStayWithinTheUsersRights) {
 TEST(ReportModules, PreviewShowsDetailRowsUnderTheirBranch) {
   Program p(SmallChain());
   TdmReport& m = p.BranchSales();
-  p.state.VsUserCompaniesFilter = QStringLiteral("CEN_NO = 1 OR CEN_NO = 2");
-  p.state.VsUserBranchesFilter = QStringLiteral("EST_NO = 1 OR EST_NO = 2 OR EST_NO = 3 OR EST_NO = 4");
+  p.state.UserCompanies = store::AccessList::Only({1, 2});
+  p.state.UserBranches = store::AccessList::Only({1, 2, 3, 4});
   p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}, {kCritDetails, "True"}});
   m.DisplayReport(true, 1, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2016, 11, 30), QTime()), {});
   EXPECT_TRUE(p.windows.previewOutline);  // the outline shows with details
@@ -222,8 +230,8 @@ TEST(ReportModules, PreviewShowsDetailRowsUnderTheirBranch) {
 
 TEST(ReportModules, MissingTemplateWarnsOnAnInteractiveRun) {
   Program p(SmallChain(), /*withTemplates=*/false);
-  p.state.VsUserCompaniesFilter = QStringLiteral("CEN_NO = 1");
-  p.state.VsUserBranchesFilter = QStringLiteral("EST_NO = 1");
+  p.state.UserCompanies = store::AccessList::Only({1});
+  p.state.UserBranches = store::AccessList::Only({1});
   p.SetCriteria({});
   EXPECT_FALSE(p.BranchSales().templateProblem().isEmpty());
   p.BranchSales().DisplayReport(true, 1, kFromTime, kToTime, {});

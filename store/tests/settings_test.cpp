@@ -73,7 +73,10 @@ TEST(Common, BitOfGivesASingleBitUpTo30) {
   Common fresh;
   EXPECT_EQ(fresh.ViCurrentUserID, 0);
   EXPECT_FALSE(fresh.VbSystemStarted);
-  EXPECT_TRUE(fresh.VsUserCompaniesFilter.isEmpty() && fresh.VarrRecipients.empty());
+  EXPECT_TRUE(fresh.VarrRecipients.empty());
+  // Rights not loaded limit nothing (the mail engine never loads them).
+  for (const AccessList* l : {&fresh.UserCompanies, &fresh.UserBranches, &fresh.UserRevCenters}) EXPECT_TRUE(l->all());
+  EXPECT_EQ(fresh.VsUserCompaniesFilter(), QString());
 }
 
 }  // namespace
