@@ -9,15 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 
-#include "reports/criteria.h"
-#include "reports/progress_window.h"
-#include "reports/report_context.h"
-#include "reports/report_modules.h"
-#include "reports/report_windows.h"
-#include "store/dm_zr.h"
+#include "reports/program_runtime.h"
 #include "tools/chain/chain.h"
 #include "xbase/names.h"
 #include "xbase/query.h"
@@ -70,25 +65,19 @@ struct Result {
 Result Measure(const fs::path& chain, const QString& templates, int runs) {
   const QString folder = QString::fromStdString(chain.string());
   QDir(folder).mkpath(QStringLiteral("MailReports"));
-  orv::store::Common state;
-  orv::store::TdmZR dm(folder, state, orv::store::Settings{});
-  r::TfrmProgress progress;
-  r::HeadlessReportWindows windows;
-  r::ProgramPaths paths = r::ProgramPaths::ForProgramFolder(folder);
-  paths.templates = templates;
-  r::ReportContext ctx{dm, state, progress, windows, paths};
-  r::ReportModules modules(ctx);
-  r::TdmReport& report = modules.Module(1);
+  r::RuntimeOptions options;
+  options.templates = templates;
+  options.settings = orv::store::Settings{};
+  r::ProgramRuntime runtime(folder, std::move(options));
+  r::TdmReport& report = runtime.Module(1);
   if (!report.templateProblem().isEmpty()) std::fprintf(stderr, "%s\n", report.templateProblem().toLocal8Bit().constData());
 
-  dm.tblFilters.EmptyDataSet();
-  for (auto [name, value] : {std::pair{r::kCritDate, "01/01/2017 - 31/12/2017"}, {r::kCritZeroChecks, "False"}}) {
-    dm.tblFilters.Append();
-    dm.tblFilters.FieldByName(QStringLiteral("FilterName")).SetAsString(QString::fromLatin1(name));
-    dm.tblFilters.FieldByName(QStringLiteral("Filter")).SetAsString(QString::fromLatin1(value));
-    dm.tblFilters.Post();
-  }
-  const QDateTime from(QDate(2017, 1, 1), QTime(0, 0)), to(QDate(2017, 12, 31), QTime(23, 59, 59, 999));
+  const QDate first(2017, 1, 1), last(2017, 12, 31);
+  r::CriteriaWriter criteria = runtime.Criteria();
+  criteria.Clear();
+  criteria.AddPeriod(first, last);
+  criteria.AddFlag(QLatin1String(r::kCritZeroChecks), false);
+  const QDateTime from(first, QTime(0, 0)), to(last, QTime(23, 59, 59, 999));
 
   Result res;
   res.records = SalesRecords(chain);
@@ -112,7 +101,7 @@ Result Measure(const fs::path& chain, const QString& templates, int runs) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   const int checksPerDay = argc > 1 ? std::atoi(argv[1]) : 270;
   const std::string prefix = argc > 2 ? argv[2] : "/tmp/orv-branch-sales";
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;

@@ -9,11 +9,7 @@
 
 #include "engine/reports_engine_form.h"
 #include "reports/headless.h"
-#include "reports/progress_window.h"
-#include "reports/report_context.h"
-#include "reports/report_modules.h"
-#include "reports/report_windows.h"
-#include "store/dm_zr.h"
+#include "reports/program_runtime.h"
 
 namespace {
 
@@ -34,26 +30,18 @@ int main(int argc, char** argv) {
 
   orv::engine::TReportsEngineForm form(programFolder, QCoreApplication::arguments().mid(1), QDate::currentDate(),
                                        Progress);
-  orv::reports::TfrmProgress progress(&form);
   int status = 0;
   try {
-    orv::store::Common state;
-    std::unique_ptr<orv::store::TdmZR> dm;
-    std::unique_ptr<orv::reports::ReportContext> ctx;
-    orv::reports::HeadlessReportWindows windows;
-    std::unique_ptr<orv::reports::ReportModules> modules;
+    std::unique_ptr<orv::reports::ProgramRuntime> runtime;
     try {
-      dm = std::make_unique<orv::store::TdmZR>(programFolder, state);
-      ctx = std::make_unique<orv::reports::ReportContext>(orv::reports::ReportContext{
-          *dm, dm->state, progress, windows, orv::reports::ProgramPaths::ForProgramFolder(programFolder)});
-      modules = std::make_unique<orv::reports::ReportModules>(*ctx);
+      runtime = std::make_unique<orv::reports::ProgramRuntime>(programFolder);
     } catch (const std::exception& e) {
       // Start-up failed (an unreadable orvenstar.ini, say): recorded like any failed run.
       form.ParseCommandLine();
       form.RecordError(QString::fromUtf8(e.what()));
       status = kRunFailed;
     }
-    if (modules && !form.SendReport(*ctx, *modules)) status = kRunFailed;
+    if (runtime && !form.SendReport(runtime->context(), runtime->modules())) status = kRunFailed;
   } catch (const std::exception& e) {
     Progress(QStringLiteral("error: %1").arg(QString::fromUtf8(e.what())));
     status = kNoErrorFile;

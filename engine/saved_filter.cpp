@@ -2,6 +2,7 @@
 
 #include "data/table_use.h"
 #include "engine/engine_error.h"
+#include "reports/criteria.h"
 #include "store/dm_zr.h"
 #include "xbase/builder.h"
 
@@ -14,9 +15,8 @@ xb::Term IdIs(int id) { return xb::Term::Field("ID") == xb::Term::Int(id); }
 }  // namespace
 
 SavedFilter ReplaySavedFilter(store::TdmZR& dm, int filterId) {
-  data::MemDataset& criteria = dm.tblFilters;
-  if (!criteria.active()) criteria.CreateDataSet();
-  criteria.EmptyDataSet();
+  reports::CriteriaWriter criteria(dm.tblFilters);
+  criteria.Clear();
 
   SavedFilter saved;
   data::OpenedFor use(dm.tblFilterMasterEng, IdIs(filterId));
@@ -29,15 +29,10 @@ SavedFilter ReplaySavedFilter(store::TdmZR& dm, int filterId) {
   data::DbfDataset& detail = *useDetail;
   data::Field& name = detail.FieldByName(QStringLiteral("FILTERNAME"));
   data::Field& value = detail.FieldByName(QStringLiteral("FILTERVALU"));
-  data::Field& critName = criteria.FieldByName(QStringLiteral("FilterName"));
-  data::Field& critValue = criteria.FieldByName(QStringLiteral("Filter"));
   for (; !detail.Eof(); detail.Next()) {
     const QString n = name.AsString();
     const QString v = value.AsString();
-    criteria.Append();
-    critName.SetAsString(n);
-    critValue.SetAsString(v);
-    criteria.Post();
+    criteria.AddText(n, v);
     ++saved.criteria;
     if (n == QLatin1String(kCritRangeCode)) saved.codes.range = ReadRangeCode(n, v);
     else if (n == QLatin1String(kCritRangeCode2)) saved.codes.range2 = ReadRangeCode(n, v);

@@ -12,7 +12,6 @@
 #include "engine/saved_filter.h"
 #include "mail/smtp_client.h"
 #include "reports/criteria.h"
-#include "reports/criteria_dates.h"
 #include "reports/export_file.h"
 #include "reports/report_context.h"
 #include "reports/report_modules.h"
@@ -27,14 +26,6 @@ constexpr int kItemSalesComparisonKey = 512;  // the one report with a second pe
 
 QDateTime Start(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 QDateTime End(const Period& p) { return QDateTime(p.to, QTime::fromMSecsSinceStartOfDay(p.toMillis)); }
-
-// Sets the value of the criterion named exactly `name`, when there is one.
-void RewriteCriterion(data::MemDataset& criteria, const char* name, const QString& value) {
-  if (!criteria.Locate(QStringLiteral("FilterName"), {QString::fromLatin1(name)})) return;
-  criteria.Edit();
-  criteria.FieldByName(QStringLiteral("Filter")).SetAsString(value);
-  criteria.Post();
-}
 
 QString ExportTypeName(uint8_t type) { return type == reports::kExportPdf ? QStringLiteral("PDF") : QStringLiteral("spreadsheet"); }
 
@@ -81,8 +72,9 @@ QString ExportReportLine(MailingContext& ctx, const ReportLine& line, uint8_t ex
   if (saved.reportKey == kItemSalesComparisonKey)
     second = SecondPeriod(saved.codes, rows.Value(QLatin1String(reports::kCritDate2)), ctx.today);
   // The templates print these rows: they must show the period actually reported.
-  RewriteCriterion(dm.tblFilters, reports::kCritDate, reports::CriteriaDateText(first.from, first.to));
-  if (second) RewriteCriterion(dm.tblFilters, reports::kCritDate2, reports::CriteriaDateText(second->from, second->to));
+  reports::CriteriaWriter criteria(dm.tblFilters);
+  criteria.ReplacePeriod(QLatin1String(reports::kCritDate), first.from, first.to);
+  if (second) criteria.ReplacePeriod(QLatin1String(reports::kCritDate2), second->from, second->to);
 
   reports::TdmReport& module = ctx.modules.Module(saved.reportKey);
   const QString target = *reports::ExportPath(ctx.reports.paths.mailReports, exportType, line.name);

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "data/field.h"
-#include "reports/progress_window.h"
 #include "reports/report_context.h"
 #include "reports/report_options.h"
+#include "reports/report_progress.h"
 #include "store/dm_zr.h"
 #include "xbase/names.h"
 #include "xbase/query.h"
@@ -38,18 +38,18 @@ void CollectionFrame::Run(FrameModule& module) {
     FindSessions(branch);
     module.BranchStarted(branch);
     if (params_.progressParts == ProgressParts::PerMonth) {
-      ctx_.progress.pbAll->SetTotalParts(static_cast<int>(months.size()));
-      ctx_.progress.pbAll->SetPartsComplete(0);
+      ctx_.progress.SetAllTotal(static_cast<int>(months.size()));
+      ctx_.progress.SetAllComplete(0);
     }
     const bool readable = !branch.folder.empty() &&
                           (params_.sessionRange == SessionRangeRule::None || !branch.sessions.empty());
     for (const auto& [year, month] : months) {
       if (readable) WorkMonth(branch, year, month, module);
-      if (params_.progressParts == ProgressParts::PerMonth) ctx_.progress.pbAll->StepIt();
+      if (params_.progressParts == ProgressParts::PerMonth) ctx_.progress.StepAll();
     }
     module.BranchFinished(branch);
     branches.Next();
-    if (params_.progressParts == ProgressParts::PerBranch) ctx_.progress.pbAll->StepIt();
+    if (params_.progressParts == ProgressParts::PerBranch) ctx_.progress.StepAll();
   }
 }
 
@@ -140,16 +140,16 @@ bool CollectionFrame::WorkMonth(const Branch& branch, int year, int month, Frame
         options));
 
   // F6: once per worked month, right after the sales query.
-  TfrmProgress& progress = ctx_.progress;
-  progress.pbSub->SetTotalParts(static_cast<int>(checks.Count()));
-  progress.pbSub->SetPartsComplete(0);
-  progress.lblSub->setText(params_.progressText + MonthLabel(year, month));
+  ReportProgress& progress = ctx_.progress;
+  progress.SetSubTotal(static_cast<int>(checks.Count()));
+  progress.SetSubComplete(0);
+  progress.SetSubText(params_.progressText + MonthLabel(year, month));
   progress.ProcessPendingEvents();
 
   module.MonthStarted(tables);
   for (checks.First(); !checks.Eof(); checks.Next()) {
     module.CheckRead(RowView{checks.Record(), &fields}, tables);
-    progress.pbSub->StepIt();
+    progress.StepSub();
   }
   return true;
 }

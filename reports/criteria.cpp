@@ -1,15 +1,22 @@
 #include "reports/criteria.h"
 
+#include <QStringList>
 #include <limits>
 
 #include "data/dataset.h"
 #include "data/field.h"
+#include "data/mem_dataset.h"
+#include "data/value_convert.h"
+#include "reports/criteria_dates.h"
 
 namespace orv::reports {
 
 namespace {
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+const QString kNameField = QStringLiteral("FilterName");
+const QString kValueField = QStringLiteral("Filter");
 
 }  // namespace
 
@@ -68,8 +75,8 @@ CriteriaRows::CriteriaRows(data::Dataset& rows) : rows_(&rows) {}
 
 std::optional<QString> CriteriaRows::Value(const QString& name) const {
   if (!rows_->active()) return std::nullopt;
-  const int nameField = rows_->FieldByName(QStringLiteral("FilterName")).index();
-  const int valueField = rows_->FieldByName(QStringLiteral("Filter")).index();
+  const int nameField = rows_->FieldByName(kNameField).index();
+  const int valueField = rows_->FieldByName(kValueField).index();
   const int count = rows_->RecordCount();
   for (int row = 0; row < count; ++row)
     if (rows_->ValueAt(row, nameField).toString() == name) return rows_->ValueAt(row, valueField).toString();
@@ -85,6 +92,47 @@ std::optional<std::vector<int64_t>> CriteriaRows::List(const QString& name) cons
 bool CriteriaRows::Flag(const QString& name) const {
   const std::optional<QString> v = Value(name);
   return v && ReadFlag(*v);
+}
+
+CriteriaWriter::CriteriaWriter(data::MemDataset& rows) : rows_(&rows) {}
+
+void CriteriaWriter::Clear() {
+  if (!rows_->active()) rows_->CreateDataSet();
+  rows_->EmptyDataSet();
+}
+
+void CriteriaWriter::AddText(const QString& name, const QString& value) {
+  rows_->Append();
+  rows_->FieldByName(kNameField).SetAsString(data::CutToSize(name, kCriterionNameLimit));
+  rows_->FieldByName(kValueField).SetAsString(data::CutToSize(value, kCriterionValueLimit));
+  rows_->Post();
+}
+
+void CriteriaWriter::AddList(const QString& name, const std::vector<int64_t>& entries) {
+  QStringList parts;
+  parts.reserve(static_cast<qsizetype>(entries.size()));
+  for (int64_t entry : entries) parts << QString::number(entry);
+  AddText(name, parts.join(u','));
+}
+
+void CriteriaWriter::AddFlag(const QString& name, bool value) {
+  AddText(name, value ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void CriteriaWriter::AddPeriod(const QDate& from, const QDate& to) {
+  AddText(QLatin1String(kCritDate), CriteriaDateText(from, to));
+}
+
+bool CriteriaWriter::Replace(const QString& name, const QString& value) {
+  if (!rows_->active() || !rows_->Locate(kNameField, {name})) return false;
+  rows_->Edit();
+  rows_->FieldByName(kValueField).SetAsString(data::CutToSize(value, kCriterionValueLimit));
+  rows_->Post();
+  return true;
+}
+
+bool CriteriaWriter::ReplacePeriod(const QString& name, const QDate& from, const QDate& to) {
+  return Replace(name, CriteriaDateText(from, to));
 }
 
 }  // namespace orv::reports

@@ -1,7 +1,9 @@
 #pragma once
 // The criteria rows that travel in tblFilters from the filter window or the mail engine to a
-// report run: their names, the strict reading of their list values and flags, and the errors
-// that name the criterion at fault.
+// report run: their names, the strict reading of their list values and flags, the errors that
+// name the criterion at fault, and the one writer of the rows beside their reader (dates as
+// reports/criteria_dates.h writes them).
+#include <QDate>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -11,7 +13,8 @@
 
 namespace orv::data {
 class Dataset;
-}
+class MemDataset;
+}  // namespace orv::data
 
 namespace orv::reports {
 
@@ -60,6 +63,37 @@ class CriteriaRows {
 
  private:
   data::Dataset* rows_;
+};
+
+// Writes the criteria rows of a dataset with the fields FilterName and Filter, in the forms
+// CriteriaRows reads: lists as numbers joined by commas without blanks, flags "True" or
+// "False". Names are cut to kCriterionNameLimit and values to kCriterionValueLimit characters,
+// as the fields keep them.
+class CriteriaWriter {
+ public:
+  // `rows` must outlive the writer.
+  explicit CriteriaWriter(data::MemDataset& rows);
+
+  // Removes every row (the dataset is created when it is not active).
+  void Clear();
+  // Appends a row named `name` holding `value`.
+  void AddText(const QString& name, const QString& value);
+  // Appends a list row: "3,7,12" for {3, 7, 12}, "" for none.
+  void AddList(const QString& name, const std::vector<int64_t>& entries);
+  // Appends a flag row: "True" or "False".
+  void AddFlag(const QString& name, bool value);
+  // Appends the "Date:" row of the period `from` .. `to` (CriteriaDateText). Throws
+  // CriteriaError as CriteriaDateText does.
+  void AddPeriod(const QDate& from, const QDate& to);
+  // Sets the value of the first row named exactly `name`; returns false (and changes nothing)
+  // when there is none.
+  bool Replace(const QString& name, const QString& value);
+  // Replace with the CriteriaDateText of `from` .. `to` (the engine's rewrite of "Date:",
+  // "Date2:"). Throws CriteriaError as CriteriaDateText does.
+  bool ReplacePeriod(const QString& name, const QDate& from, const QDate& to);
+
+ private:
+  data::MemDataset* rows_;
 };
 
 }  // namespace orv::reports

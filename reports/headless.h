@@ -1,6 +1,6 @@
 #pragma once
 // For programs that may run without a display (the mail engine, run_report): call before the
-// QApplication is created.
+// Qt application object is created.
 
 namespace orv::reports {
 

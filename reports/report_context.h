@@ -1,6 +1,6 @@
 #pragma once
 // What every report module of one program shares: the data module, the session state, the
-// progress window, the interactive windows, the folders, the values of the run under way
+// progress, the interactive windows, the folders, the values of the run under way
 // (period, second period, the branch's session range) and the flag that a run is under way.
 #include <QString>
 #include <cstdint>
@@ -14,7 +14,7 @@ struct Common;
 
 namespace orv::reports {
 
-class TfrmProgress;
+class ReportProgress;
 class ReportWindows;
 
 struct ProgramPaths {
@@ -35,7 +35,7 @@ struct UnitValues {
 struct ReportContext {
   store::TdmZR& dm;
   store::Common& session;
-  TfrmProgress& progress;
+  ReportProgress& progress;
   ReportWindows& windows;
   ProgramPaths paths;
   UnitValues unit{};

@@ -8,9 +8,9 @@
 #include "reports/branch_selection.h"
 #include "reports/criteria.h"
 #include "reports/export_file.h"
-#include "reports/progress_window.h"
 #include "reports/report_context.h"
 #include "reports/report_errors.h"
+#include "reports/report_progress.h"
 #include "reports/report_windows.h"
 #include "store/common.h"
 #include "store/dm_zr.h"
@@ -169,13 +169,13 @@ void TdmReport::RunReport(bool show, uint8_t exportType, const QDate& from, cons
   unit.period2Start = dtFromDate2.date().isValid() ? ToDate(dtFromDate2.date()) : xb::Date{};
   unit.period2End = dtToDate2.date().isValid() ? ToDate(dtToDate2.date()) : xb::Date{};
 
-  TfrmProgress& progress = ctx_.progress;
-  progress.pbAll->SetTotalParts(WholeMonthsBetween(from, to) + 1);
-  progress.pbAll->SetPartsComplete(0);
-  progress.pbSub->SetTotalParts(0);
-  progress.pbSub->SetPartsComplete(0);
-  progress.lblSub->clear();
-  progress.ShowCentred();
+  ReportProgress& progress = ctx_.progress;
+  progress.SetAllTotal(WholeMonthsBetween(from, to) + 1);
+  progress.SetAllComplete(0);
+  progress.SetSubTotal(0);
+  progress.SetSubComplete(0);
+  progress.SetSubText({});
+  progress.Show();
 
   struct CleanupOnExit {
     TdmReport* self;
@@ -188,7 +188,7 @@ void TdmReport::RunReport(bool show, uint8_t exportType, const QDate& from, cons
   data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
   branches.Requery(selection);
   FillCompanies(interactive);
-  progress.pbAll->SetTotalParts(branches.RecordCount());
+  progress.SetAllTotal(branches.RecordCount());
 
   CollectDataExecute();
 
@@ -276,7 +276,7 @@ void TdmReport::Cleanup() noexcept {
       // Cleanup goes on; the run's own error (if any) is the one the caller sees.
     }
   };
-  guarded([&] { ctx_.progress.hide(); });
+  guarded([&] { ctx_.progress.Hide(); });
   guarded([&] { tblTotals.Close(); });
   guarded([&] { ctx_.dm.tblZR.Close(); });
   guarded([&] { ctx_.dm.tblESTBCNFG.Close(); });

@@ -4,32 +4,26 @@
 //              [--details] [--open-sessions] [--zero-checks] [--companies 1,2] [--branches 3,5]
 //              [--revenue-centres 1,4]
 // Templates come from OVReports beside this program.
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
+#include <QGuiApplication>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "reports/criteria.h"
 #include "reports/export_file.h"
 #include "reports/headless.h"
-#include "reports/progress_window.h"
-#include "reports/report_context.h"
-#include "reports/report_modules.h"
-#include "reports/report_windows.h"
-#include "store/dm_zr.h"
+#include "reports/program_runtime.h"
 
 namespace {
-
-using orv::reports::ReportContext;
 
 struct Arguments {
   QString folder, name = QStringLiteral("BranchSales");
   QDate from, to;
   bool details = false, openSessions = false, zeroChecks = false;
-  QString companies, branches, revCentres;
-  bool haveCompanies = false, haveBranches = false, haveRevCentres = false;
+  std::optional<std::vector<int64_t>> companies, branches, revCentres;
 };
 
 int Usage(const char* why) {
@@ -70,15 +64,18 @@ bool Parse(const QStringList& args, Arguments* a, QString* error) {
       a->openSessions = true;
     } else if (arg == QLatin1String("--zero-checks")) {
       a->zeroChecks = true;
-    } else if (arg == QLatin1String("--companies")) {
-      if (!value(&a->companies)) return false;
-      a->haveCompanies = true;
-    } else if (arg == QLatin1String("--branches")) {
-      if (!value(&a->branches)) return false;
-      a->haveBranches = true;
-    } else if (arg == QLatin1String("--revenue-centres")) {
-      if (!value(&a->revCentres)) return false;
-      a->haveRevCentres = true;
+    } else if (arg == QLatin1String("--companies") || arg == QLatin1String("--branches") ||
+               arg == QLatin1String("--revenue-centres")) {
+      if (!value(&v)) return false;
+      auto& list = arg == QLatin1String("--companies") ? a->companies
+                   : arg == QLatin1String("--branches") ? a->branches
+                                                        : a->revCentres;
+      try {
+        list = orv::reports::ParseIdList(arg, v);
+      } catch (const std::exception& e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+      }
     } else if (arg.startsWith(QLatin1String("--")) || !a->folder.isEmpty()) {
       *error = QStringLiteral("unexpected argument %1").arg(arg);
       return false;
@@ -91,21 +88,14 @@ bool Parse(const QStringList& args, Arguments* a, QString* error) {
   return error->isEmpty();
 }
 
-void AddCriterion(orv::data::MemDataset& rows, const QString& name, const QString& value) {
-  rows.Append();
-  rows.FieldByName(QStringLiteral("FilterName")).SetAsString(name);
-  rows.FieldByName(QStringLiteral("Filter")).SetAsString(value);
-  rows.Post();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   orv::reports::PrepareHeadlessApplication();
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);  // the reports lay text out with fonts; no widgets
   Arguments a;
   QString error;
-  if (!Parse(QApplication::arguments(), &a, &error)) return Usage(error.toLocal8Bit().constData());
+  if (!Parse(QGuiApplication::arguments(), &a, &error)) return Usage(error.toLocal8Bit().constData());
 
   try {
     const QString folder = QFileInfo(a.folder).absoluteFilePath();
@@ -113,34 +103,26 @@ int main(int argc, char** argv) {
     // The console creates MailReports at start; this program stands in for it.
     QDir(folder).mkpath(QStringLiteral("MailReports"));
 
-    orv::store::Common state;
-    orv::store::TdmZR dm(folder, state);
-    orv::reports::TfrmProgress progress;
-    orv::reports::HeadlessReportWindows windows;
-    orv::reports::ProgramPaths paths = orv::reports::ProgramPaths::ForProgramFolder(folder);
-    paths.templates = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("OVReports"));
-    ReportContext ctx{dm, dm.state, progress, windows, paths};
-    orv::reports::ReportModules modules(ctx);
-
     namespace r = orv::reports;
-    orv::data::MemDataset& rows = dm.tblFilters;
-    rows.EmptyDataSet();
-    const QLocale locale = QLocale::system();
-    AddCriterion(rows, r::kCritDate,
-                 locale.toString(a.from, QLocale::ShortFormat) + QStringLiteral(" - ") +
-                     locale.toString(a.to, QLocale::ShortFormat));
-    if (a.haveCompanies) AddCriterion(rows, r::kCritCompanies, a.companies);
-    if (a.haveBranches) AddCriterion(rows, r::kCritBranches, a.branches);
-    if (a.haveRevCentres) AddCriterion(rows, r::kCritRevCenters, a.revCentres);
-    if (a.details) AddCriterion(rows, r::kCritDetails, QStringLiteral("True"));
-    if (a.openSessions) AddCriterion(rows, r::kCritOpenSessions, QStringLiteral("True"));
-    AddCriterion(rows, r::kCritZeroChecks, a.zeroChecks ? QStringLiteral("True") : QStringLiteral("False"));
+    r::RuntimeOptions options;
+    options.templates = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("OVReports"));
+    r::ProgramRuntime runtime(folder, std::move(options));
 
-    r::TdmReport& report = modules.Module(r::KindOf(r::TReports::RNBranchSales).key);
+    r::CriteriaWriter criteria = runtime.Criteria();
+    criteria.Clear();
+    criteria.AddPeriod(a.from, a.to);
+    if (a.companies) criteria.AddList(QLatin1String(r::kCritCompanies), *a.companies);
+    if (a.branches) criteria.AddList(QLatin1String(r::kCritBranches), *a.branches);
+    if (a.revCentres) criteria.AddList(QLatin1String(r::kCritRevCenters), *a.revCentres);
+    if (a.details) criteria.AddFlag(QLatin1String(r::kCritDetails), true);
+    if (a.openSessions) criteria.AddFlag(QLatin1String(r::kCritOpenSessions), true);
+    criteria.AddFlag(QLatin1String(r::kCritZeroChecks), a.zeroChecks);
+
+    r::TdmReport& report = runtime.Module(r::KindOf(r::TReports::RNBranchSales).key);
     for (uint8_t type : {r::kExportSpreadsheet, r::kExportPdf}) {
       report.DisplayReport(false, type, QDateTime(a.from, QTime(0, 0)), QDateTime(a.to, QTime(23, 59, 59, 999)),
                            a.name);
-      const QString path = *r::ExportPath(paths.mailReports, type, a.name);
+      const QString path = *r::ExportPath(runtime.context().paths.mailReports, type, a.name);
       std::printf("%s (%lld bytes)\n", QDir::toNativeSeparators(path).toLocal8Bit().constData(),
                   static_cast<long long>(QFileInfo(path).size()));
     }

@@ -1,6 +1,8 @@
 // Runs that fail: each ends with the error file (message, task name), a non-zero exit status,
 // no mail delivered and nothing sent before TLS; checks of the task row fail before any
 // connection is made.
+#include <fstream>
+
 #include "engine/tests/zintrel_fixture.h"
 
 namespace orv::engine::testing {
@@ -184,6 +186,17 @@ TEST_F(ZintrelTest, AFailedExportIsAnErrorAndAnOlderFileIsNeverMailed) {
   fs::remove(install_->folder() / "OVReports" / "BranchSales.fr3");
   const RunResult run = install_->Run({QStringLiteral("/TaskName=weekly")});
   ExpectRecordedFailure(*install_, run, QStringLiteral("BranchSales.fr3"));
+  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_FALSE(fs::exists(install_->MailReport("Sales.xls")));
+}
+
+TEST_F(ZintrelTest, AnUnusableSettingsFileEndsTheStartInTheErrorFile) {
+  SetUpInstall();
+  auto& server = StartServer();
+  AddWeeklyTask();
+  std::ofstream(install_->folder() / "orvenstar.ini", std::ios::app) << "[Tables]\nCtodFormat=DDMM\n";
+  ExpectRecordedFailure(*install_, install_->Run({QStringLiteral("/TaskName=weekly")}),
+                        QStringLiteral("Tables/CtodFormat"));
   EXPECT_EQ(server.Connections(), 0);
   EXPECT_FALSE(fs::exists(install_->MailReport("Sales.xls")));
 }

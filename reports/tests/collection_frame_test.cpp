@@ -152,7 +152,7 @@ class PaymentsProbe : public TdmReport, private FrameModule {
 TEST(CollectionFrame, DetailTablesInStepWithTheSalesTable) {
   Program p;
   const Ledger ledger(p.chain);
-  PaymentsProbe probe(*p.ctx);
+  PaymentsProbe probe(p.ctx);
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
   probe.DisplayReport(false, 2, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2017, 1, 31), QTime()), {});
 

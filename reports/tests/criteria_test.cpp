@@ -5,6 +5,7 @@
 // user's rights by row by kind of run.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -23,19 +24,22 @@ namespace {
 
 using Rows = std::vector<std::pair<QString, QString>>;
 
-// The criteria table as the data module defines it.
+// The criteria table as the data module defines it, written through the criteria writer.
 struct CriteriaTable {
   data::MemDataset rows;
   explicit CriteriaTable(const Rows& values) {
     rows.AddField(QStringLiteral("FilterName"), data::FieldType::String, kCriterionNameLimit);
     rows.AddField(QStringLiteral("Filter"), data::FieldType::String, kCriterionValueLimit);
-    rows.CreateDataSet();
-    for (const auto& [name, value] : values) {
-      rows.Append();
-      rows.FieldByName(QStringLiteral("FilterName")).SetAsString(name);
-      rows.FieldByName(QStringLiteral("Filter")).SetAsString(value);
-      rows.Post();
-    }
+    CriteriaWriter writer(rows);
+    writer.Clear();
+    for (const auto& [name, value] : values) writer.AddText(name, value);
+  }
+  // The rows as (name, value) pairs, in order.
+  Rows All() {
+    Rows out;
+    for (int row = 0; row < rows.RecordCount(); ++row)
+      out.emplace_back(rows.ValueAt(row, 0).toString(), rows.ValueAt(row, 1).toString());
+    return out;
   }
 };
 
@@ -160,6 +164,83 @@ TEST(CriteriaLists, ParseStrictlyAndRefuseACutList) {
   }
   // One character less fits whole.
   EXPECT_NO_THROW(ParseIdList("Branches:", longList.left(kCriterionValueLimit - 1).section(u',', 0, -2)));
+}
+
+struct WriterCase {
+  const char* what;
+  std::function<void(CriteriaWriter&)> write;
+  Rows expected;  // every row afterwards, over the rows {"Date:", "old"}, {"Items", "1"}
+};
+
+TEST(CriteriaWriter, WritesTheFormsTheReaderReads) {
+  const QString longText(600, u'7');
+  const QDate from(2016, 11, 1), to(2017, 1, 31);
+  const std::vector<WriterCase> cases = {
+      {"a list: numbers joined by commas without blanks",
+       [](CriteriaWriter& w) { w.AddList("Branches:", {3, 7, 2147483647}); },
+       {{"Date:", "old"}, {"Items", "1"}, {"Branches:", "3,7,2147483647"}}},
+      {"an empty list", [](CriteriaWriter& w) { w.AddList("Companies:", {}); },
+       {{"Date:", "old"}, {"Items", "1"}, {"Companies:", ""}}},
+      {"flags",
+       [](CriteriaWriter& w) {
+         w.AddFlag("Details:", true);
+         w.AddFlag("Zero checks:", false);
+       },
+       {{"Date:", "old"}, {"Items", "1"}, {"Details:", "True"}, {"Zero checks:", "False"}}},
+      {"a long value and name are cut as the fields keep them",
+       [&](CriteriaWriter& w) { w.AddText("A criterion name too long", longText); },
+       {{"Date:", "old"}, {"Items", "1"}, {"A criterion name too", longText.left(kCriterionValueLimit)}}},
+      {"a period", [&](CriteriaWriter& w) { w.AddPeriod(from, to); },
+       {{"Date:", "old"}, {"Items", "1"}, {"Date:", "2016-11-01 - 2017-01-31"}}},
+      {"replace: the first row of exactly that name",
+       [](CriteriaWriter& w) {
+         w.AddText("Items", "2");
+         EXPECT_TRUE(w.Replace("Items", "3,4"));
+       },
+       {{"Date:", "old"}, {"Items", "3,4"}, {"Items", "2"}}},
+      {"replace: a missing row changes nothing",
+       [](CriteriaWriter& w) {
+         EXPECT_FALSE(w.Replace("date:", "new"));
+         EXPECT_FALSE(w.ReplacePeriod("Date2:", QDate(2016, 11, 1), QDate(2016, 11, 2)));
+       },
+       {{"Date:", "old"}, {"Items", "1"}}},
+      {"replace a period, cut like any value",
+       [&](CriteriaWriter& w) {
+         EXPECT_TRUE(w.ReplacePeriod("Date:", from, to));
+         EXPECT_TRUE(w.Replace("Items", longText));
+       },
+       {{"Date:", "2016-11-01 - 2017-01-31"}, {"Items", longText.left(kCriterionValueLimit)}}},
+      {"clear", [](CriteriaWriter& w) { w.Clear(); }, {}},
+  };
+  for (const WriterCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CriteriaTable t({{"Date:", "old"}, {"Items", "1"}});
+    CriteriaWriter writer(t.rows);
+    c.write(writer);
+    EXPECT_EQ(t.All(), c.expected);
+  }
+
+  // What the writer writes, the reader reads back.
+  CriteriaTable t({});
+  CriteriaWriter writer(t.rows);
+  writer.AddList(kCritRevCenters, {2, 5});
+  writer.AddList(kCritBranches, {});
+  writer.AddFlag(kCritDetails, true);
+  writer.AddFlag(kCritOpenSessions, false);
+  const CriteriaRows rows(t.rows);
+  EXPECT_EQ(rows.List(kCritRevCenters), (std::vector<int64_t>{2, 5}));
+  EXPECT_EQ(rows.List(kCritBranches), std::vector<int64_t>{});
+  EXPECT_EQ(rows.List(kCritCompanies), std::nullopt);
+  EXPECT_TRUE(rows.Flag(kCritDetails));
+  EXPECT_FALSE(rows.Flag(kCritOpenSessions));
+
+  // Clear makes a dataset that was never created ready for rows.
+  data::MemDataset fresh;
+  fresh.AddField(QStringLiteral("FilterName"), data::FieldType::String, kCriterionNameLimit);
+  fresh.AddField(QStringLiteral("Filter"), data::FieldType::String, kCriterionValueLimit);
+  CriteriaWriter(fresh).Clear();
+  EXPECT_TRUE(fresh.active());
+  EXPECT_EQ(fresh.RecordCount(), 0);
 }
 
 struct OptionsCase {

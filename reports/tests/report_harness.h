@@ -1,8 +1,8 @@
 #pragma once
 // What the report tests share: a generated chain with its ledger, the program around the
-// report modules (data module, progress window, recorded windows), the criteria rows, and the
-// ledger's answer to "what should branch sales show". The QApplication comes from
-// testsupport's main.
+// report modules (the program runtime with headless progress and recorded windows), the
+// criteria rows, and the ledger's answer to "what should branch sales show". The QApplication
+// comes from testsupport's main.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -23,11 +23,8 @@
 #include <vector>
 
 #include "reporting/report.h"
-#include "reports/progress_window.h"
-#include "reports/report_context.h"
-#include "reports/report_modules.h"
-#include "reports/report_windows.h"
-#include "store/dm_zr.h"
+#include "reports/criteria.h"
+#include "reports/program_runtime.h"
 #include "testsupport/qt_print.h"
 #include "testsupport/temp_folder.h"
 #include "tools/chain/chain.h"
@@ -241,21 +238,16 @@ class RecordingWindows : public ReportWindows {
   int designerSources = 0;
 };
 
-// A generated chain used as the program folder: OVReports with the real templates, an empty
-// MailReports, the data module, the progress window and the 19 modules.
-class Program {
- public:
-  explicit Program(orv::chain::ChainOptions options = {}, bool withTemplates = true) {
-    folder = dir_.qpath();
-    options.out = (std::filesystem::path(folder.toStdString()) / "chain").string();
+// A generated chain in a scratch folder, with an empty MailReports and (unless told otherwise)
+// OVReports holding the real templates.
+struct ChainFolder {
+  ChainFolder(orv::chain::ChainOptions options, bool withTemplates) {
+    options.out = (dir_.path() / "chain").string();
     folder = QString::fromStdString(options.out);
     orv::chain::GenerateChain(options);
     chain = options.out;
     QDir(folder).mkpath(QStringLiteral("MailReports"));
     if (withTemplates) InstallTemplates();
-    dm = std::make_unique<store::TdmZR>(folder, state, store::Settings{});
-    ctx = std::make_unique<ReportContext>(ReportContext{*dm, state, progress, windows, ProgramPaths::ForProgramFolder(folder)});
-    modules = std::make_unique<ReportModules>(*ctx);
   }
 
   void InstallTemplates() {
@@ -264,36 +256,55 @@ class Program {
                 QDir(folder).filePath(QStringLiteral("OVReports/BranchSales.fr3")));
   }
 
+  QString MailFile(const QString& name) const { return QDir(folder).filePath(QStringLiteral("MailReports/") + name); }
+
+  testsupport::TempFolder dir_;
+  QString folder;
+  std::filesystem::path chain;
+};
+
+// The program runtime over a generated chain, with headless progress, recorded windows and the
+// default settings.
+class Program : public ChainFolder {
+ public:
+  explicit Program(orv::chain::ChainOptions options = {}, bool withTemplates = true)
+      : ChainFolder(std::move(options), withTemplates),
+        runtime(folder, TestOptions()),
+        state(runtime.state()),
+        progress(static_cast<HeadlessProgress&>(runtime.progress())),
+        windows(static_cast<RecordingWindows&>(runtime.windows())),
+        ctx(runtime.context()),
+        modules(runtime.modules()) {}
+
   // Replaces the criteria rows.
   void SetCriteria(const std::vector<std::pair<QString, QString>>& rows) {
-    data::MemDataset& t = dm->tblFilters;
-    t.EmptyDataSet();
-    for (const auto& [name, value] : rows) {
-      t.Append();
-      t.FieldByName(QStringLiteral("FilterName")).SetAsString(name);
-      t.FieldByName(QStringLiteral("Filter")).SetAsString(value);
-      t.Post();
-    }
+    CriteriaWriter criteria = runtime.Criteria();
+    criteria.Clear();
+    for (const auto& [name, value] : rows) criteria.AddText(name, value);
   }
 
-  TdmReport& BranchSales() { return modules->Module(1); }
+  TdmReport& BranchSales() { return modules.Module(1); }
 
   // Runs branch sales without output (export type 2).
   void Collect(const QDate& from, const QDate& to) {
     BranchSales().DisplayReport(false, 2, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
   }
 
-  QString MailFile(const QString& name) const { return QDir(folder).filePath(QStringLiteral("MailReports/") + name); }
+  ProgramRuntime runtime;
+  store::Common& state;
+  HeadlessProgress& progress;
+  RecordingWindows& windows;
+  ReportContext& ctx;
+  ReportModules& modules;
 
-  testsupport::TempFolder dir_;
-  QString folder;
-  std::filesystem::path chain;
-  store::Common state;
-  TfrmProgress progress;
-  RecordingWindows windows;
-  std::unique_ptr<store::TdmZR> dm;
-  std::unique_ptr<ReportContext> ctx;
-  std::unique_ptr<ReportModules> modules;
+ private:
+  static RuntimeOptions TestOptions() {
+    RuntimeOptions o;
+    o.windows = std::make_unique<RecordingWindows>();
+    o.progress = std::make_unique<HeadlessProgress>();
+    o.settings = store::Settings{};
+    return o;
+  }
 };
 
 // The branch rows of a run, by BranchID.

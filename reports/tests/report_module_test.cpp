@@ -59,7 +59,7 @@ TEST(ReportModules, EveryKeyRunsOrRefusesAsTheRegistrySays) {
   EXPECT_LT(missing.size(), ReportKinds().size());
   for (const ReportKind& k : ReportKinds()) {
     SCOPED_TRACE(k.module);
-    TdmReport& m = p.modules->Module(k.key);
+    TdmReport& m = p.modules.Module(k.key);
     EXPECT_EQ(&m.kind(), &k);
     const bool listedMissing = std::find(missing.begin(), missing.end(), k.kind) != missing.end();
     EXPECT_NE(HasModule(k.kind), listedMissing);
@@ -76,7 +76,7 @@ TEST(ReportModules, EveryKeyRunsOrRefusesAsTheRegistrySays) {
     }
     EXPECT_THROW(m.DesignReport(), ReportNotAvailableError);
   }
-  EXPECT_THROW(p.modules->Module(3), ReportRunError);
+  EXPECT_THROW(p.modules.Module(3), ReportRunError);
   EXPECT_TRUE(QDir(p.folder + QStringLiteral("/MailReports")).entryList(QDir::Files).isEmpty());
   // None of them left the run flag set, and branch sales collects every branch.
   p.Collect(kFrom, kTo);
@@ -90,7 +90,7 @@ TEST(ReportModules, OneRunAtATime) {
   int refused = 0, nested = 0;
   QTimer::singleShot(0, [&] {
     ++nested;
-    for (TdmReport* m : {&p.BranchSales(), &p.modules->Module(4)}) {
+    for (TdmReport* m : {&p.BranchSales(), &p.modules.Module(4)}) {
       try {
         m->DisplayReport(false, 1, kFromTime, kToTime, QStringLiteral("Second"));
       } catch (const ReportBusyError&) {
@@ -136,20 +136,20 @@ TEST(ReportModules, ProgressWindowAndEventsOncePerWorkedMonth) {
   bool shownDuringRun = false;
   QString label;
   QTimer::singleShot(0, [&] {
-    shownDuringRun = p.progress.isVisible();
-    label = p.progress.lblSub->text();
+    shownDuringRun = p.progress.shown();
+    label = p.progress.subText();
   });
   const long before = p.progress.eventPasses();
   p.Collect(kFrom, kTo);
   EXPECT_EQ(p.progress.eventPasses() - before, salesTables);
   EXPECT_TRUE(shownDuringRun);
   EXPECT_EQ(label, QStringLiteral("Sales of 11/16"));  // the first worked month
-  EXPECT_EQ(p.progress.lblSub->text(), QStringLiteral("Sales of 01/17"));
-  EXPECT_FALSE(p.progress.isVisible());
-  EXPECT_EQ(p.progress.pbAll->TotalParts(), 6);
-  EXPECT_EQ(p.progress.pbAll->PartsComplete(), 6);
-  EXPECT_EQ(p.progress.pbSub->PartsComplete(), p.progress.pbSub->TotalParts());
-  EXPECT_GT(p.progress.pbSub->TotalParts(), 0);
+  EXPECT_EQ(p.progress.subText(), QStringLiteral("Sales of 01/17"));
+  EXPECT_FALSE(p.progress.shown());
+  EXPECT_EQ(p.progress.all().total(), 6);
+  EXPECT_EQ(p.progress.all().complete(), 6);
+  EXPECT_EQ(p.progress.sub().complete(), p.progress.sub().total());
+  EXPECT_GT(p.progress.sub().total(), 0);
 }
 
 TEST(ReportModules, InteractiveRunsStayWithinTheUsersRights) {
@@ -257,10 +257,10 @@ TEST(ReportModules, DesignerPeriodAndSecondPeriod) {
   m.DisplayReport(false, 2, kFromTime, kToTime, from2, to2, {});
   EXPECT_EQ(m.dtFromDate2, from2);
   EXPECT_EQ(m.dtToDate2, to2);
-  EXPECT_EQ(p.ctx->unit.period2Start, xb::Date::FromYmd(2016, 12, 1));
-  EXPECT_EQ(p.ctx->unit.period2End, xb::Date::FromYmd(2016, 12, 31));
-  EXPECT_EQ(p.ctx->unit.periodStart, xb::Date::FromYmd(2016, 11, 1));
-  EXPECT_EQ(p.ctx->unit.periodEnd, xb::Date::FromYmd(2017, 1, 31));
+  EXPECT_EQ(p.ctx.unit.period2Start, xb::Date::FromYmd(2016, 12, 1));
+  EXPECT_EQ(p.ctx.unit.period2End, xb::Date::FromYmd(2016, 12, 31));
+  EXPECT_EQ(p.ctx.unit.periodStart, xb::Date::FromYmd(2016, 11, 1));
+  EXPECT_EQ(p.ctx.unit.periodEnd, xb::Date::FromYmd(2017, 1, 31));
 }
 
 }  // namespace

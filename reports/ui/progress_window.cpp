@@ -1,4 +1,4 @@
-#include "reports/progress_window.h"
+#include "reports/ui/progress_window.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -26,7 +26,7 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow)
   setFixedSize(394, 55);
 }
 
-void TfrmProgress::ShowCentred() {
+void TfrmProgress::Show() {
   if (mainWindow_) {
     const QRect host = mainWindow_->frameGeometry();
     move(host.center() - QPoint(width() / 2, height() / 2));
@@ -34,9 +34,6 @@ void TfrmProgress::ShowCentred() {
   show();
 }
 
-void TfrmProgress::ProcessPendingEvents() {
-  ++eventPasses_;
-  QCoreApplication::processEvents();
-}
+void TfrmProgress::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
 }  // namespace orv::reports

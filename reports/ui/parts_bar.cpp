@@ -1,4 +1,4 @@
-#include "reports/parts_bar.h"
+#include "reports/ui/parts_bar.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -12,20 +12,19 @@ PartsBar::PartsBar(QWidget* parent) : QWidget(parent) {
 }
 
 void PartsBar::SetTotalParts(int total) {
-  total_ = std::max(0, total);
-  complete_ = std::min(complete_, total_);
+  parts_.SetTotal(total);
   RequestPaint();
 }
 
 void PartsBar::SetPartsComplete(int complete) {
-  complete_ = std::clamp(complete, 0, total_);
+  parts_.SetComplete(complete);
   if (FillWidth() != requestedFill_) RequestPaint();
 }
 
 int PartsBar::FillWidth() const {
   const int inner = std::max(0, width() - 2);
-  if (total_ <= 0) return 0;
-  return static_cast<int>(static_cast<int64_t>(inner) * complete_ / total_);
+  if (parts_.total() <= 0) return 0;
+  return static_cast<int>(static_cast<int64_t>(inner) * parts_.complete() / parts_.total());
 }
 
 void PartsBar::RequestPaint() {

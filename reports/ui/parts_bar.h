@@ -4,24 +4,23 @@
 // so a collection may advance it once per check.
 #include <QWidget>
 
+#include "reports/report_progress.h"
+
 namespace orv::reports {
 
 class PartsBar : public QWidget {
  public:
   explicit PartsBar(QWidget* parent = nullptr);
 
-  int TotalParts() const { return total_; }
-  int PartsComplete() const { return complete_; }
+  int TotalParts() const { return parts_.total(); }
+  int PartsComplete() const { return parts_.complete(); }
   // Sets the number of parts (negative counts as 0); the parts complete are clamped to it.
   void SetTotalParts(int total);
   // Sets the parts complete, clamped to 0 .. TotalParts().
   void SetPartsComplete(int complete);
   // One more part complete (no further than TotalParts()).
   void StepIt() {
-    if (complete_ < total_) {
-      ++complete_;
-      if (FillWidth() != requestedFill_) RequestPaint();
-    }
+    if (parts_.Step() && FillWidth() != requestedFill_) RequestPaint();
   }
 
   QSize sizeHint() const override { return {280, 18}; }
@@ -32,8 +31,7 @@ class PartsBar : public QWidget {
  private:
   int FillWidth() const;
   void RequestPaint();
-  int total_ = 0;
-  int complete_ = 0;
+  PartsCount parts_;
   int requestedFill_ = -1;  // fill width of the last repaint asked for
 };
 
