@@ -4,13 +4,13 @@
 // (read back with pdftotext and xlrd) and on standard error. The branch keeps its row.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <filesystem>
 
 #include "reports/criteria.h"
 #include "reports/run_warnings.h"
 #include "reports/tests/report_harness.h"
+#include "testsupport/readers.h"
 #include "xbase/names.h"
 #include "xbase/record.h"
 #include "xbase/table.h"
@@ -19,14 +19,6 @@ namespace orv::reports::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString RunProgram(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  p.waitForFinished(120000);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // Text without any white space: a warning wrapped on the page still matches.
 QString Squeezed(QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); }
@@ -112,18 +104,10 @@ TEST(RunWarnings, BranchesThatCannotBeReadAreNamedInEveryOutput) {
 
       QString exported;
       if (out == Output::Pdf) {
-        exported = RunProgram(QStringLiteral("pdftotext"), {p.MailFile(QStringLiteral("Weekly.pdf")), QStringLiteral("-")});
+        exported = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Weekly.pdf")).toStdString());
       } else {
-        exported = RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
-import sys, xlrd
-b = xlrd.open_workbook(sys.argv[1])
-for s in b.sheets():
-    for r in range(s.nrows):
-        for c in range(s.ncols):
-            if s.cell(r, c).ctype == xlrd.XL_CELL_TEXT:
-                print(s.cell(r, c).value)
-)"),
-                                                                   p.MailFile(QStringLiteral("Weekly.xls"))});
+        for (const testsupport::XlsCell& cell : testsupport::ReadXls(p.MailFile(QStringLiteral("Weekly.xls")).toStdString()))
+          if (cell.kind == testsupport::XlsCell::Kind::Text) exported += cell.text + QLatin1Char('\n');
       }
       // The report itself, then the warnings after it.
       const QString flat = Squeezed(exported);
@@ -145,7 +129,7 @@ TEST(RunWarnings, ARunThatReadsEverythingHasNone) {
                                 QStringLiteral("Weekly"));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("warning: "), std::string::npos) << err;
-  const QString text = RunProgram(QStringLiteral("pdftotext"), {p.MailFile(QStringLiteral("Weekly.pdf")), QStringLiteral("-")});
+  const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Weekly.pdf")).toStdString());
   EXPECT_FALSE(Squeezed(text).contains(Squeezed(RunWarningsTitle())));
 }
 
