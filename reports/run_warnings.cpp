@@ -89,8 +89,8 @@ void AppendRunWarningsPages(reporting::PreparedReport& report, const RunWarnings
   };
   add(RunWarningsTitle(), titleStyle, kTitleHeight);
   for (const QString& m : warnings.messages()) {
-    // Long paths wrap; give such a line room for a second row.
-    add(m, bodyStyle, m.size() > 110 ? 2 * kLineHeight : kLineHeight);
+    // Long paths wrap: room for a row per 90 characters (fewer fit a row of the page).
+    add(m, bodyStyle, kLineHeight * static_cast<double>(1 + m.size() / 90));
   }
   report.pages.push_back(std::move(page));
 }
