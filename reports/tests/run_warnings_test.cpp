@@ -73,8 +73,8 @@ TEST(RunWarnings, BranchesThatCannotBeReadAreNamedInEveryOutput) {
       Program p(o);
       c.prepare(p.chain);
       const QString est = QString::number(c.est);
-      p.state.VsUserCompaniesFilter = QStringLiteral("CEN_NO = 1 OR CEN_NO = 2");
-      p.state.VsUserBranchesFilter = QStringLiteral("EST_NO = ") + est;
+      p.state.UserCompanies = store::AccessList::Only({1, 2});
+      p.state.UserBranches = store::AccessList::Only({c.est});
       p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritCompanies, "1,2"}, {kCritBranches, est}});
       const QDateTime from(QDate(2016, 11, 1), QTime()), to(QDate(2017, 1, 31), QTime());
 
