@@ -4,6 +4,7 @@
 
 #include "data/error.h"
 #include "data/value_convert.h"
+#include "data/xb_date.h"
 #include "xbase/date.h"
 #include "xbase/table.h"
 
@@ -74,7 +75,7 @@ QVariant ReadDbfValue(xb::Table& table, const uint8_t* record, const xb::FieldDe
     }
     case xb::FieldType::Date: {
       std::optional<xb::Date> d = xb::GetDate(record, f);
-      return d ? QVariant(QDate::fromJulianDay(d->jdn)) : QVariant();
+      return d ? QVariant(ToQDate(*d)) : QVariant();
     }
     case xb::FieldType::Logical: {
       const char c = static_cast<char>(record[f.offset]);
@@ -106,7 +107,7 @@ void WriteDbfValue(xb::RecordBuffer& buffer, int fileIndex, FieldType type, cons
       buffer.SetText(fileIndex, value.toString().toStdString(), codec);
       break;
     case FieldType::Date:
-      buffer.SetDate(fileIndex, xb::Date{static_cast<int32_t>(value.toDate().toJulianDay())});
+      buffer.SetDate(fileIndex, ToXbDate(value.toDate()));
       break;
     case FieldType::Boolean:
       buffer.SetLogical(fileIndex, value.toBool());

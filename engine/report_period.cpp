@@ -1,5 +1,6 @@
 #include "engine/report_period.h"
 
+#include "data/xb_date.h"
 #include "engine/engine_error.h"
 #include "reports/criteria.h"
 #include "reports/criteria_dates.h"
@@ -9,9 +10,9 @@ namespace orv::engine {
 
 namespace {
 
-QDate ToQDate(xb::Date d) { return QDate(d.Year(), d.Month(), d.Day()); }
-
-Period FromRange(const reports::DateRange& r) { return Period{ToQDate(r.from), ToQDate(r.to), r.to_millis}; }
+Period FromRange(const reports::DateRange& r) {
+  return Period{data::ToQDate(r.from), data::ToQDate(r.to), r.to_millis};
+}
 
 Period SavedPeriod(const char* dateCriterion, const char* codeCriterion, int code,
                    const std::optional<QString>& saved) {

@@ -2,6 +2,7 @@
 
 #include <QFont>
 
+#include "data/xb_date.h"
 #include "engine/command_line.h"
 #include "engine/error_file.h"
 #include "engine/smtp_config.h"
@@ -66,7 +67,7 @@ void TReportsEngineForm::RunTasks(reports::ReportContext& ctx, reports::ReportMo
     return;
   }
   // Every line of the run reports on this one day, even when the run goes past midnight.
-  const xb::Date today = xb::Date::FromYmd(today_.year(), today_.month(), today_.day());
+  const xb::Date today = data::ToXbDate(today_);
   log_(QStringLiteral("the run's day is %1").arg(today_.toString(Qt::ISODate)));
   MailingContext mailing{ctx, modules,
                          MailSettings(SmtpConfig{vsSMTPHost, viSMTPPort, vsSMTPUserName, vsSMTPPassword},

@@ -58,6 +58,12 @@ class Report {
   // the band or object at fault; the previous prepared report is cleared first.
   const PreparedReport& Prepare();
   const PreparedReport& prepared() const { return prepared_; }
+  // The prepared report (preparing first when there is none), for pages a caller adds after
+  // the template's own before an export (notes of the run); valid until the next Prepare.
+  PreparedReport& preparedForAppending() {
+    EnsurePrepared();
+    return prepared_;
+  }
   // Export the last prepared report (preparing first when there is none). Each writes a
   // temporary file renamed over `path`; throws ReportError and leaves no partial file.
   void ExportPdf(const QString& path);

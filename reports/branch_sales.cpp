@@ -1,28 +1,13 @@
 #include "reports/branch_sales.h"
 
 #include "data/field.h"
+#include "data/xb_date.h"
 
 namespace orv::reports {
-
-namespace {
-
-// The fields of SLSmmyy.DBF this module reads, in RowView order.
-enum SalesField { kBillNo, kTotal, kTaxes, kDate, kPhone, kNote, kSendTime };
-
-}  // namespace
-
-FrameParameters TdmBranchSales::Parameters() {
-  FrameParameters p;
-  p.salesFields = {"BILL_NO", "TOTAL", "TAXES", "DATE", "PHONE", "NOTE", "SEND_TIME"};
-  return p;
-}
 
 TdmBranchSales::TdmBranchSales(ReportContext& ctx) : TdmReport(ctx, KindOf(TReports::RNBranchSales)) {
   using data::FieldType;
   const QString money = QStringLiteral("#,##0.00");
-  coId_ = &tblData.FieldByName(QStringLiteral("CoID"));
-  branchId_ = &tblData.FieldByName(QStringLiteral("BranchID"));
-  branchName_ = &tblData.FieldByName(QStringLiteral("BranchName"));
   trans_ = &tblData.AddField(QStringLiteral("Trans"), FieldType::Int32);
   total_ = &tblData.AddField(QStringLiteral("Total"), FieldType::Float);
   taxes_ = &tblData.AddField(QStringLiteral("Taxes"), FieldType::Float);
@@ -42,49 +27,41 @@ TdmBranchSales::TdmBranchSales(ReportContext& ctx) : TdmReport(ctx, KindOf(TRepo
   LoadTemplate();
 }
 
-void TdmBranchSales::CollectDataExecute() {
+void TdmBranchSales::CollectDataExecute(const CollectionRun& run) {
   details_ = options().ShowDetails;
-  CollectionFrame frame(ctx_, options(), Parameters());
-  frame.Run(*this);
+  FrameParameters params;
+  params.salesFields = sales_.list;
+  CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
+  frame.Run(*this, {Walk::Over(run.periods.first)});
   SetPercentages();
   Report.SetOutlineVisible(options().ShowDetails);
 }
 
 void TdmBranchSales::BranchStarted(const Branch& branch) {
-  rec_ = TDataRec{};
-  rec_.CEN_NO = branch.CEN_NO;
-  rec_.EST_NO = branch.EST_NO;
-  rec_.EST_NAME = branch.EST_NAME;
+  rec_ = TDataRec{branch.CEN_NO, branch.EST_NO, branch.EST_NAME};
 }
 
 void TdmBranchSales::CheckRead(const RowView& check, MonthTables&) {
-  const double total = check.Number(kTotal);
-  const double taxes = check.Number(kTaxes);
+  const double total = check[sales_.total];
+  const double taxes = check[sales_.taxes];
   ++rec_.Trans;
   rec_.Total += total;
   rec_.Taxes += taxes;
   if (!details_) return;
   tblSubData.Append();
   subBranchId_->SetAsInteger(rec_.EST_NO);
-  billNo_->SetAsInteger(check.Int(kBillNo));
-  if (const std::optional<xb::Date> d = check.Date(kDate)) {
-    int y, m, day;
-    d->ToYmd(&y, &m, &day);
-    saleDate_->SetAsDate(QDate(y, m, day));
-  }
-  phone_->SetAsString(check.Text(kPhone));
-  custName_->SetAsString(check.Text(kNote));
+  billNo_->SetAsInteger(check[sales_.billNo]);
+  if (const std::optional<xb::Date> d = check[sales_.date]) saleDate_->SetAsDate(data::ToQDate(*d));
+  phone_->SetAsString(check[sales_.phone]);
+  custName_->SetAsString(check[sales_.note]);
   ordTotal_->SetAsFloat(total);
   ordTaxes_->SetAsFloat(taxes);
-  sendTime_->SetAsString(check.Text(kSendTime));
+  sendTime_->SetAsString(check[sales_.sendTime]);
   tblSubData.Post();
 }
 
 void TdmBranchSales::BranchFinished(const Branch&) {
-  tblData.Append();
-  coId_->SetAsInteger(rec_.CEN_NO);
-  branchId_->SetAsInteger(rec_.EST_NO);
-  branchName_->SetAsString(rec_.EST_NAME);
+  AppendBranchRow(rec_.CEN_NO, rec_.EST_NO, rec_.EST_NAME);
   trans_->SetAsInteger(rec_.Trans);
   total_->SetAsFloat(rec_.Total);
   taxes_->SetAsFloat(rec_.Taxes);

@@ -12,11 +12,9 @@ class TdmBranchSales : public TdmReport, private FrameModule {
   // DataModuleCreate: the base step, the module's fields, then "BranchSales.fr3".
   explicit TdmBranchSales(ReportContext& ctx);
 
-  // The frame parameters of this module (the frame's defaults, with the fields it reads).
-  static FrameParameters Parameters();
-
  protected:
-  void CollectDataExecute() override;
+  // Runs the frame with its defaults over the report period, then the percentages.
+  void CollectDataExecute(const CollectionRun& run) override;
 
  private:
   // Per-branch accumulator, cleared at the start of each branch.
@@ -33,10 +31,20 @@ class TdmBranchSales : public TdmReport, private FrameModule {
   void BranchFinished(const Branch& branch) override;
   void SetPercentages();
 
+  // The fields of SLSmmyy.DBF this module reads.
+  struct SalesFields {
+    FieldList list;
+    IntField billNo = list.Int("BILL_NO");
+    NumberField total = list.Number("TOTAL"), taxes = list.Number("TAXES");
+    DateField date = list.Date("DATE");
+    TextField phone = list.Text("PHONE"), note = list.Text("NOTE"), sendTime = list.Text("SEND_TIME");
+  };
+
+  const SalesFields sales_;
   TDataRec rec_;
   bool details_ = false;
-  // Fields of the datasets, looked up once.
-  data::Field *coId_, *branchId_, *branchName_, *trans_, *total_, *taxes_, *pct_;
+  // Fields of the datasets, added once.
+  data::Field *trans_, *total_, *taxes_, *pct_;
   data::Field *subBranchId_, *billNo_, *saleDate_, *phone_, *custName_, *ordTotal_, *ordTaxes_, *sendTime_;
 };
 

@@ -1,12 +1,15 @@
 #include "reports/collection_frame.h"
 
 #include <cstdio>
+#include <system_error>
 
 #include "data/field.h"
 #include "reports/report_context.h"
 #include "reports/report_options.h"
 #include "reports/report_progress.h"
+#include "reports/run_warnings.h"
 #include "store/dm_zr.h"
+#include "xbase/error.h"
 #include "xbase/names.h"
 #include "xbase/query.h"
 #include "xbase/table.h"
@@ -25,27 +28,68 @@ QString MonthLabel(int year, int month) {
   return QString::fromLatin1(buf);
 }
 
+xb::Term SessionsBetween(const std::string& field, const SessionRange& sessions) {
+  using xb::Term;
+  return Term::Field(field) >= Term::Int(sessions.first) && Term::Field(field) <= Term::Int(sessions.last);
+}
+
+// Runs `read` on a table that exists: a table the engine cannot read (damaged header or
+// record, missing field, no permission) is reported through `unreadable` and passed over; a
+// query text the engine rejects is a fault of the program and ends the run. Returns whether
+// `read` finished.
+template <typename Read, typename Unreadable>
+bool ReadOrWarn(Read&& read, Unreadable&& unreadable) {
+  try {
+    read();
+    return true;
+  } catch (const xb::ExpressionError&) {
+    throw;
+  } catch (const xb::XBaseError& e) {
+    unreadable(e.what());
+  } catch (const fs::filesystem_error& e) {
+    unreadable(e.what());
+  }
+  return false;
+}
+
 }  // namespace
 
-CollectionFrame::CollectionFrame(ReportContext& ctx, const ReportOptions& options, FrameParameters params)
-    : ctx_(ctx), options_(options), params_(std::move(params)) {}
+ListTable::ListTable() = default;
+ListTable::ListTable(ListTable&&) noexcept = default;
+ListTable& ListTable::operator=(ListTable&&) noexcept = default;
+ListTable::~ListTable() = default;
 
-void CollectionFrame::Run(FrameModule& module) {
+RowView ListTable::Row(int i) const { return RowView{rows_[static_cast<size_t>(i)].data(), fields_.get()}; }
+
+CollectionFrame::CollectionFrame(ReportContext& ctx, const ReportOptions& options, RunWarnings& warnings,
+                                 FrameParameters params)
+    : ctx_(ctx), options_(options), warnings_(warnings), params_(std::move(params)) {}
+
+void CollectionFrame::Run(FrameModule& module, const std::vector<Walk>& walks) {
   data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
-  const std::vector<std::pair<int, int>> months = Months();
+  if (params_.progressParts == ProgressParts::PerWalk)
+    ctx_.progress.SetAllTotal(branches.RecordCount() * static_cast<int>(walks.size()));
   while (!branches.Eof()) {
-    Branch branch = ReadBranch();
-    FindSessions(branch);
+    const Branch branch = ReadBranch();
     module.BranchStarted(branch);
     if (params_.progressParts == ProgressParts::PerMonth) {
-      ctx_.progress.SetAllTotal(static_cast<int>(months.size()));
+      size_t months = 0;
+      for (const Walk& w : walks) months += Months(w).size();
+      ctx_.progress.SetAllTotal(static_cast<int>(months));
       ctx_.progress.SetAllComplete(0);
     }
-    const bool readable = !branch.folder.empty() &&
-                          (params_.sessionRange == SessionRangeRule::None || !branch.sessions.empty());
-    for (const auto& [year, month] : months) {
-      if (readable) WorkMonth(branch, year, month, module);
-      if (params_.progressParts == ProgressParts::PerMonth) ctx_.progress.StepAll();
+    for (size_t i = 0; i < walks.size(); ++i) {
+      const BranchWalk walk{branch, walks[i], static_cast<int>(i), FindSessions(branch, walks[i])};
+      module.WalkStarted(walk);
+      const bool readable =
+          branch.folderFound && (walk.walk.sessions == SessionRule::None || !walk.sessions.empty());
+      for (const auto& [year, month] : Months(walk.walk)) {
+        if (readable) WorkMonth(walk, year, month, module);
+        if (params_.progressParts == ProgressParts::PerMonth) ctx_.progress.StepAll();
+      }
+      if (readable) ReadYearTables(walk, module);
+      module.WalkFinished(walk);
+      if (params_.progressParts == ProgressParts::PerWalk) ctx_.progress.StepAll();
     }
     module.BranchFinished(branch);
     branches.Next();
@@ -61,8 +105,12 @@ Branch CollectionFrame::ReadBranch() {
   const QString name = row.FieldByName(QStringLiteral("EST_NAME")).AsString();
   b.EST_NAME = params_.trimBranchName ? name.trimmed() : name;
   b.folder = BranchFolder(row.FieldByName(QStringLiteral("EST_DIR")).AsString());
+  std::error_code ec;
+  b.folderFound = !b.folder.empty() && fs::is_directory(b.folder, ec);
+  if (!b.folderFound) warnings_.FolderMissing(b.EST_NO, b.EST_NAME, b.folder);
   // Branch tables are named relative to dbLoc from here on.
   ctx_.dm.dbLoc.SetFolder(QString::fromStdString(b.folder.string()));
+  for (const ListTableSpec& spec : params_.listTables) b.lists.push_back(ReadList(b, spec));
   return b;
 }
 
@@ -80,34 +128,67 @@ fs::path CollectionFrame::BranchFolder(const QString& estDir) const {
   return xb::ResolvePath(p.lexically_normal());
 }
 
-void CollectionFrame::FindSessions(Branch& branch) {
-  branch.sessions = {};
-  if (params_.sessionRange == SessionRangeRule::Period && !branch.folder.empty())
-    branch.sessions = FindSessionRange(branch.folder, ctx_.unit.periodStart, ctx_.unit.periodEnd,
-                                       options_.IncludeOpenSessions, ctx_.dm.session.options());
-  ctx_.unit.firstSession = branch.sessions.first;
-  ctx_.unit.lastSession = branch.sessions.last;
+void CollectionFrame::Unreadable(const Branch& branch, const fs::path& file, const std::string& reason) {
+  warnings_.TableUnreadable(branch.EST_NO, branch.EST_NAME, file, QString::fromStdString(reason));
 }
 
-std::vector<std::pair<int, int>> CollectionFrame::Months() const {
+std::unique_ptr<xb::Table> CollectionFrame::OpenTable(const Branch& branch, const fs::path& file) {
+  std::unique_ptr<xb::Table> table;
+  ReadOrWarn([&] { table = xb::Table::Open(file, xb::OpenMode::ReadOnly, ctx_.dm.session.options()); },
+             [&](const std::string& why) { Unreadable(branch, file, why); });
+  return table;
+}
+
+ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& spec) {
+  ListTable list;
+  if (!branch.folderFound) return list;  // the folder's warning says it all
+  const fs::path file = xb::ResolveInFolder(branch.folder, spec.file);
+  if (!xb::FileExistsInFolder(branch.folder, spec.file)) {
+    warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, file);
+    return list;
+  }
+  const bool read = ReadOrWarn(
+      [&] {
+        list.table_ = xb::Table::Open(file, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
+        list.fields_ = std::make_unique<RowFields>(*list.table_, spec.fields);
+        const size_t length = static_cast<size_t>(list.table_->recordLength());
+        list.table_->ForEachRecord(1, list.table_->RecordCount(), [&](uint32_t, const uint8_t* rec) {
+          if (rec[0] != '*') list.rows_.emplace_back(rec, rec + length);
+        });
+      },
+      [&](const std::string& why) { Unreadable(branch, file, why); });
+  // Never part of a list: a list that could not be read whole is empty.
+  return read ? std::move(list) : ListTable{};
+}
+
+SessionRange CollectionFrame::FindSessions(const Branch& branch, const Walk& walk) {
+  if (walk.sessions == SessionRule::None || !branch.folderFound) return {};
+  const bool includeOpen = walk.open == OpenSessions::Kept || options_.IncludeOpenSessions;
+  // A single day is one query "DATE_START = <day>" on its year's table.
+  const xb::Date to = walk.sessions == SessionRule::Day ? walk.period.start : walk.period.end;
+  return FindSessionRange(branch.folder, walk.period.start, to, includeOpen, ctx_.dm.session.options(),
+                          [&](const fs::path& file, const std::string& why) { Unreadable(branch, file, why); });
+}
+
+std::vector<std::pair<int, int>> CollectionFrame::Months(const Walk& walk) {
   std::vector<std::pair<int, int>> out;
-  if (params_.months == MonthsWalked::YearOfPeriodStart) {
-    for (int m = 1; m <= 12; ++m) out.emplace_back(ctx_.unit.periodStart.Year(), m);
+  if (walk.months == MonthsWalked::YearOfPeriodStart) {
+    for (int m = 1; m <= 12; ++m) out.emplace_back(walk.period.start.Year(), m);
     return out;
   }
-  const xb::Date from = ctx_.unit.periodStart, to = ctx_.unit.periodEnd;
+  const xb::Date from = walk.period.start;
+  const xb::Date to = walk.sessions == SessionRule::Day ? walk.period.start : walk.period.end;
   const int first = from.Year() * 12 + from.Month() - 1;
   const int last = to.Year() * 12 + to.Month() - 1;
   for (int i = first; i <= last; ++i) out.emplace_back(i / 12, i % 12 + 1);
   return out;
 }
 
-xb::Term CollectionFrame::SalesQuery(const SessionRange& sessions) const {
+xb::Term CollectionFrame::SalesQuery(SessionRule rule, const SessionRange& sessions) const {
   using xb::Term;
   const SalesConditions& c = params_.sales;
   std::optional<Term> q;
-  if (params_.sessionRange == SessionRangeRule::Period)
-    q = Term::Field("SESSION_NO") >= Term::Int(sessions.first) && Term::Field("SESSION_NO") <= Term::Int(sessions.last);
+  if (rule != SessionRule::None) q = SessionsBetween("SESSION_NO", sessions);
   const bool zeroIn = c.zeroChecks == ZeroChecks::AlwaysIn || options_.IncludeZeroChecks;
   if (!zeroIn) AndWith(&q, !(Term::Field("TOTAL") == Term::Int(0)));
   const std::vector<int64_t>& payOut =
@@ -119,39 +200,92 @@ xb::Term CollectionFrame::SalesQuery(const SessionRange& sessions) const {
   return q ? *q : Term::Bool(true);
 }
 
-bool CollectionFrame::WorkMonth(const Branch& branch, int year, int month, FrameModule& module) {
-  // F5: the month is worked only when its sales table (and every detail table) exists.
+bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, FrameModule& module) {
+  const Branch& branch = walk.branch;
+  // F5: the month is worked only when its sales table (and every required detail table) exists.
   const std::string salesName = MonthTableName("SLS", year, month);
   if (!xb::FileExistsInFolder(branch.folder, salesName)) return false;
   for (const DetailTableSpec& d : params_.detailTables)
-    if (!xb::FileExistsInFolder(branch.folder, MonthTableName(d.prefix.c_str(), year, month))) return false;
+    if (!d.optional && !xb::FileExistsInFolder(branch.folder, MonthTableName(d.prefix.c_str(), year, month)))
+      return false;
 
   const xb::Options& options = ctx_.dm.session.options();
-  auto sales = xb::Table::Open(xb::ResolveInFolder(branch.folder, salesName), xb::OpenMode::ReadOnly, options);
-  xb::Query checks(*sales, SalesQuery(branch.sessions).text());
-  const RowFields fields(*sales, params_.salesFields);
+  const fs::path salesPath = xb::ResolveInFolder(branch.folder, salesName);
+  std::unique_ptr<xb::Table> sales;
+  std::optional<xb::Query> checks;
+  std::optional<RowFields> fields;
+  if (!ReadOrWarn(
+          [&] {
+            sales = xb::Table::Open(salesPath, xb::OpenMode::ReadOnly, options);
+            checks.emplace(*sales, SalesQuery(walk.walk.sessions, walk.sessions).text());
+            fields.emplace(*sales, params_.salesFields);
+          },
+          [&](const std::string& why) { Unreadable(branch, salesPath, why); }))
+    return false;
 
-  // F7: detail tables with their BILL_NO index, built when missing or stale.
-  MonthTables tables(branch, year, month);
-  for (const DetailTableSpec& d : params_.detailTables)
-    tables.details_.push_back(std::make_unique<DetailTable>(
-        xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), year, month)),
-        xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), year, month, ".NTX")), d.fields,
-        options));
+  // F7: detail tables with their BILL_NO index, built when missing or stale, or grouped.
+  MonthTables tables(walk, year, month);
+  for (const DetailTableSpec& d : params_.detailTables) {
+    const std::string name = MonthTableName(d.prefix.c_str(), year, month);
+    std::unique_ptr<DetailTable>& detail = tables.details_.emplace_back();
+    if (!xb::FileExistsInFolder(branch.folder, name)) continue;  // optional and missing
+    const fs::path path = xb::ResolveInFolder(branch.folder, name);
+    const bool read = ReadOrWarn(
+        [&] {
+          if (d.access == DetailTableSpec::Access::Grouped)
+            detail = std::make_unique<DetailTable>(path, d.fields, options);
+          else
+            detail = std::make_unique<DetailTable>(
+                path, xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), year, month, ".NTX")),
+                d.fields, options);
+        },
+        [&](const std::string& why) { Unreadable(branch, path, why); });
+    if (!read && !d.optional) return false;
+  }
 
   // F6: once per worked month, right after the sales query.
   ReportProgress& progress = ctx_.progress;
-  progress.SetSubTotal(static_cast<int>(checks.Count()));
+  progress.SetSubTotal(static_cast<int>(checks->Count()));
   progress.SetSubComplete(0);
   progress.SetSubText(params_.progressText + MonthLabel(year, month));
   progress.ProcessPendingEvents();
 
   module.MonthStarted(tables);
-  for (checks.First(); !checks.Eof(); checks.Next()) {
-    module.CheckRead(RowView{checks.Record(), &fields}, tables);
+  for (checks->First(); !checks->Eof(); checks->Next()) {
+    module.CheckRead(RowView{checks->Record(), &*fields}, tables);
     progress.StepSub();
   }
   return true;
+}
+
+void CollectionFrame::ReadYearTables(const BranchWalk& walk, FrameModule& module) {
+  const Branch& branch = walk.branch;
+  for (size_t t = 0; t < params_.yearTables.size(); ++t) {
+    const YearTableSpec& spec = params_.yearTables[t];
+    std::optional<xb::Term> inRange;
+    if (walk.walk.sessions != SessionRule::None) inRange = SessionsBetween(spec.sessionField, walk.sessions);
+    for (int year = walk.walk.period.start.Year(); year <= walk.walk.period.end.Year(); ++year) {
+      const std::string name = YearTableName(spec.prefix.c_str(), year);
+      const fs::path path = xb::ResolveInFolder(branch.folder, name);
+      if (!xb::FileExistsInFolder(branch.folder, name)) {
+        warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, path);
+        continue;
+      }
+      std::unique_ptr<xb::Table> table;
+      std::optional<xb::Query> rows;
+      std::optional<RowFields> fields;
+      if (!ReadOrWarn(
+              [&] {
+                table = xb::Table::Open(path, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
+                rows.emplace(*table, inRange ? inRange->text() : std::string());
+                fields.emplace(*table, spec.fields);
+              },
+              [&](const std::string& why) { Unreadable(branch, path, why); }))
+        continue;
+      for (rows->First(); !rows->Eof(); rows->Next())
+        module.YearRowRead(RowView{rows->Record(), &*fields}, static_cast<int>(t), walk);
+    }
+  }
 }
 
 }  // namespace orv::reports

@@ -1,9 +1,11 @@
 #pragma once
 // The collection frame: how a report module walks the selected branches (F1), finds each
-// branch's folder (F2) and session range (F3), walks the months (F4), queries each month's
-// sales table (F5), reports progress (F6), reads detail tables in step through their BILL_NO
-// index (F7) and leaves the branch row to the module (F8). A module states what varies in
-// FrameParameters and reads and accumulates in the FrameModule hooks.
+// branch's folder (F2) and, for each walk the module asks for (a period, a second period, a
+// single day), the walk's session range (F3), walks its months (F4), queries each month's sales
+// table (F5), reports progress (F6), reads detail tables in step (F7) and leaves the branch row
+// to the module (F8). A module states what varies in FrameParameters and the walks it passes
+// to Run, and reads and accumulates in the FrameModule hooks. The periods come in as
+// arguments: nothing of a run is kept in shared state.
 #include <QString>
 #include <cstdint>
 #include <filesystem>
@@ -13,23 +15,46 @@
 #include <vector>
 
 #include "reports/detail_table.h"
+#include "reports/report_periods.h"
 #include "reports/row_fields.h"
 #include "reports/session_range.h"
 #include "xbase/builder.h"
+
+namespace xb {
+class Table;
+}
 
 namespace orv::reports {
 
 struct ReportContext;
 struct ReportOptions;
+class RunWarnings;
 
-enum class SessionRangeRule {
-  Period,  // F3: the sessions that opened in the report period
+enum class SessionRule {
+  Period,  // F3: the sessions that opened in the walk's period
+  Day,     // the sessions that opened on the walk's single day (one REP query on DATE_START)
   None,    // no session part in the sales query (the modules that walk one year's months)
+};
+
+enum class OpenSessions {
+  AsAsked,  // a still-open last session counts only with IncludeOpenSessions
+  Kept,     // a still-open last session always counts (the second range of the item comparison)
 };
 
 enum class MonthsWalked {
   Period,             // F4: every month from the period start's to the period end's
   YearOfPeriodStart,  // January to December of the period start's year
+};
+
+// One pass over a branch's tables: the period, its session rule and the months it reads.
+struct Walk {
+  RunPeriod period;
+  SessionRule sessions = SessionRule::Period;
+  OpenSessions open = OpenSessions::AsAsked;
+  MonthsWalked months = MonthsWalked::Period;
+
+  static Walk Over(RunPeriod period) { return Walk{period}; }
+  static Walk Day(xb::Date day) { return Walk{{day, day}, SessionRule::Day}; }
 };
 
 enum class ZeroChecks {
@@ -39,6 +64,7 @@ enum class ZeroChecks {
 
 enum class ProgressParts {
   PerBranch,  // pbAll: one part per branch (its total is the branch count)
+  PerWalk,    // pbAll: its total multiplied by the number of walks, one part per walk
   PerMonth,   // pbAll: set per branch to the number of months, one part per month
 };
 
@@ -54,20 +80,60 @@ struct SalesConditions {
 
 // A monthly detail table read in step with the sales table: prefix + MMYY + ".DBF".
 struct DetailTableSpec {
-  std::string prefix;               // "PMT", "SDET", "TAX", "IDSC", "DSC"
-  std::vector<std::string> fields;  // fields the module reads from it
+  enum class Access {
+    Indexed,  // F7: through its BILL_NO index, built beside it when missing or stale
+    Grouped,  // kept without an index: grouped by BILL_NO once per month table
+  };
+  std::string prefix;  // "PMT", "SDET", "TAX", "IDSC", "DSC"
+  FieldList fields;    // fields the module reads from it
+  Access access = Access::Indexed;
+  bool optional = false;  // the month is worked without it (MonthTables::HasDetail tells)
+};
+
+// A yearly table read after each walk's months: prefix + YY + ".DBF" for every year of the
+// walk's period, the rows whose `sessionField` lies in the walk's session range.
+struct YearTableSpec {
+  std::string prefix;        // "DRAW", "LOGIN"
+  std::string sessionField;  // "SESSION_NO", "IN_SESS"
+  FieldList fields;
+};
+
+// A branch list read once per branch: "REVCENT.DBF", "MENU.DBF", "PAGES.DBF", ...
+struct ListTableSpec {
+  std::string file;
+  FieldList fields;
 };
 
 // What varies between modules (the defaults are the branch sales report's).
 struct FrameParameters {
-  SessionRangeRule sessionRange = SessionRangeRule::Period;
-  MonthsWalked months = MonthsWalked::Period;
   SalesConditions sales;
-  std::vector<std::string> salesFields;      // fields read per check, in RowView order
-  std::vector<DetailTableSpec> detailTables;  // read through their BILL_NO index
+  FieldList salesFields;                      // fields read per check
+  std::vector<DetailTableSpec> detailTables;  // read in step with the sales table
+  std::vector<YearTableSpec> yearTables;      // read after each walk's months
+  std::vector<ListTableSpec> listTables;      // read once per branch, before its walks
   QString progressText = QStringLiteral("Sales of ");  // followed by the month as "MM/YY"
   ProgressParts progressParts = ProgressParts::PerBranch;
   bool trimBranchName = true;  // EST_NAME trimmed, else as stored
+};
+
+// A branch list's live rows in record order; empty when the list is missing or unreadable.
+class ListTable {
+ public:
+  ListTable();
+  ListTable(ListTable&&) noexcept;
+  ListTable& operator=(ListTable&&) noexcept;
+  ~ListTable();
+
+  int size() const { return static_cast<int>(rows_.size()); }
+  bool empty() const { return rows_.empty(); }
+  // The i-th live row (0-based, REQUIRES 0 <= i < size()); valid while the branch is read.
+  RowView Row(int i) const;
+
+ private:
+  friend class CollectionFrame;
+  std::unique_ptr<xb::Table> table_;
+  std::unique_ptr<RowFields> fields_;
+  std::vector<std::vector<uint8_t>> rows_;
 };
 
 // The branch being read.
@@ -76,16 +142,31 @@ struct Branch {
   int32_t EST_NO = 0;
   QString EST_NAME;
   std::filesystem::path folder;  // its data folder; empty when EST_DIR is empty
-  SessionRange sessions;         // F3 (empty when the module uses no session range)
+  bool folderFound = false;      // the folder exists: its tables are read
+  std::vector<ListTable> lists;  // by the order of FrameParameters::listTables
+
+  const ListTable& List(int i) const { return lists[static_cast<size_t>(i)]; }
+};
+
+// One walk of one branch, with the session range found for it.
+struct BranchWalk {
+  const Branch& branch;
+  const Walk& walk;
+  int index;              // of the walk in the list passed to Run
+  SessionRange sessions;  // F3 (empty under SessionRule::None)
 };
 
 // The tables of the month being worked.
 class MonthTables {
  public:
-  MonthTables(const Branch& branch, int year, int month) : branch(branch), year(year), month(month) {}
+  MonthTables(const BranchWalk& walk, int year, int month) : walk(walk), branch(walk.branch), year(year), month(month) {}
+  const BranchWalk& walk;
   const Branch& branch;
   const int year, month;
-  // The i-th detail table of FrameParameters::detailTables.
+  // Whether the i-th detail table of FrameParameters::detailTables was read (an optional
+  // table may be missing).
+  bool HasDetail(int i) const { return details_[static_cast<size_t>(i)] != nullptr; }
+  // The i-th detail table (REQUIRES HasDetail(i)).
   DetailTable& Detail(int i) { return *details_[static_cast<size_t>(i)]; }
 
  private:
@@ -97,40 +178,55 @@ class MonthTables {
 class FrameModule {
  public:
   virtual ~FrameModule() = default;
-  virtual void BranchStarted(const Branch& branch) {}  // after F2 and F3
+  virtual void BranchStarted(const Branch& branch) {}  // after F2 and the branch lists
+  virtual void WalkStarted(const BranchWalk& walk) {}  // after F3 of the walk
   virtual void MonthStarted(MonthTables& month) {}     // after the sales query and F6
   // One check of the sales query's result, in record order.
   virtual void CheckRead(const RowView& check, MonthTables& month) = 0;
-  virtual void BranchFinished(const Branch& branch) {}  // after the month walk: F8
+  // One row of the `table`-th yearly table whose session lies in the walk's range.
+  virtual void YearRowRead(const RowView& row, int table, const BranchWalk& walk) {}
+  virtual void WalkFinished(const BranchWalk& walk) {}  // after its months and yearly tables
+  virtual void BranchFinished(const Branch& branch) {}  // after every walk: F8
 };
 
 class CollectionFrame {
  public:
-  // `ctx` and `options` must outlive the frame.
-  CollectionFrame(ReportContext& ctx, const ReportOptions& options, FrameParameters params);
+  // `ctx`, `options` and `warnings` must outlive the frame.
+  CollectionFrame(ReportContext& ctx, const ReportOptions& options, RunWarnings& warnings, FrameParameters params);
 
   // F1: handles every row of dmZR.tblESTBCNFG from its current one to its end (F2 to F8),
-  // advancing pbAll. Throws the table engine's error for an unreadable table.
-  void Run(FrameModule& module);
+  // each branch with `walks` in their order, advancing pbAll. A missing or unreadable branch
+  // folder or table goes into the run's warnings and the branch still gets its row; an error
+  // while the rows of a readable table are walked ends the run.
+  void Run(FrameModule& module, const std::vector<Walk>& walks);
 
-  // F2: the current row of tblESTBCNFG as a Branch; points dbLoc at its folder.
+  // F2: the current row of tblESTBCNFG as a Branch with its lists; points dbLoc at its folder.
   Branch ReadBranch();
-  // F3 for `branch` and the period of the run; sets the shared first and last session.
-  void FindSessions(Branch& branch);
-  // F5 to F7 for one month of `branch`; a month whose sales (or detail) table is missing
-  // is skipped silently. Returns whether the month was worked.
-  bool WorkMonth(const Branch& branch, int year, int month, FrameModule& module);
+  // F3 for `branch` and `walk`.
+  SessionRange FindSessions(const Branch& branch, const Walk& walk);
+  // F5 to F7 for one month of `walk`; a month whose sales (or required detail) table is
+  // missing is skipped silently, an unreadable one with a warning. Returns whether the month
+  // was worked.
+  bool WorkMonth(const BranchWalk& walk, int year, int month, FrameModule& module);
+  // The yearly tables of the walk's period (missing: a warning).
+  void ReadYearTables(const BranchWalk& walk, FrameModule& module);
 
-  // The sales query of F5 for `sessions` (ignored under SessionRangeRule::None).
-  xb::Term SalesQuery(const SessionRange& sessions) const;
+  // The sales query of F5 for `sessions` under `rule` (ignored under SessionRule::None).
+  xb::Term SalesQuery(SessionRule rule, const SessionRange& sessions) const;
+  // The months of `walk`, as (year, month).
+  static std::vector<std::pair<int, int>> Months(const Walk& walk);
   const FrameParameters& params() const { return params_; }
 
  private:
   std::filesystem::path BranchFolder(const QString& estDir) const;
-  std::vector<std::pair<int, int>> Months() const;
+  ListTable ReadList(const Branch& branch, const ListTableSpec& spec);
+  // Opens `file` of `branch` read-only; nullptr after a warning when it cannot be read.
+  std::unique_ptr<xb::Table> OpenTable(const Branch& branch, const std::filesystem::path& file);
+  void Unreadable(const Branch& branch, const std::filesystem::path& file, const std::string& reason);
 
   ReportContext& ctx_;
   const ReportOptions& options_;
+  RunWarnings& warnings_;
   FrameParameters params_;
 };
 

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdio>
 
+#include "data/xb_date.h"
 #include "reporting/error.h"
 #include "reports/branch_selection.h"
 #include "reports/criteria.h"
@@ -12,6 +14,7 @@
 #include "reports/report_errors.h"
 #include "reports/report_progress.h"
 #include "reports/report_windows.h"
+#include "reports/run_warnings.h"
 #include "store/common.h"
 #include "store/dm_zr.h"
 
@@ -40,8 +43,6 @@ class RunFlag {
   ReportContext& ctx_;
 };
 
-xb::Date ToDate(const QDate& d) { return xb::Date::FromYmd(d.year(), d.month(), d.day()); }
-
 // Whole months from `from` to `to` (a month counts once its day is reached).
 int WholeMonthsBetween(const QDate& from, const QDate& to) {
   int months = (to.year() - from.year()) * 12 + to.month() - from.month();
@@ -64,15 +65,16 @@ TdmReport::TdmReport(ReportContext& ctx, const ReportKind& kind) : ctx_(ctx), ki
   tblCompanies.AddField(QStringLiteral("CoID"), FieldType::Int32);
   tblCompanies.AddField(QStringLiteral("CoName"), FieldType::String, 30);
 
-  tblData.AddField(QStringLiteral("CoID"), FieldType::Int32);
+  coId_ = &tblData.AddField(QStringLiteral("CoID"), FieldType::Int32);
   data::LookupDef coName;
   coName.keys = QStringList{QStringLiteral("CoID")};
   coName.source = &tblCompanies;
   coName.sourceKeys = QStringList{QStringLiteral("CoID")};
   coName.resultField = QStringLiteral("CoName");
   tblData.AddLookupField(QStringLiteral("CoName"), FieldType::String, 30, coName);
-  tblData.AddField(QStringLiteral("BranchID"), FieldType::Int32);
-  tblData.AddField(QStringLiteral("BranchName"), FieldType::String, 30);
+  branchId_ = &tblData.AddField(QStringLiteral("BranchID"), FieldType::Int32);
+  branchName_ = &tblData.AddField(QStringLiteral("BranchName"), FieldType::String, 30);
+  tblData.AfterScroll = [this](data::Dataset&) { tblDataAfterScroll(); };
 
   tblSubData.AddField(QStringLiteral("BranchID"), FieldType::Int32);
 
@@ -163,11 +165,10 @@ void TdmReport::RunReport(bool show, uint8_t exportType, const QDate& from, cons
                        ctx_.session.UserCompanies, ctx_.session.UserBranches});
   ReportOptions options = ReadReportOptions(rows, interactive, ctx_.session.UserRevCenters, options_);
 
-  UnitValues& unit = ctx_.unit;
-  unit.periodStart = ToDate(from);
-  unit.periodEnd = ToDate(to);
-  unit.period2Start = dtFromDate2.date().isValid() ? ToDate(dtFromDate2.date()) : xb::Date{};
-  unit.period2End = dtToDate2.date().isValid() ? ToDate(dtToDate2.date()) : xb::Date{};
+  ReportPeriods periods{{data::ToXbDate(from), data::ToXbDate(to)}, std::nullopt};
+  if (dtFromDate2.date().isValid() && dtToDate2.date().isValid())
+    periods.second = RunPeriod{data::ToXbDate(dtFromDate2.date()), data::ToXbDate(dtToDate2.date())};
+  RunWarnings warnings;
 
   ReportProgress& progress = ctx_.progress;
   progress.SetAllTotal(WholeMonthsBetween(from, to) + 1);
@@ -190,7 +191,7 @@ void TdmReport::RunReport(bool show, uint8_t exportType, const QDate& from, cons
   FillCompanies(interactive);
   progress.SetAllTotal(branches.RecordCount());
 
-  CollectDataExecute();
+  CollectDataExecute(CollectionRun{periods, warnings});
 
   ResumeControls(tblCompanies);
   if (tblData.indexFieldNames().isEmpty()) tblData.SetIndexFieldNames(QStringLiteral("CoID; BranchID"));
@@ -198,7 +199,7 @@ void TdmReport::RunReport(bool show, uint8_t exportType, const QDate& from, cons
   ResumeControls(tblData);
   ResumeControls(tblSubData);
 
-  Output(show, exportPath, exportType);
+  Output(show, exportPath, exportType, warnings);
 }
 
 void TdmReport::PrepareDatasets() {
@@ -233,6 +234,13 @@ void TdmReport::FillCompanies(bool interactive) {
   }
 }
 
+void TdmReport::AppendBranchRow(int32_t coId, int32_t branchId, const QString& branchName) {
+  tblData.Append();
+  coId_->SetAsInteger(coId);
+  branchId_->SetAsInteger(branchId);
+  branchName_->SetAsString(branchName);
+}
+
 void TdmReport::LinkDetails() {
   // The report engine shows each branch's detail rows under it; the datasets stay unlinked so
   // the report reads every detail row once.
@@ -243,14 +251,19 @@ void TdmReport::LinkDetails() {
   }
 }
 
-void TdmReport::Output(bool show, const std::optional<QString>& exportPath, uint8_t exportType) {
+void TdmReport::Output(bool show, const std::optional<QString>& exportPath, uint8_t exportType,
+                       const RunWarnings& warnings) {
   if (show) {
     Report.Prepare();
     ctx_.windows.ShowPreview(Report, Trimmed(kind_.displayName));
+    if (!warnings.empty()) ctx_.windows.ShowRunWarnings(warnings.messages());
     return;
   }
+  // A mailed report says which branches it could not read, as does the engine's output.
+  for (const QString& m : warnings.messages()) std::fprintf(stderr, "warning: %s\n", m.toLocal8Bit().constData());
   if (!exportPath) return;  // an export type without a file: nothing is written
   Report.Prepare();
+  AppendRunWarningsPages(Report.preparedForAppending(), warnings);
   try {
     if (exportType == kExportSpreadsheet)
       Report.ExportXls(*exportPath);
@@ -276,6 +289,7 @@ void TdmReport::Cleanup() noexcept {
       // Cleanup goes on; the run's own error (if any) is the one the caller sees.
     }
   };
+  guarded([&] { ReleaseCollection(); });
   guarded([&] { ctx_.progress.Hide(); });
   guarded([&] { tblTotals.Close(); });
   guarded([&] { ctx_.dm.tblZR.Close(); });

@@ -15,10 +15,18 @@
 #include "reports/dataset_source.h"
 #include "reports/report_kinds.h"
 #include "reports/report_options.h"
+#include "reports/report_periods.h"
 
 namespace orv::reports {
 
 struct ReportContext;
+class RunWarnings;
+
+// What one run hands its module's collection: the period(s) and the run's warnings.
+struct CollectionRun {
+  ReportPeriods periods;
+  RunWarnings& warnings;
+};
 
 class TdmReport {
  public:
@@ -29,7 +37,9 @@ class TdmReport {
   // Runs one report over the period AFromDate .. AToDate (their dates): datasets and options
   // from dmZR.tblFilters, the module's collection, then a preview (AShow) or an export to
   // "<MailReports>/<AFileName>.xls" (AExportType 0) or ".pdf" (1); any other type exports
-  // nothing. The cleanup (progress window closed, shared tables closed, datasets rewound)
+  // nothing. The run's warnings are shown when a preview closes (ReportWindows::
+  // ShowRunWarnings), or printed on pages after the report's own in an export, and on
+  // standard error. The cleanup (progress window closed, shared tables closed, datasets rewound)
   // runs before any error leaves. Throws ReportBusyError while another run of this program is
   // under way, ReportNotAvailableError for a module not written yet, CriteriaError for a
   // malformed criterion, ReportRunError for a period that ends before it starts, ExportError
@@ -63,7 +73,17 @@ class TdmReport {
   TdmReport(ReportContext& ctx, const ReportKind& kind);
 
   // A module's data collection (empty in the base).
-  virtual void CollectDataExecute() {}
+  virtual void CollectDataExecute(const CollectionRun& run) {}
+  // Called after tblData's current row moves (empty in the base), also while the collection
+  // appends and while the report is prepared.
+  virtual void tblDataAfterScroll() {}
+  // Closes the module's own tables and frees what its collection holds; runs at the end of
+  // every run, also after an error (empty in the base). Must not throw.
+  virtual void ReleaseCollection() noexcept {}
+  // Links the detail rows for the report engine after the collection: the base links
+  // "SubData" to "Data" on BranchID when the template has the detail band "DetailData1"; a
+  // module with its own link (several fields) supplies it instead.
+  virtual void LinkDetails();
   // Runs before the designer opens (empty in every module).
   virtual void DesignExecute() {}
   // Whether the module collects anything yet.
@@ -74,6 +94,10 @@ class TdmReport {
   // is remembered in templateProblem().
   void LoadTemplate();
 
+  // Appends a tblData row with the base fields of a branch (CoID, empty CoName, BranchID,
+  // BranchName) and leaves it in Append state for the module's values; the module posts it.
+  void AppendBranchRow(int32_t coId, int32_t branchId, const QString& branchName);
+
   ReportContext& ctx_;
 
  private:
@@ -81,8 +105,7 @@ class TdmReport {
   void PrepareDatasets();
   void SelectBranches(bool interactive);
   void FillCompanies(bool interactive);
-  void LinkDetails();
-  void Output(bool show, const std::optional<QString>& exportPath, uint8_t exportType);
+  void Output(bool show, const std::optional<QString>& exportPath, uint8_t exportType, const RunWarnings& warnings);
   void ResumeControls(data::MemDataset& ds);  // ends a suspension PrepareDatasets began
   void Cleanup() noexcept;
 
@@ -95,6 +118,7 @@ class TdmReport {
   DatasetSource companiesSource_{QStringLiteral("Companies"), tblCompanies};
   std::unique_ptr<DatasetSource> filtersSource_;
   std::vector<data::MemDataset*> suspended_;  // datasets whose view refresh the run holds back
+  data::Field *coId_, *branchId_, *branchName_;  // base fields of tblData
 };
 
 }  // namespace orv::reports

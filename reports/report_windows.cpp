@@ -3,8 +3,13 @@
 #include <cstdio>
 
 #include "reports/report_errors.h"
+#include "reports/run_warnings.h"
 
 namespace orv::reports {
+
+void ReportWindows::ShowRunWarnings(const QStringList& warnings) {
+  ShowWarning(RunWarningsTitle() + QStringLiteral("\n\n") + warnings.join(QLatin1Char('\n')));
+}
 
 void HeadlessReportWindows::ShowPreview(reporting::Report&, const QString& caption) {
   throw ReportRunError(QStringLiteral("\"%1\" cannot be previewed: this program has no windows").arg(caption));
@@ -17,6 +22,10 @@ void HeadlessReportWindows::ShowDesigner(reporting::Report&, const std::vector<c
 
 void HeadlessReportWindows::ShowWarning(const QString& text) {
   std::fprintf(stderr, "warning: %s\n", text.toLocal8Bit().constData());
+}
+
+void HeadlessReportWindows::ShowRunWarnings(const QStringList& warnings) {
+  for (const QString& w : warnings) ShowWarning(w);
 }
 
 }  // namespace orv::reports

@@ -3,6 +3,7 @@
 // module calls them through this interface, so the mail engine and the tests run without
 // them; the console's implementation is QtReportWindows (reports/ui).
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace orv::reporting {
@@ -24,6 +25,9 @@ class ReportWindows {
                             const QString& templateFolder, const QString& templateFile) = 0;
   // Shows `text` as a warning the user has to see (the run goes on afterwards).
   virtual void ShowWarning(const QString& text) = 0;
+  // Shows the warnings of a run that has ended (branches or tables it could not read); the
+  // default shows them as one warning under their caption.
+  virtual void ShowRunWarnings(const QStringList& warnings);
 };
 
 // The windows of a program without any (the mail engine, run_report): warnings go to
@@ -34,6 +38,7 @@ class HeadlessReportWindows : public ReportWindows {
   void ShowDesigner(reporting::Report& report, const std::vector<const reporting::DataSource*>& sources,
                     const QString& templateFolder, const QString& templateFile) override;  // throws ReportRunError
   void ShowWarning(const QString& text) override;
+  void ShowRunWarnings(const QStringList& warnings) override;  // one line each on standard error
 };
 
 }  // namespace orv::reports

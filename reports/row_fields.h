@@ -1,6 +1,7 @@
 #pragma once
-// The fields a module reads from one branch table, resolved once per opened table, and typed
-// reads of a raw record through them (no lookup by name and no allocation for numbers).
+// The fields a module reads from one branch table, declared once as typed handles
+// (`auto total = fields.Number("TOTAL")`), resolved once per opened table, and typed reads of a
+// raw record through them (no lookup by name and no allocation for numbers).
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -17,11 +18,34 @@ class Table;
 
 namespace orv::reports {
 
+// Handles of declared fields; each reads its field through RowView in its own type.
+struct NumberField { int index; };  // money and quantities: blank reads 0
+struct IntField { int index; };     // 32-bit signed: blank reads 0; throws when it does not fit
+struct DateField { int index; };    // blank reads nullopt
+struct TextField { int index; };    // trailing blanks removed
+
+// The fields a module reads from one table, in declaration order.
+class FieldList {
+ public:
+  NumberField Number(std::string name) { return {Add(std::move(name))}; }
+  IntField Int(std::string name) { return {Add(std::move(name))}; }
+  DateField Date(std::string name) { return {Add(std::move(name))}; }
+  TextField Text(std::string name) { return {Add(std::move(name))}; }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  int Add(std::string name) {
+    names_.push_back(std::move(name));
+    return static_cast<int>(names_.size()) - 1;
+  }
+  std::vector<std::string> names_;
+};
+
 class RowFields {
  public:
-  // Resolves `names` in `table`. Throws xb::XBaseError naming the field and the table when one
-  // is missing. `table` must outlive this object.
-  RowFields(const xb::Table& table, const std::vector<std::string>& names);
+  // Resolves the fields of `list` in `table`. Throws xb::XBaseError naming the field and the
+  // table when one is missing. `table` must outlive this object.
+  RowFields(const xb::Table& table, const FieldList& list);
 
   const xb::FieldDef& operator[](int i) const { return *defs_[static_cast<size_t>(i)]; }
   const xb::Codec& codec() const { return *codec_; }
@@ -31,15 +55,15 @@ class RowFields {
   const xb::Codec* codec_;
 };
 
-// One row of a branch table read through RowFields; field `i` is the i-th resolved name.
+// One row of a branch table read through the RowFields of the FieldList its handles come from.
 struct RowView {
   const uint8_t* record;
   const RowFields* fields;
 
-  double Number(int i) const;                  // blank reads 0
-  int32_t Int(int i) const;                    // blank reads 0; throws when it does not fit 32 bits
-  std::optional<xb::Date> Date(int i) const;   // blank reads nullopt
-  QString Text(int i) const;                   // trailing blanks removed
+  double operator[](NumberField f) const;
+  int32_t operator[](IntField f) const;
+  std::optional<xb::Date> operator[](DateField f) const;
+  QString operator[](TextField f) const;
 };
 
 }  // namespace orv::reports

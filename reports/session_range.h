@@ -4,6 +4,8 @@
 // inherits another branch's range.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "xbase/date.h"
 #include "xbase/options.h"
@@ -20,12 +22,17 @@ struct SessionRange {
   bool empty() const { return !found || last < first; }
 };
 
+// Told of a table that exists but cannot be read; the table is then passed over.
+using UnreadableTable = std::function<void(const std::filesystem::path& file, const std::string& reason)>;
+
 // Walks the years of `from` .. `to` (REQUIRES from <= to). A missing year table is skipped;
 // a year table without a session of the period leaves the range as the earlier years made
-// it. Only the last session found is tested for being open (blank DATE_END). Throws
-// xb::XBaseError for an unreadable table.
+// it. Only the last session found is tested for being open (blank DATE_END). A single day
+// (from == to) is one query "DATE_START = <day>" on that year's table. An unreadable table
+// goes to `unreadable` and is skipped; without it the table engine's error is thrown.
 SessionRange FindSessionRange(const std::filesystem::path& branchFolder, xb::Date from, xb::Date to,
-                              bool includeOpenSessions, const xb::Options& options);
+                              bool includeOpenSessions, const xb::Options& options,
+                              const UnreadableTable& unreadable = {});
 
 // "REPyy.DBF", "SLSmmyy.DBF", ...: a period table's file name.
 std::string YearTableName(const char* prefix, int year);

@@ -1,15 +1,24 @@
-// Detail tables read in step with the sales table (F7): a check's rows come through the
-// BILL_NO index only when the index is fresh, and always equal what a full scan finds.
+// The collection frame against the generator's ledger: walks of several periods and single days
+// with their own session rules, yearly and list tables, detail tables read in step (through
+// their BILL_NO index or grouped once), progress in parts, and the base module's hooks around
+// a collection (cleanup, after-scroll, detail link).
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <tuple>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
+#include "data/xb_date.h"
+#include "reporting/report_template.h"
 #include "reports/collection_frame.h"
 #include "reports/criteria.h"
 #include "reports/detail_table.h"
+#include "reports/run_warnings.h"
 #include "reports/tests/report_harness.h"
 #include "xbase/names.h"
 #include "xbase/ntx.h"
@@ -55,11 +64,281 @@ void BuildFromAlteredCopy(const fs::path& table, const fs::path& index, int extr
   fs::last_write_time(index, fs::last_write_time(table) + std::chrono::hours(1));
 }
 
-struct IndexCase {
-  const char* what;
-  std::function<void(const fs::path& table, const fs::path& index)> prepare;
-  bool rebuilt;
+std::string BaseName(const std::string& file) { return file.substr(file.rfind('/') + 1); }
+
+// The chain's file of `kind` ("REVCENT", "PMT", ...) of branch `est` named `name`
+// ("" for a branch list).
+fs::path ChainFile(const Program& p, const std::string& kind, int est, const std::string& name = {}) {
+  const Csv files(p.chain / "ledger" / "files.csv");
+  for (const auto& r : files.rows())
+    if (r[files.Col("kind")] == kind && std::stoi(r[files.Col("est_no")]) == est &&
+        (name.empty() || QString::fromStdString(BaseName(r[files.Col("file")])).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0))
+      return p.chain / r[files.Col("file")];
+  throw std::runtime_error("no " + kind + " file " + name + " of branch " + std::to_string(est));
+}
+
+// A table whose header is cut short: it exists, and the engine cannot open it.
+void Damage(const fs::path& table) { fs::resize_file(table, 20); }
+
+// The ledger's session range of `est` for the sessions that opened in from .. to.
+SessionRange LedgerRange(const Ledger& ledger, int est, QDate from, QDate to, bool openKept) {
+  const LedgerSession *lo = nullptr, *hi = nullptr;
+  for (const LedgerSession& s : ledger.sessions) {
+    if (s.estNo != est || s.start < from || s.start > to) continue;
+    if (!lo || s.sessionNo < lo->sessionNo) lo = &s;
+    if (!hi || s.sessionNo > hi->sessionNo) hi = &s;
+  }
+  if (!lo) return {};
+  return SessionRange{true, lo->sessionNo, hi->sessionNo - (hi->open && !openKept ? 1 : 0)};
+}
+
+// The months of from .. to whose sales table branch `est` has, as the frame visits them.
+std::vector<std::pair<int, int>> LedgerMonths(const Program& p, int est, QDate from, QDate to) {
+  std::set<std::pair<int, int>> present;
+  const Csv files(p.chain / "ledger" / "files.csv");
+  for (const auto& r : files.rows())
+    if (r[files.Col("kind")] == "SLS" && std::stoi(r[files.Col("est_no")]) == est) {
+      const std::string base = BaseName(r[files.Col("file")]);
+      present.emplace(2000 + std::stoi(base.substr(5, 2)), std::stoi(base.substr(3, 2)));
+    }
+  std::vector<std::pair<int, int>> out;
+  for (QDate m(from.year(), from.month(), 1); m <= to; m = m.addMonths(1))
+    if (present.count({m.year(), m.month()})) out.emplace_back(m.year(), m.month());
+  return out;
+}
+
+// A module whose collection a test states (frame parameters, walks, what it does per row) and
+// which records what the frame showed it.
+class FrameProbe : public TdmReport, private FrameModule {
+ public:
+  explicit FrameProbe(ReportContext& ctx) : TdmReport(ctx, KindOf(TReports::RNCashTraySummary)) {}
+
+  FrameParameters params;
+  std::function<std::vector<Walk>(const ReportPeriods&)> walks = [](const ReportPeriods& p) {
+    return std::vector<Walk>{Walk::Over(p.first)};
+  };
+  std::function<void(const RowView&, MonthTables&)> onCheck;
+  std::function<void(const RowView&, int, const BranchWalk&)> onYearRow;
+  std::function<void(const Branch&)> onBranch;
+  std::function<void()> onScroll;
+
+  struct WalkSeen {
+    SessionRange sessions;
+    std::vector<std::pair<int, int>> months;
+    int checks = 0;
+  };
+  std::map<std::pair<int, int>, WalkSeen> seen;  // (EST_NO, walk index)
+  std::optional<ReportPeriods> periods;
+  QStringList warnings;
+  int released = 0;
+
+  // An export run of type 2 (nothing written) over from .. to.
+  void Collect(Program& p, QDate from, QDate to) {
+    seen.clear();
+    DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+  }
+
+ protected:
+  void CollectDataExecute(const CollectionRun& run) override {
+    periods = run.periods;
+    struct Keep {  // the warnings also when the collection fails
+      FrameProbe* self;
+      const RunWarnings& w;
+      ~Keep() { self->warnings = w.messages(); }
+    } keep{this, run.warnings};
+    CollectionFrame frame(ctx_, options(), run.warnings, params);
+    frame.Run(*this, walks(run.periods));
+  }
+  void ReleaseCollection() noexcept override { ++released; }
+  void tblDataAfterScroll() override {
+    if (onScroll) onScroll();
+  }
+
+ private:
+  void BranchStarted(const Branch& b) override {
+    if (onBranch) onBranch(b);
+  }
+  void WalkStarted(const BranchWalk& w) override { seen[{w.branch.EST_NO, w.index}].sessions = w.sessions; }
+  void MonthStarted(MonthTables& m) override { seen[{m.branch.EST_NO, m.walk.index}].months.emplace_back(m.year, m.month); }
+  void CheckRead(const RowView& check, MonthTables& m) override {
+    ++seen[{m.branch.EST_NO, m.walk.index}].checks;
+    if (onCheck) onCheck(check, m);
+  }
+  void YearRowRead(const RowView& row, int table, const BranchWalk& w) override {
+    if (onYearRow) onYearRow(row, table, w);
+  }
+  void BranchFinished(const Branch& b) override {
+    AppendBranchRow(b.CEN_NO, b.EST_NO, b.EST_NAME);
+    tblData.Post();
+  }
 };
+
+orv::chain::ChainOptions SmallChain() {
+  orv::chain::ChainOptions o;
+  o.checksPerDay = 10;
+  return o;
+}
+
+void ExpectSessions(const SessionRange& got, const SessionRange& want) {
+  EXPECT_EQ(got.found, want.found);
+  if (!want.found) return;
+  EXPECT_EQ(got.first, want.first);
+  EXPECT_EQ(got.last, want.last);
+}
+
+TEST(CollectionFrame, WalksTwoPeriodsEachWithItsOwnOpenSessionRule) {
+  Program p(SmallChain());
+  const Ledger ledger(p.chain);
+  FrameProbe probe(p.ctx);
+  p.SetCriteria({});  // open sessions not asked for
+  const QDate from(2016, 11, 15), to(2017, 1, 31), from2(2016, 12, 1), to2(2016, 12, 31);
+  probe.walks = [](const ReportPeriods& r) {
+    return std::vector<Walk>{Walk::Over(r.first), Walk{r.first, SessionRule::Period, OpenSessions::Kept},
+                             Walk::Over(*r.second)};
+  };
+  probe.DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), QDateTime(from2, QTime()),
+                      QDateTime(to2, QTime()), {});
+  ASSERT_TRUE(probe.periods && probe.periods->second);
+  EXPECT_EQ(probe.periods->first, (RunPeriod{data::ToXbDate(from), data::ToXbDate(to)}));
+  EXPECT_EQ(*probe.periods->second, (RunPeriod{data::ToXbDate(from2), data::ToXbDate(to2)}));
+
+  struct Question {
+    QDate from, to;
+    bool openKept;
+  };
+  const std::vector<Question> questions = {{from, to, false}, {from, to, true}, {from2, to2, false}};
+  int openRuleMattered = 0;
+  for (int est = 1; est <= 4; ++est)
+    for (size_t w = 0; w < questions.size(); ++w) {
+      SCOPED_TRACE("branch " + std::to_string(est) + ", walk " + std::to_string(w));
+      const Question& q = questions[w];
+      const FrameProbe::WalkSeen& s = probe.seen[{est, static_cast<int>(w)}];
+      ExpectSessions(s.sessions, LedgerRange(ledger, est, q.from, q.to, q.openKept));
+      EXPECT_EQ(s.months, LedgerMonths(p, est, q.from, q.to));
+      const auto expected = ExpectedBranchSales(ledger, {q.from, q.to, q.openKept});
+      EXPECT_EQ(s.checks, expected.count(est) ? expected.at(est).trans : 0);
+      if (w == 1 && s.sessions.last != probe.seen[{est, 0}].sessions.last) ++openRuleMattered;
+    }
+  EXPECT_GT(openRuleMattered, 0) << "the chain has no open last session: the rule went untested";
+}
+
+TEST(CollectionFrame, FiveSingleDaysInFivePartsPerBranch) {
+  Program p(SmallChain());
+  const Ledger ledger(p.chain);
+  FrameProbe probe(p.ctx);
+  p.SetCriteria({});
+  const QDate d(2017, 1, 16);
+  const std::vector<QDate> days = {d, d.addDays(-1), d.addDays(-7), d.addDays(-35), d.addDays(-364)};
+  probe.params.progressParts = ProgressParts::PerWalk;
+  probe.walks = [&](const ReportPeriods& r) {
+    std::vector<Walk> out;
+    for (const QDate& day : days) out.push_back(Walk::Day(data::ToXbDate(day)));
+    EXPECT_EQ(out[0].period.start, r.first.start);
+    return out;
+  };
+  probe.Collect(p, d, d);
+
+  int daysWithChecks = 0;
+  for (int est = 1; est <= 4; ++est)
+    for (size_t i = 0; i < days.size(); ++i) {
+      SCOPED_TRACE("branch " + std::to_string(est) + ", " + days[i].toString(Qt::ISODate).toStdString());
+      const FrameProbe::WalkSeen& s = probe.seen[{est, static_cast<int>(i)}];
+      const SessionRange want = LedgerRange(ledger, est, days[i], days[i], false);
+      ExpectSessions(s.sessions, want);
+      const auto expected = ExpectedBranchSales(ledger, {days[i], days[i]});
+      EXPECT_EQ(s.checks, expected.count(est) ? expected.at(est).trans : 0);
+      const std::vector<std::pair<int, int>> months =
+          want.empty() ? std::vector<std::pair<int, int>>{} : LedgerMonths(p, est, days[i], days[i]);
+      EXPECT_EQ(s.months, months);
+      if (s.checks > 0) ++daysWithChecks;
+    }
+  EXPECT_GE(daysWithChecks, 12);  // the four days inside the chain, for each branch with data
+  EXPECT_EQ((probe.seen[{1, 4}].checks), 0);  // a year before the chain: nothing
+  // Six live branch rows, five parts each, all done.
+  EXPECT_EQ(p.progress.pbAll->TotalParts(), 30);
+  EXPECT_EQ(p.progress.pbAll->PartsComplete(), 30);
+}
+
+TEST(CollectionFrame, YearTablesOfEveryYearOfTheWalkInItsSessionRange) {
+  Program p(SmallChain());
+  const Ledger ledger(p.chain);
+  const QDate from(2016, 11, 15), to(2017, 1, 31);
+  // Branch 2 has lost its 2017 drawer table: a warning, and its 2016 rows still count.
+  const fs::path lost = ChainFile(p, "DRAW", 2, "DRAW17.DBF");
+  fs::remove(lost);
+
+  FrameProbe probe(p.ctx);
+  p.SetCriteria({});
+  FieldList draw, login;
+  const NumberField cashDecl = draw.Number("CASH_DECL");
+  const NumberField moneyDrop = login.Number("MONEY_DROP");
+  probe.params.yearTables = {{"DRAW", "SESSION_NO", draw}, {"LOGIN", "IN_SESS", login}};
+  std::map<int, int64_t> drawCents, loginCents;
+  probe.onYearRow = [&](const RowView& row, int table, const BranchWalk& w) {
+    if (table == 0) drawCents[w.branch.EST_NO] += std::llround(row[cashDecl] * 100);
+    else loginCents[w.branch.EST_NO] += std::llround(row[moneyDrop] * 100);
+  };
+  probe.Collect(p, from, to);
+
+  auto expected = [&](const char* csv, const char* sessionField, const char* field) {
+    const Csv rows(p.chain / "ledger" / csv);
+    std::map<int, int64_t> out;
+    std::set<std::string> years;
+    for (const auto& r : rows.rows()) {
+      const int est = std::stoi(r[rows.Col("est_no")]);
+      if (r[rows.Col("deleted")] == "1" || est > 4) continue;
+      if (p.chain / r[rows.Col("file")] == lost) continue;
+      const SessionRange range = LedgerRange(ledger, est, from, to, false);
+      const int session = std::stoi(r[rows.Col(sessionField)]);
+      if (session < range.first || session > range.last) continue;
+      out[est] += Cents(r[rows.Col(field)]);
+      years.insert(BaseName(r[rows.Col("file")]).substr(std::string(csv) == "drawers.csv" ? 4 : 5, 2));
+    }
+    EXPECT_EQ(years, (std::set<std::string>{"16", "17"})) << csv;  // both years hold rows of the range
+    return out;
+  };
+  EXPECT_EQ(drawCents, expected("drawers.csv", "SESSION_NO", "CASH_DECL"));
+  EXPECT_EQ(loginCents, expected("logins.csv", "IN_SESS", "MONEY_DROP"));
+  ASSERT_EQ(probe.warnings.filter(QStringLiteral("DRAW17.DBF")).size(), 1) << probe.warnings.join('\n').toStdString();
+  EXPECT_TRUE(probe.warnings.filter(QStringLiteral("DRAW17.DBF"))[0].startsWith(QStringLiteral("Branch 2 (")));
+}
+
+TEST(CollectionFrame, BranchListsReadOncePerBranchAndEmptyWhenMissingOrUnreadable) {
+  Program p(SmallChain());
+  fs::remove(ChainFile(p, "REVCENT", 2));
+  Damage(ChainFile(p, "REVCENT", 3));
+
+  FrameProbe probe(p.ctx);
+  p.SetCriteria({});
+  FieldList fields;
+  const IntField number = fields.Int("REV_CENTER");
+  const TextField name = fields.Text("RC_NAME");
+  probe.params.listTables = {{"REVCENT.DBF", fields}};
+  std::map<int, std::vector<std::pair<int, std::string>>> lists;
+  probe.onBranch = [&](const Branch& b) {
+    auto& out = lists[b.EST_NO];
+    for (int i = 0; i < b.List(0).size(); ++i)
+      out.emplace_back(b.List(0).Row(i)[number], b.List(0).Row(i)[name].toStdString());
+  };
+  probe.Collect(p, QDate(2016, 12, 1), QDate(2016, 12, 31));
+
+  const Csv ledgerRows(p.chain / "ledger" / "revenue_centres.csv");
+  std::map<int, std::vector<std::pair<int, std::string>>> expected;
+  for (const auto& r : ledgerRows.rows()) {
+    const int est = std::stoi(r[ledgerRows.Col("est_no")]);
+    if (r[ledgerRows.Col("deleted")] == "1" || est == 2 || est == 3) continue;
+    expected[est].emplace_back(std::stoi(r[ledgerRows.Col("REV_CENTER")]), r[ledgerRows.Col("RC_NAME")]);
+  }
+  ASSERT_FALSE(expected[1].empty());
+  for (int est : {1, 2, 3, 4}) EXPECT_EQ(lists[est], expected[est]) << "branch " << est;
+  // The branch after a missing or unreadable list never sees the previous branch's.
+  EXPECT_TRUE(lists[2].empty());
+  EXPECT_TRUE(lists[3].empty());
+  const auto caseless = QRegularExpression::CaseInsensitiveOption;
+  EXPECT_EQ(probe.warnings.filter(QRegularExpression(QStringLiteral("^Branch 2 \\(.*REVCENT\\.DBF is missing"), caseless)).size(), 1)
+      << probe.warnings.join('\n').toStdString();
+  EXPECT_EQ(probe.warnings.filter(QRegularExpression(QStringLiteral("^Branch 3 \\(.*REVCENT\\.DBF cannot be read"), caseless)).size(), 1);
+}
 
 TEST(DetailTable, UsesTheIndexOnlyWhenFreshAndMatchesAFullScan) {
   orv::chain::ChainOptions o;
@@ -76,34 +355,43 @@ TEST(DetailTable, UsesTheIndexOnlyWhenFreshAndMatchesAFullScan) {
   const fs::path index = fs::path(table).replace_extension(".NTX");
   const auto expected = FullScan(table);
   ASSERT_GT(expected.size(), 100u);
+  FieldList fields;
+  fields.Number("BASE_AMT");
 
+  struct IndexCase {
+    const char* what;
+    std::function<void(const fs::path& table, const fs::path& index)> prepare;
+    bool grouped, rebuilt;
+  };
   const std::vector<IndexCase> cases = {
-      {"missing: built", [](const fs::path&, const fs::path& i) { fs::remove(i); }, true},
-      {"fresh: opened", [](const fs::path&, const fs::path&) {}, false},
+      {"missing: built", [](const fs::path&, const fs::path& i) { fs::remove(i); }, false, true},
+      {"fresh: opened", [](const fs::path&, const fs::path&) {}, false, false},
       {"another key: rebuilt",
        [](const fs::path& tb, const fs::path& i) {
          auto h = xb::Table::Open(tb, xb::OpenMode::ReadOnly);
          xb::NtxIndex::Build(*h, "PAY_TYPE", i);
        },
-       true},
+       false, true},
       {"older than its table: rebuilt",
        [](const fs::path& tb, const fs::path& i) {
          fs::last_write_time(i, fs::last_write_time(tb) - std::chrono::hours(1));
        },
-       true},
+       false, true},
       {"unreadable: rebuilt",
        [](const fs::path&, const fs::path& i) {
          std::ofstream(i, std::ios::binary | std::ios::trunc) << "not an index";
        },
-       true},
+       false, true},
       // Indexes that pass every freshness test (same key, as many keys, newer than the table)
       // and still point at the wrong rows: the first lookup that meets such a row rebuilds it.
       // (An entry the index lacks cannot show in a lookup; each check here first finds the rows
       // of the next check number.)
       {"looks fresh, numbers shifted: rebuilt on lookup",
-       [](const fs::path& tb, const fs::path& i) { BuildFromAlteredCopy(tb, i, 0, -1); }, true},
+       [](const fs::path& tb, const fs::path& i) { BuildFromAlteredCopy(tb, i, 0, -1); }, false, true},
       {"looks fresh, rows past the end: rebuilt on lookup",
-       [](const fs::path& tb, const fs::path& i) { BuildFromAlteredCopy(tb, i, 50, 0); }, true},
+       [](const fs::path& tb, const fs::path& i) { BuildFromAlteredCopy(tb, i, 50, 0); }, false, true},
+      {"grouped without an index: none written", [](const fs::path&, const fs::path& i) { fs::remove(i); }, true,
+       false},
   };
   for (const IndexCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,67 +400,206 @@ TEST(DetailTable, UsesTheIndexOnlyWhenFreshAndMatchesAFullScan) {
       auto h = xb::Table::Open(table, xb::OpenMode::ReadOnly);
       ASSERT_EQ(xb::NtxIndex::Check(index, *h, "BILL_NO"), xb::NtxIndex::Freshness::Fresh);
     }
-    DetailTable detail(table, index, {"BASE_AMT"}, {});
-    EXPECT_TRUE(fs::exists(index));
-    for (const auto& [bill, rows] : expected) ASSERT_EQ(detail.RowsOf(bill), rows) << "BILL_NO " << bill;
-    EXPECT_TRUE(detail.RowsOf(999999999).empty());
-    EXPECT_EQ(detail.indexRebuilt(), c.rebuilt);
+    auto detail = c.grouped ? std::make_unique<DetailTable>(table, fields, xb::Options{})
+                            : std::make_unique<DetailTable>(table, index, fields, xb::Options{});
+    EXPECT_EQ(fs::exists(index), !c.grouped);
+    for (const auto& [bill, rows] : expected) ASSERT_EQ(detail->RowsOf(bill), rows) << "BILL_NO " << bill;
+    EXPECT_TRUE(detail->RowsOf(999999999).empty());
+    EXPECT_EQ(detail->indexRebuilt(), c.rebuilt);
+    if (c.grouped) continue;
     auto h = xb::Table::Open(table, xb::OpenMode::ReadOnly);
     EXPECT_EQ(xb::NtxIndex::Check(index, *h, "BILL_NO"), xb::NtxIndex::Freshness::Fresh);
   }
 }
 
-// A module that reads the payments of each counted check in step with the sales table.
-class PaymentsProbe : public TdmReport, private FrameModule {
+TEST(CollectionFrame, DetailTablesInStepWithTheSalesTable) {
+  struct DetailCase {
+    const char* what;
+    DetailTableSpec::Access access;
+    bool optional;
+    bool removeDecember;  // branch 1's PMT1216.DBF is gone
+  };
+  const std::vector<DetailCase> cases = {
+      {"indexed", DetailTableSpec::Access::Indexed, false, false},
+      {"grouped once per month table", DetailTableSpec::Access::Grouped, false, false},
+      {"required and missing: the month is skipped", DetailTableSpec::Access::Indexed, false, true},
+      {"optional and missing: the month is worked", DetailTableSpec::Access::Grouped, true, true},
+  };
+  const QDate from(2016, 11, 1), to(2017, 1, 31);
+  for (const DetailCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program p(SmallChain());
+    const Ledger ledger(p.chain);
+    const fs::path december = ChainFile(p, "PMT", 1, "PMT1216.DBF");
+    if (c.removeDecember) fs::remove(december);
+    for (const auto& e : fs::directory_iterator(december.parent_path()))
+      if (e.path().extension() == ".NTX") fs::remove(e.path());
+
+    FrameProbe probe(p.ctx);
+    p.SetCriteria({});
+    FieldList sales, payments;
+    const IntField billNo = sales.Int("BILL_NO");
+    const NumberField baseAmt = payments.Number("BASE_AMT");
+    probe.params.salesFields = sales;
+    probe.params.detailTables = {{"PMT", payments, c.access, c.optional}};
+    std::map<int, int64_t> paid;
+    std::set<std::tuple<int, int, int>> withoutPayments;  // (EST_NO, year, month)
+    probe.onCheck = [&](const RowView& check, MonthTables& month) {
+      if (!month.HasDetail(0)) {
+        withoutPayments.emplace(month.branch.EST_NO, month.year, month.month);
+        return;
+      }
+      DetailTable& pmt = month.Detail(0);
+      for (uint32_t recno : pmt.RowsOf(check[billNo])) paid[month.branch.EST_NO] += std::llround(pmt.Row(recno)[baseAmt] * 100);
+    };
+    probe.Collect(p, from, to);
+
+    // The ledger's answer: the counted checks and their payments, less branch 1's December
+    // payments where they are gone, and its December checks too where the table is required.
+    const auto expected = ExpectedBranchSales(ledger, {from, to});
+    std::set<int> decemberBills;
+    for (const LedgerCheck& k : ledger.checks)
+      if (k.estNo == 1 && k.year == 2016 && k.month == 12 && expected.at(1).bills.count(k.billNo))
+        decemberBills.insert(k.billNo);
+    ASSERT_FALSE(decemberBills.empty());
+    const Csv pmt(p.chain / "ledger" / "payments.csv");
+    std::map<int, int64_t> expectedPaid;
+    for (const auto& r : pmt.rows()) {
+      if (r[pmt.Col("deleted")] == "1" || (c.removeDecember && p.chain / r[pmt.Col("file")] == december)) continue;
+      const int est = std::stoi(r[pmt.Col("est_no")]);
+      const auto it = expected.find(est);
+      if (it != expected.end() && it->second.bills.count(std::stoi(r[pmt.Col("BILL_NO")])))
+        expectedPaid[est] += Cents(r[pmt.Col("BASE_AMT")]);
+    }
+    ASSERT_EQ(expectedPaid.size(), 4u);
+    for (int est = 1; est <= 4; ++est) {
+      const int skipped = est == 1 && c.removeDecember && !c.optional ? static_cast<int>(decemberBills.size()) : 0;
+      EXPECT_EQ((probe.seen[{est, 0}].checks), expected.at(est).trans - skipped) << est;
+      EXPECT_EQ(paid[est], expectedPaid[est]) << est;
+    }
+    const std::set<std::tuple<int, int, int>> noPayments =
+        c.removeDecember && c.optional ? std::set<std::tuple<int, int, int>>{{1, 2016, 12}} : std::set<std::tuple<int, int, int>>{};
+    EXPECT_EQ(withoutPayments, noPayments);
+    // Only the indexed reads leave their index beside the table for the next run.
+    EXPECT_EQ(xb::FileExistsInFolder(december.parent_path(), "PMT1116.NTX"),
+              c.access == DetailTableSpec::Access::Indexed);
+  }
+}
+
+TEST(CollectionFrame, ModuleCleanupRunsOnEveryPath) {
+  Program p(SmallChain());
+  FrameProbe probe(p.ctx);
+  p.SetCriteria({});
+  probe.Collect(p, QDate(2016, 12, 1), QDate(2016, 12, 31));
+  EXPECT_EQ(probe.released, 1);
+
+  int checks = 0;
+  probe.onCheck = [&](const RowView&, MonthTables&) {
+    if (++checks == 5) throw std::runtime_error("a module fault");
+  };
+  EXPECT_THROW(probe.Collect(p, QDate(2016, 12, 1), QDate(2016, 12, 31)), std::runtime_error);
+  EXPECT_EQ(probe.released, 2);
+  EXPECT_FALSE(p.ctx.runUnderWay);
+}
+
+TEST(CollectionFrame, AfterScrollHookFollowsTblData) {
+  Program p(SmallChain());
+  FrameProbe probe(p.ctx);
+  p.SetCriteria({});
+  std::vector<int> current;
+  probe.onScroll = [&] {
+    const QVariant id = probe.tblData.FieldByName(QStringLiteral("BranchID")).Value();
+    current.push_back(id.isNull() ? 0 : id.toInt());
+  };
+  probe.Collect(p, QDate(2016, 12, 1), QDate(2016, 12, 31));
+  // Each branch row became current as the collection appended it (its fields still empty).
+  EXPECT_GE(std::count(current.begin(), current.end(), 0), 6);
+
+  // Every move after the collection too, with the new current row in place.
+  current.clear();
+  const data::Field& id = probe.tblData.FieldByName(QStringLiteral("BranchID"));
+  probe.tblData.Last();
+  const int last = id.AsInteger();
+  probe.tblData.First();
+  EXPECT_NE(last, id.AsInteger());
+  EXPECT_EQ(current, (std::vector<int>{last, id.AsInteger()}));
+}
+
+// Orders under each branch: the base's link on BranchID alone shows every order of the branch
+// under each order row; a module's own link on BranchID and OrderNo shows only its own.
+class LinkProbe : public TdmReport {
  public:
-  explicit PaymentsProbe(ReportContext& ctx) : TdmReport(ctx, KindOf(TReports::RNCashTraySummary)) {}
-  std::map<int, int64_t> paidCents;  // branch -> sum of BASE_AMT of its counted checks
-  std::map<int, int> checks;
+  LinkProbe(ReportContext& ctx, bool ownLink) : TdmReport(ctx, KindOf(TReports::RNBranchDetailDiscounts)), ownLink_(ownLink) {
+    using data::FieldType;
+    orderNo_ = &tblData.AddField(QStringLiteral("OrderNo"), FieldType::Int32);
+    subOrderNo_ = &tblSubData.AddField(QStringLiteral("OrderNo"), FieldType::Int32);
+    what_ = &tblSubData.AddField(QStringLiteral("What"), FieldType::String, 10);
+    using namespace reporting;
+    auto band = [](BandKind kind, const char* name, const char* dataset, const char* text) {
+      Band b;
+      b.kind = kind;
+      b.name = QString::fromLatin1(name);
+      b.height = 5;
+      b.dataset = QString::fromLatin1(dataset);
+      ReportObject o;
+      o.kind = ObjectKind::Text;
+      o.name = b.name + QStringLiteral("Text");
+      o.width = 50;
+      o.height = 5;
+      o.text = QString::fromLatin1(text);
+      b.objects.push_back(o);
+      return b;
+    };
+    ReportTemplate t;
+    PageTemplate page;
+    page.bands.push_back(band(BandKind::MasterData, "MasterData1", "Data", "order [Data.OrderNo]"));
+    page.bands.push_back(band(BandKind::DetailData, "DetailData1", "SubData", "[SubData.What]"));
+    t.pages.push_back(page);
+    Report.SetTemplate(t);
+  }
 
  protected:
-  void CollectDataExecute() override {
-    FrameParameters params;
-    params.salesFields = {"BILL_NO"};
-    params.detailTables = {{"PMT", {"BASE_AMT"}}};
-    CollectionFrame frame(ctx_, options(), params);
-    frame.Run(*this);
+  void CollectDataExecute(const CollectionRun&) override {
+    for (int order : {10, 11}) {
+      AppendBranchRow(1, 1, QStringLiteral("One"));
+      orderNo_->SetAsInteger(order);
+      tblData.Post();
+      tblSubData.Append();
+      tblSubData.FieldByName(QStringLiteral("BranchID")).SetAsInteger(1);
+      subOrderNo_->SetAsInteger(order);
+      what_->SetAsString(order == 10 ? QStringLiteral("line-a") : QStringLiteral("line-b"));
+      tblSubData.Post();
+    }
+  }
+  void LinkDetails() override {
+    if (!ownLink_) return TdmReport::LinkDetails();
+    Report.ClearDetailLinks();
+    Report.SetDetailLink(QStringLiteral("SubData"), {QStringLiteral("BranchID"), QStringLiteral("OrderNo")},
+                         {QStringLiteral("BranchID"), QStringLiteral("OrderNo")});
   }
 
  private:
-  void BranchStarted(const Branch& b) override { branch_ = b.EST_NO; }
-  void CheckRead(const RowView& check, MonthTables& month) override {
-    ++checks[branch_];
-    DetailTable& payments = month.Detail(0);
-    for (uint32_t recno : payments.RowsOf(check.Int(0)))
-      paidCents[branch_] += std::llround(payments.Row(recno).Number(0) * 100);
-  }
-  int branch_ = 0;
+  bool ownLink_;
+  data::Field *orderNo_, *subOrderNo_, *what_;
 };
 
-TEST(CollectionFrame, DetailTablesInStepWithTheSalesTable) {
-  Program p;
-  const Ledger ledger(p.chain);
-  PaymentsProbe probe(p.ctx);
-  p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
-  probe.DisplayReport(false, 2, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2017, 1, 31), QTime()), {});
-
-  const auto expected = ExpectedBranchSales(ledger, {QDate(2016, 11, 1), QDate(2017, 1, 31)});
-  const Csv payments(p.chain / "ledger" / "payments.csv");
-  std::map<int, int64_t> paid;
-  for (const auto& r : payments.rows()) {
-    if (r[payments.Col("deleted")] == "1") continue;
-    const int est = std::stoi(r[payments.Col("est_no")]);
-    const auto it = expected.find(est);
-    if (it != expected.end() && it->second.bills.count(std::stoi(r[payments.Col("BILL_NO")])))
-      paid[est] += Cents(r[payments.Col("BASE_AMT")]);
+TEST(CollectionFrame, ModuleSuppliesItsOwnDetailLink) {
+  struct LinkCase {
+    bool ownLink;
+    QStringList texts;
+  };
+  const std::vector<LinkCase> cases = {
+      {false, {"order 10", "line-a", "line-b", "order 11", "line-a", "line-b"}},
+      {true, {"order 10", "line-a", "order 11", "line-b"}},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.ownLink ? "own link" : "base link");
+    Program p(SmallChain());
+    LinkProbe probe(p.ctx, c.ownLink);
+    p.SetCriteria({});
+    probe.DisplayReport(true, 0, QDateTime(QDate(2016, 12, 1), QTime()), QDateTime(QDate(2016, 12, 1), QTime()), {});
+    EXPECT_EQ(p.windows.previewTexts, c.texts);
   }
-  ASSERT_EQ(paid.size(), 4u);
-  for (const auto& [est, e] : expected) {
-    EXPECT_EQ(probe.checks[est], e.trans) << est;
-    EXPECT_EQ(probe.paidCents[est], paid[est]) << est;
-  }
-  // The indexes stay beside the tables for the next run.
-  EXPECT_TRUE(xb::FileExistsInFolder(p.chain / "Branches" / "B001", "PMT1116.NTX"));
 }
 
 }  // namespace

@@ -256,11 +256,7 @@ TEST(ReportModules, DesignerPeriodAndSecondPeriod) {
   const QDateTime from2(QDate(2016, 12, 1), QTime()), to2(QDate(2016, 12, 31), QTime());
   m.DisplayReport(false, 2, kFromTime, kToTime, from2, to2, {});
   EXPECT_EQ(m.dtFromDate2, from2);
-  EXPECT_EQ(m.dtToDate2, to2);
-  EXPECT_EQ(p.ctx.unit.period2Start, xb::Date::FromYmd(2016, 12, 1));
-  EXPECT_EQ(p.ctx.unit.period2End, xb::Date::FromYmd(2016, 12, 31));
-  EXPECT_EQ(p.ctx.unit.periodStart, xb::Date::FromYmd(2016, 11, 1));
-  EXPECT_EQ(p.ctx.unit.periodEnd, xb::Date::FromYmd(2017, 1, 31));
+  EXPECT_EQ(m.dtToDate2, to2);  // the collection receives both periods (collection_frame_test)
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// What a run could not read but went on without: a branch folder that is missing, a table that
+// is missing or cannot be read, a number outside the range a module keeps. Kept per run (the
+// base module makes one for each DisplayReport and hands it to the module's collection), shown
+// when an interactive run ends and printed at the end of an exported report and on standard
+// error.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace orv::reporting {
+struct PreparedReport;
+}
+
+namespace orv::reports {
+
+class RunWarnings {
+ public:
+  // "Branch <estNo> (<name>): <what>"; the branch's row is still written.
+  void Branch(int32_t estNo, const QString& name, const QString& what);
+  // The branch folder named by EST_DIR is empty or does not exist.
+  void FolderMissing(int32_t estNo, const QString& name, const std::filesystem::path& folder);
+  // `file` of the branch was expected (a list or year table) and is missing.
+  void TableMissing(int32_t estNo, const QString& name, const std::filesystem::path& file);
+  // `file` exists but cannot be opened or read; `reason` is the engine's message.
+  void TableUnreadable(int32_t estNo, const QString& name, const std::filesystem::path& file, const QString& reason);
+  // `field` of a row of `file` holds `value`, outside first .. last: the row is left out.
+  void NumberOutOfRange(int32_t estNo, const QString& name, const std::filesystem::path& file, const char* field,
+                        double value, double first, double last);
+
+  const QStringList& messages() const { return messages_; }
+  bool empty() const { return messages_.isEmpty(); }
+
+ private:
+  QStringList messages_;
+};
+
+// The caption of the warnings page and window.
+QString RunWarningsTitle();
+// Adds pages listing `warnings` after the prepared pages of `report` (nothing when empty), in
+// the first page's paper size, so every export of every template carries them.
+void AppendRunWarningsPages(reporting::PreparedReport& report, const RunWarnings& warnings);
+
+}  // namespace orv::reports

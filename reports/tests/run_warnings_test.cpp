@@ -1,0 +1,146 @@
+// What a run could not read goes into its warnings, never into a silent zero: a branch folder
+// that does not exist, an empty EST_DIR, a table that exists but cannot be read. An
+// interactive run shows them when it ends; an export prints them after the report's own pages
+// (read back with pdftotext and xlrd) and on standard error. The branch keeps its row.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <filesystem>
+
+#include "reports/criteria.h"
+#include "reports/run_warnings.h"
+#include "reports/tests/report_harness.h"
+#include "testsupport/readers.h"
+#include "xbase/names.h"
+#include "xbase/record.h"
+#include "xbase/table.h"
+
+namespace orv::reports::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Text without any white space: a warning wrapped on the page still matches.
+QString Squeezed(QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); }
+
+// Sets EST_DIR of branch `est` in the branch list to blanks.
+void ClearFolderOf(const fs::path& chain, int est) {
+  auto t = xb::Table::Open(xb::ResolveInFolder(chain, "ESTBCNFG.DBF"), xb::OpenMode::Exclusive);
+  const int estNo = t->FieldIndex("EST_NO"), estDir = t->FieldIndex("EST_DIR");
+  for (uint32_t recno = 1; recno <= t->RecordCount(); ++recno) {
+    xb::RecordBuffer r = t->RecordFor(recno);
+    if (xb::GetInteger(t->ReadRecord(recno), t->fields()[static_cast<size_t>(estNo)]).value_or(0) != est) continue;
+    r.SetText(estDir, "", t->codec());
+    t->Write(recno, r);
+    return;
+  }
+  FAIL() << "no branch " << est;
+}
+
+// A monthly sales table of branch `est`.
+fs::path SalesTableOf(const fs::path& chain, int est) {
+  const Csv files(chain / "ledger" / "files.csv");
+  for (const auto& r : files.rows())
+    if (r[files.Col("kind")] == "SLS" && std::stoi(r[files.Col("est_no")]) == est) return chain / r[files.Col("file")];
+  throw std::runtime_error("no sales table of branch " + std::to_string(est));
+}
+
+enum class Output { Interactive, Pdf, Xls };
+
+struct WarningCase {
+  const char* what;
+  int est;  // the one branch the run selects
+  std::function<void(const fs::path& chain)> prepare;
+  QString pattern;  // the warning, as a regular expression
+};
+
+TEST(RunWarnings, BranchesThatCannotBeReadAreNamedInEveryOutput) {
+  const std::vector<WarningCase> cases = {
+      {"missing folder", 6, [](const fs::path&) {},
+       QStringLiteral("^Branch 6 \\([^)]+\\): the folder .+ does not exist; its figures are zero$")},
+      {"empty EST_DIR", 1, [](const fs::path& chain) { ClearFolderOf(chain, 1); },
+       QStringLiteral("^Branch 1 \\([^)]+\\): no data folder is set \\(EST_DIR is empty\\); its figures are zero$")},
+      {"unreadable table", 2,
+       [](const fs::path& chain) { fs::resize_file(SalesTableOf(chain, 2), 20); },
+       QStringLiteral("^Branch 2 \\([^)]+\\): the table .+/SLS\\d{4}\\.DBF cannot be read \\(.+\\); it was left out$")},
+  };
+  const std::vector<Output> outputs = {Output::Interactive, Output::Pdf, Output::Xls};
+  orv::chain::ChainOptions o;
+  o.checksPerDay = 6;
+  for (const WarningCase& c : cases)
+    for (Output out : outputs) {
+      SCOPED_TRACE(std::string(c.what) + (out == Output::Interactive ? ", interactive" : out == Output::Pdf ? ", pdf" : ", xls"));
+      Program p(o);
+      c.prepare(p.chain);
+      const QString est = QString::number(c.est);
+      p.state.UserCompanies = store::AccessList::Only({1, 2});
+      p.state.UserBranches = store::AccessList::Only({c.est});
+      p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritCompanies, "1,2"}, {kCritBranches, est}});
+      const QDateTime from(QDate(2016, 11, 1), QTime()), to(QDate(2017, 1, 31), QTime());
+
+      testing::internal::CaptureStderr();
+      const uint8_t type = out == Output::Xls ? 0 : 1;
+      p.BranchSales().DisplayReport(out == Output::Interactive, type, from, to, QStringLiteral("Weekly"));
+      const QString stderrText = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+      // The branch keeps its row, alone in the run.
+      const auto rows = BranchRows(p.BranchSales());
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows.begin()->first, c.est);
+
+      const QRegularExpression warning(c.pattern, QRegularExpression::CaseInsensitiveOption);
+      if (out == Output::Interactive) {
+        ASSERT_EQ(p.windows.warnings.size(), 1u);
+        const QStringList lines = p.windows.warnings[0].split(u'\n');
+        EXPECT_EQ(lines.front(), RunWarningsTitle());
+        EXPECT_EQ(lines.filter(warning).size(), 1) << p.windows.warnings[0].toStdString();
+        continue;
+      }
+      EXPECT_TRUE(p.windows.warnings.empty());
+      QString line;
+      for (const QString& l : stderrText.split(u'\n'))
+        if (l.startsWith(QStringLiteral("warning: "))) line = l.mid(9);
+      EXPECT_TRUE(warning.match(line).hasMatch()) << stderrText.toStdString();
+
+      QString exported;
+      if (out == Output::Pdf) {
+        exported = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Weekly.pdf")).toStdString());
+      } else {
+        for (const testsupport::XlsCell& cell : testsupport::ReadXls(p.MailFile(QStringLiteral("Weekly.xls")).toStdString()))
+          if (cell.kind == testsupport::XlsCell::Kind::Text) exported += cell.text + QLatin1Char('\n');
+      }
+      // The report itself, then the warnings after it.
+      const QString flat = Squeezed(exported);
+      const qsizetype report = flat.indexOf(QStringLiteral("BranchSales"));
+      const qsizetype title = flat.indexOf(Squeezed(RunWarningsTitle()));
+      EXPECT_GE(report, 0) << exported.toStdString();
+      EXPECT_GT(title, report) << exported.toStdString();
+      EXPECT_TRUE(flat.contains(Squeezed(line))) << exported.toStdString();
+    }
+}
+
+TEST(RunWarnings, ARunThatReadsEverythingHasNone) {
+  orv::chain::ChainOptions o;
+  o.checksPerDay = 6;
+  Program p(o);
+  p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritCompanies, "1,2"}, {kCritBranches, "1,2,3,4"}});
+  testing::internal::CaptureStderr();
+  p.BranchSales().DisplayReport(false, 1, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2017, 1, 31), QTime()),
+                                QStringLiteral("Weekly"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("warning: "), std::string::npos) << err;
+  const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Weekly.pdf")).toStdString());
+  EXPECT_FALSE(Squeezed(text).contains(Squeezed(RunWarningsTitle())));
+}
+
+TEST(RunWarnings, OutOfRangeNumbersNameBranchFileAndField) {
+  RunWarnings w;
+  w.NumberOutOfRange(3, QStringLiteral("Downtown "), "/x/y/SDET1216.DBF", "REF_NO", 7201, 1, 7200);
+  w.NumberOutOfRange(3, QStringLiteral("Downtown"), "/x/y/SDET1216.DBF", "REF_NO", 7201, 1, 7200);  // once per run
+  ASSERT_EQ(w.messages().size(), 1);
+  EXPECT_EQ(w.messages()[0],
+            QStringLiteral("Branch 3 (Downtown): REF_NO = 7201 in /x/y/SDET1216.DBF lies outside 1 .. 7200; the row was left out"));
+}
+
+}  // namespace
+}  // namespace orv::reports::test
