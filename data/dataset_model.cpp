@@ -1,6 +1,5 @@
 #include "data/dataset_model.h"
 
-#include <QAbstractItemView>
 #include <QItemSelectionModel>
 
 #include "data/dataset.h"
@@ -173,18 +172,6 @@ void DatasetModel::DatasetEvent(Dataset&, DataEvent event, int arg) {
 void DatasetModel::DatasetDestroyed(Dataset&) {
   dataset_ = nullptr;
   Reset();
-}
-
-void FollowCurrentRow(QAbstractItemView* view, DatasetModel* model) {
-  QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
-                   [model](const QModelIndex& current) {
-                     if (current.isValid()) model->setCurrentRow(current.row());
-                   });
-  QObject::connect(model, &DatasetModel::currentRowChanged, view, [view, model](int row) {
-    const QModelIndex now = view->currentIndex();
-    if (row < 0 || (now.isValid() && now.row() == row)) return;
-    view->setCurrentIndex(model->index(row, now.isValid() ? now.column() : 0));
-  });
 }
 
 }  // namespace orv::data

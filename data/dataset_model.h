@@ -8,7 +8,6 @@
 
 #include "data/observer.h"
 
-class QAbstractItemView;
 
 namespace orv::data {
 
@@ -61,8 +60,5 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   int pendingAt_ = -1;        // position of an insert (+1) or removal (-1) being announced
   int pendingDelta_ = 0;
 };
-
-// Keeps `view`'s current row and `model`'s dataset current row in step, both ways.
-void FollowCurrentRow(QAbstractItemView* view, DatasetModel* model);
 
 }  // namespace orv::data

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "data/field_check_box_binding.h"
-#include "data/field_line_edit_binding.h"
-#include "data/lookup_combo_binding.h"
+#include "data/ui/field_check_box_binding.h"
+#include "data/ui/field_line_edit_binding.h"
+#include "data/ui/lookup_combo_binding.h"
 #include "data/mem_dataset.h"
 
 namespace orv::data {

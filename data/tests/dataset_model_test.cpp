@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "data/dataset_model.h"
+#include "data/ui/follow_current_row.h"
 #include "data/mem_dataset.h"
 
 namespace orv::data {

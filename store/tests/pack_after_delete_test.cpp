@@ -4,7 +4,7 @@
 #include <QLineEdit>
 
 #include "data/dataset_model.h"
-#include "data/field_line_edit_binding.h"
+#include "data/ui/field_line_edit_binding.h"
 #include "store_fixture.h"
 
 namespace orv::store {

@@ -1,4 +1,4 @@
-#include "data/field_check_box_binding.h"
+#include "data/ui/field_check_box_binding.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>

@@ -1,4 +1,4 @@
-#include "data/field_line_edit_binding.h"
+#include "data/ui/field_line_edit_binding.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>

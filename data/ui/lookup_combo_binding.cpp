@@ -1,4 +1,4 @@
-#include "data/lookup_combo_binding.h"
+#include "data/ui/lookup_combo_binding.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
