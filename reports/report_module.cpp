@@ -50,6 +50,18 @@ int WholeMonthsBetween(const QDate& from, const QDate& to) {
   return std::max(0, months);
 }
 
+// Branch tables are named by two-digit years: a period that reaches the same two-digit year
+// again would read each such table twice. A period that ends before it starts is a mistake too.
+void CheckPeriod(const QDate& from, const QDate& to) {
+  if (from > to)
+    throw ReportRunError(QStringLiteral("The report period starts on %1, after it ends on %2")
+                             .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+  if (to.year() - from.year() >= 100)
+    throw ReportRunError(QStringLiteral("The report period %1 - %2 is too long: branch tables are named by two-digit "
+                                        "years, so a period must end within 100 years of its start")
+                             .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+}
+
 QString Trimmed(const char* text) { return QString::fromUtf8(text).trimmed(); }
 
 }  // namespace
@@ -119,6 +131,7 @@ void TdmReport::DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& 
 void TdmReport::DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
                               const QDateTime& AFromDate2, const QDateTime& AToDate2, const QString& AFileName) {
   CheckNotBusy(ctx_);  // the run under way keeps its second period
+  if (AFromDate2.date().isValid() && AToDate2.date().isValid()) CheckPeriod(AFromDate2.date(), AToDate2.date());
   dtFromDate2 = AFromDate2;
   dtToDate2 = AToDate2;
   DisplayReport(AShow, AExportType, AFromDate, AToDate, AFileName);
@@ -136,9 +149,7 @@ void TdmReport::DesignReport() {
 void TdmReport::RunReport(bool show, uint8_t exportType, const QDate& from, const QDate& to, const QString& fileName) {
   if (!from.isValid() || !to.isValid() || from.year() < 1 || to.year() > 9999)
     throw ReportRunError(QStringLiteral("The report period needs a valid first and last date"));
-  if (from > to)
-    throw ReportRunError(QStringLiteral("The report period starts on %1, after it ends on %2")
-                             .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+  CheckPeriod(from, to);
 
   // Where the run ends: an export removes its earlier file before anything else can fail, so
   // a file left from an earlier run is never taken for this one's.

@@ -42,8 +42,9 @@ class TdmReport {
   // standard error. The cleanup (progress window closed, shared tables closed, datasets rewound)
   // runs before any error leaves. Throws ReportBusyError while another run of this program is
   // under way, ReportNotAvailableError for a module not written yet, CriteriaError for a
-  // malformed criterion, ReportRunError for a period that ends before it starts, ExportError
-  // when the export cannot be written (bad name, missing template, write failure; the target
+  // malformed criterion, ReportRunError for a period (or second period) that ends before it
+  // starts or reaches the same two-digit year again (100 years or more), ExportError when the
+  // export cannot be written (bad name, missing template, write failure; the target
   // is removed first, so no older file survives), and the engines' errors.
   void DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
                      const QString& AFileName);

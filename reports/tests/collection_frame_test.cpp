@@ -255,8 +255,8 @@ TEST(CollectionFrame, FiveSingleDaysInFivePartsPerBranch) {
   EXPECT_GE(daysWithChecks, 12);  // the four days inside the chain, for each branch with data
   EXPECT_EQ((probe.seen[{1, 4}].checks), 0);  // a year before the chain: nothing
   // Six live branch rows, five parts each, all done.
-  EXPECT_EQ(p.progress.pbAll->TotalParts(), 30);
-  EXPECT_EQ(p.progress.pbAll->PartsComplete(), 30);
+  EXPECT_EQ(p.progress.all().total(), 30);
+  EXPECT_EQ(p.progress.all().complete(), 30);
 }
 
 TEST(CollectionFrame, YearTablesOfEveryYearOfTheWalkInItsSessionRange) {

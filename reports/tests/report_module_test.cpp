@@ -259,5 +259,38 @@ TEST(ReportModules, DesignerPeriodAndSecondPeriod) {
   EXPECT_EQ(m.dtToDate2, to2);  // the collection receives both periods (collection_frame_test)
 }
 
+// Branch tables are named by two-digit years: a period reaching the same two-digit year twice
+// (a mistyped year) would read each such table twice and multiply the totals.
+TEST(ReportModules, PeriodsLongerThanTwoDigitYearsTellApartAreRefused) {
+  Program p(SmallChain());
+  TdmReport& m = p.BranchSales();
+  p.SetCriteria({});
+  struct Case {
+    QDate from, to;
+    bool refused;
+  } cases[] = {
+      {QDate(2016, 11, 1), QDate(2117, 1, 31), true},
+      {QDate(2016, 11, 1), QDate(2116, 1, 1), true},
+      {QDate(2016, 11, 1), QDate(2115, 12, 31), false},
+      {QDate(2016, 11, 1), QDate(2016, 11, 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to.toString(Qt::ISODate).toStdString());
+    const QDateTime from(c.from, QTime()), to(c.to, QTime());
+    if (c.refused) {
+      try {
+        m.DisplayReport(false, 2, from, to, {});
+        ADD_FAILURE() << "no error";
+      } catch (const ReportRunError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("too long"))) << e.what();
+      }
+      // The second period is held to the same rule.
+      EXPECT_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, from, to, {}), ReportRunError);
+    } else {
+      EXPECT_NO_THROW(m.DisplayReport(false, 2, from, to, {}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orv::reports::test
