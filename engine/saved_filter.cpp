@@ -32,6 +32,9 @@ SavedFilter ReplaySavedFilter(store::TdmZR& dm, int filterId) {
   for (; !detail.Eof(); detail.Next()) {
     const QString n = name.AsString();
     const QString v = value.AsString();
+    // The saved value's own field is narrower than the criteria row's: a list that fills it may
+    // have been cut by whatever wrote it.
+    if (reports::IsListCriterion(n)) reports::CheckListNotCut(n, v, value.size());
     criteria.AddText(n, v);
     ++saved.criteria;
     if (n == QLatin1String(kCritRangeCode)) saved.codes.range = ReadRangeCode(n, v);

@@ -20,14 +20,25 @@ const QString kValueField = QStringLiteral("Filter");
 
 }  // namespace
 
-std::vector<int64_t> ParseIdList(const QString& criterion, const QString& text) {
-  std::vector<int64_t> out;
-  if (text.trimmed().isEmpty()) return out;
-  if (text.size() >= kCriterionValueLimit)
+bool IsListCriterion(const QString& name) {
+  for (const char* list : {kCritCompanies, kCritBranches, kCritRevCenters, kCritMenuGroups, kCritItems,
+                           kCritDiscount, kCritCoupon})
+    if (name == QLatin1String(list)) return true;
+  return false;
+}
+
+void CheckListNotCut(const QString& criterion, const QString& value, int width) {
+  if (width > 0 && value.size() >= width)
     throw CriteriaError(QStringLiteral("Criterion \"%1\" fills all %2 characters of its value, so its last "
                                        "entry may have been cut; choose fewer entries")
                             .arg(criterion)
-                            .arg(kCriterionValueLimit));
+                            .arg(width));
+}
+
+std::vector<int64_t> ParseIdList(const QString& criterion, const QString& text) {
+  std::vector<int64_t> out;
+  if (text.trimmed().isEmpty()) return out;
+  CheckListNotCut(criterion, text, kCriterionValueLimit);
   const int n = static_cast<int>(text.size());
   int i = 0;
   int entry = 1;

@@ -38,6 +38,14 @@ inline constexpr int kCriterionValueLimit = 512;
 // Characters of a criterion name (the FilterName field).
 inline constexpr int kCriterionNameLimit = 20;
 
+// Whether `name` names a list criterion (companies, branches, revenue centres, menu groups,
+// items, discounts, coupons).
+bool IsListCriterion(const QString& name);
+
+// Throws CriteriaError naming `criterion` when `value` fills all `width` characters of the
+// field that held it: whatever wrote it may have cut its last list entry.
+void CheckListNotCut(const QString& criterion, const QString& value, int width);
+
 // Parses a list criterion: decimal numbers 0..2147483647 separated by commas, blanks allowed
 // around an entry; "" (or blanks only) is the empty list. Throws CriteriaError naming
 // `criterion` for an empty entry, a sign, any other character, a number out of range, or a

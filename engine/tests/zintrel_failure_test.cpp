@@ -168,6 +168,34 @@ TEST_F(ZintrelTest, AFailingSecondReportLineStopsTheRowBeforeAnyMail) {
   EXPECT_FALSE(fs::exists(install_->MailReport("Third.xls")));
 }
 
+// A saved list keeps 250 characters: one that fills them all was cut by whatever wrote it, and
+// its last entry may name another branch than the one chosen. 249 characters are whole.
+TEST_F(ZintrelTest, ASavedListThatFillsItsFieldIsRefused) {
+  SetUpInstall();
+  auto& server = StartServer();
+  install_->AddRecipient(1, QStringLiteral("Ann"), QStringLiteral("ann@example.test"));
+  install_->AddGroup(1, QStringLiteral("Managers"), 2);
+  install_->AddTask(1, QStringLiteral("weekly"), 1, 0, QStringLiteral("sales"));
+  install_->AddTaskReport(1, 1, QStringLiteral("Sales"));
+  // "1,1,...,1" of 249 characters, then one more digit: 250.
+  QString list = QStringLiteral("1");
+  while (list.size() < 249) list += QStringLiteral(",1");
+  ASSERT_EQ(list.size(), 249);
+  install_->AddSavedFilter(1, QStringLiteral("Sales"), 1,
+                           BranchSalesCriteria(QStringLiteral("6"), QStringLiteral("stale"), {}, list + QStringLiteral("2")));
+  const RunResult cut = install_->Run({QStringLiteral("/TaskName=weekly")});
+  ExpectRecordedFailure(*install_, cut, QStringLiteral("\"Branches:\" fills all 250 characters"));
+  EXPECT_EQ(server.Connections(), 0);
+
+  install_->AddSavedFilter(2, QStringLiteral("Sales"), 1,
+                           BranchSalesCriteria(QStringLiteral("6"), QStringLiteral("stale"), {}, list));
+  install_->AddTask(2, QStringLiteral("whole"), 1, 0, QStringLiteral("sales"));
+  install_->AddTaskReport(2, 2, QStringLiteral("Sales"));
+  const RunResult whole = install_->Run({QStringLiteral("/TaskName=whole")});
+  EXPECT_EQ(whole.exitCode, 0) << whole.stderrText.toStdString();
+  EXPECT_EQ(server.Messages().size(), 1u);
+}
+
 TEST_F(ZintrelTest, AReportLineWhoseSavedFilterIsGoneIsAnError) {
   SetUpInstall();
   auto& server = StartServer();
