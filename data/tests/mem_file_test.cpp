@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <cstring>
 
@@ -209,3 +210,17 @@ TEST(MemFileTest, EveryTruncationAndEveryByteFlipIsRefused) {
 
 }  // namespace
 }  // namespace orv::data
+
+// The fuzzer starts from these saved datasets: each must be whole, so that its mutations reach
+// the parser past the checksum.
+TEST(MemFileSeeds, TheFuzzCorpusHoldsWholeSavedDatasets) {
+  const QDir corpus(QStringLiteral(ORV_SOURCE_DIR "/fuzz/corpus/memfile"));
+  const QStringList seeds = corpus.entryList({QStringLiteral("*.dat")}, QDir::Files);
+  ASSERT_GE(seeds.size(), 3);
+  for (const QString& seed : seeds) {
+    SCOPED_TRACE(seed.toStdString());
+    QFile f(corpus.filePath(seed));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_NO_THROW(orv::data::ParseMemFile(f.readAll(), seed));
+  }
+}
