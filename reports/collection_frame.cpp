@@ -33,25 +33,6 @@ xb::Term SessionsBetween(const std::string& field, const SessionRange& sessions)
   return Term::Field(field) >= Term::Int(sessions.first) && Term::Field(field) <= Term::Int(sessions.last);
 }
 
-// Runs `read` on a table that exists: a table the engine cannot read (damaged header or
-// record, missing field, no permission) is reported through `unreadable` and passed over; a
-// query text the engine rejects is a fault of the program and ends the run. Returns whether
-// `read` finished.
-template <typename Read, typename Unreadable>
-bool ReadOrWarn(Read&& read, Unreadable&& unreadable) {
-  try {
-    read();
-    return true;
-  } catch (const xb::ExpressionError&) {
-    throw;
-  } catch (const xb::XBaseError& e) {
-    unreadable(e.what());
-  } catch (const fs::filesystem_error& e) {
-    unreadable(e.what());
-  }
-  return false;
-}
-
 }  // namespace
 
 ListTable::ListTable() = default;
@@ -132,11 +113,19 @@ void CollectionFrame::Unreadable(const Branch& branch, const fs::path& file, con
   warnings_.TableUnreadable(branch.EST_NO, branch.EST_NAME, file, QString::fromStdString(reason));
 }
 
-std::unique_ptr<xb::Table> CollectionFrame::OpenTable(const Branch& branch, const fs::path& file) {
-  std::unique_ptr<xb::Table> table;
-  ReadOrWarn([&] { table = xb::Table::Open(file, xb::OpenMode::ReadOnly, ctx_.dm.session.options()); },
-             [&](const std::string& why) { Unreadable(branch, file, why); });
-  return table;
+template <typename Read>
+bool CollectionFrame::ReadOrWarn(const Branch& branch, const fs::path& file, Read&& read) {
+  try {
+    read();
+    return true;
+  } catch (const xb::ExpressionError&) {
+    throw;
+  } catch (const xb::XBaseError& e) {
+    Unreadable(branch, file, e.what());
+  } catch (const fs::filesystem_error& e) {
+    Unreadable(branch, file, e.what());
+  }
+  return false;
 }
 
 ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& spec) {
@@ -147,16 +136,14 @@ ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& s
     warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, file);
     return list;
   }
-  const bool read = ReadOrWarn(
-      [&] {
-        list.table_ = xb::Table::Open(file, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
-        list.fields_ = std::make_unique<RowFields>(*list.table_, spec.fields);
-        const size_t length = static_cast<size_t>(list.table_->recordLength());
-        list.table_->ForEachRecord(1, list.table_->RecordCount(), [&](uint32_t, const uint8_t* rec) {
-          if (rec[0] != '*') list.rows_.emplace_back(rec, rec + length);
-        });
-      },
-      [&](const std::string& why) { Unreadable(branch, file, why); });
+  const bool read = ReadOrWarn(branch, file, [&] {
+    list.table_ = xb::Table::Open(file, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
+    list.fields_ = std::make_unique<RowFields>(*list.table_, spec.fields);
+    const size_t length = static_cast<size_t>(list.table_->recordLength());
+    list.table_->ForEachRecord(1, list.table_->RecordCount(), [&](uint32_t, const uint8_t* rec) {
+      if (rec[0] != '*') list.rows_.emplace_back(rec, rec + length);
+    });
+  });
   // Never part of a list: a list that could not be read whole is empty.
   return read ? std::move(list) : ListTable{};
 }
@@ -165,8 +152,7 @@ SessionRange CollectionFrame::FindSessions(const Branch& branch, const Walk& wal
   if (walk.sessions == SessionRule::None || !branch.folderFound) return {};
   const bool includeOpen = walk.open == OpenSessions::Kept || options_.IncludeOpenSessions;
   // A single day is one query "DATE_START = <day>" on its year's table.
-  const xb::Date to = walk.sessions == SessionRule::Day ? walk.period.start : walk.period.end;
-  return FindSessionRange(branch.folder, walk.period.start, to, includeOpen, ctx_.dm.session.options(),
+  return FindSessionRange(branch.folder, walk.period.start, walk.LastDay(), includeOpen, ctx_.dm.session.options(),
                           [&](const fs::path& file, const std::string& why) { Unreadable(branch, file, why); });
 }
 
@@ -177,7 +163,7 @@ std::vector<std::pair<int, int>> CollectionFrame::Months(const Walk& walk) {
     return out;
   }
   const xb::Date from = walk.period.start;
-  const xb::Date to = walk.sessions == SessionRule::Day ? walk.period.start : walk.period.end;
+  const xb::Date to = walk.LastDay();
   const int first = from.Year() * 12 + from.Month() - 1;
   const int last = to.Year() * 12 + to.Month() - 1;
   for (int i = first; i <= last; ++i) out.emplace_back(i / 12, i % 12 + 1);
@@ -214,13 +200,11 @@ bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, Fra
   std::unique_ptr<xb::Table> sales;
   std::optional<xb::Query> checks;
   std::optional<RowFields> fields;
-  if (!ReadOrWarn(
-          [&] {
-            sales = xb::Table::Open(salesPath, xb::OpenMode::ReadOnly, options);
-            checks.emplace(*sales, SalesQuery(walk.walk.sessions, walk.sessions).text());
-            fields.emplace(*sales, params_.salesFields);
-          },
-          [&](const std::string& why) { Unreadable(branch, salesPath, why); }))
+  if (!ReadOrWarn(branch, salesPath, [&] {
+        sales = xb::Table::Open(salesPath, xb::OpenMode::ReadOnly, options);
+        checks.emplace(*sales, SalesQuery(walk.walk.sessions, walk.sessions).text());
+        fields.emplace(*sales, params_.salesFields);
+      }))
     return false;
 
   // F7: detail tables with their BILL_NO index, built when missing or stale, or grouped.
@@ -230,16 +214,14 @@ bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, Fra
     std::unique_ptr<DetailTable>& detail = tables.details_.emplace_back();
     if (!xb::FileExistsInFolder(branch.folder, name)) continue;  // optional and missing
     const fs::path path = xb::ResolveInFolder(branch.folder, name);
-    const bool read = ReadOrWarn(
-        [&] {
-          if (d.access == DetailTableSpec::Access::Grouped)
-            detail = std::make_unique<DetailTable>(path, d.fields, options);
-          else
-            detail = std::make_unique<DetailTable>(
-                path, xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), year, month, ".NTX")),
-                d.fields, options);
-        },
-        [&](const std::string& why) { Unreadable(branch, path, why); });
+    const bool read = ReadOrWarn(branch, path, [&] {
+      if (d.access == DetailTableSpec::Access::Grouped)
+        detail = std::make_unique<DetailTable>(path, d.fields, options);
+      else
+        detail = std::make_unique<DetailTable>(
+            path, xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), year, month, ".NTX")),
+            d.fields, options);
+    });
     if (!read && !d.optional) return false;
   }
 
@@ -274,13 +256,11 @@ void CollectionFrame::ReadYearTables(const BranchWalk& walk, FrameModule& module
       std::unique_ptr<xb::Table> table;
       std::optional<xb::Query> rows;
       std::optional<RowFields> fields;
-      if (!ReadOrWarn(
-              [&] {
-                table = xb::Table::Open(path, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
-                rows.emplace(*table, inRange ? inRange->text() : std::string());
-                fields.emplace(*table, spec.fields);
-              },
-              [&](const std::string& why) { Unreadable(branch, path, why); }))
+      if (!ReadOrWarn(branch, path, [&] {
+            table = xb::Table::Open(path, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
+            rows.emplace(*table, inRange ? inRange->text() : std::string());
+            fields.emplace(*table, spec.fields);
+          }))
         continue;
       for (rows->First(); !rows->Eof(); rows->Next())
         module.YearRowRead(RowView{rows->Record(), &*fields}, static_cast<int>(t), walk);

@@ -55,6 +55,8 @@ struct Walk {
 
   static Walk Over(RunPeriod period) { return Walk{period}; }
   static Walk Day(xb::Date day) { return Walk{{day, day}, SessionRule::Day}; }
+  // The last day the walk covers: its day under SessionRule::Day, else its period's end.
+  xb::Date LastDay() const { return sessions == SessionRule::Day ? period.start : period.end; }
 };
 
 enum class ZeroChecks {
@@ -220,9 +222,13 @@ class CollectionFrame {
  private:
   std::filesystem::path BranchFolder(const QString& estDir) const;
   ListTable ReadList(const Branch& branch, const ListTableSpec& spec);
-  // Opens `file` of `branch` read-only; nullptr after a warning when it cannot be read.
-  std::unique_ptr<xb::Table> OpenTable(const Branch& branch, const std::filesystem::path& file);
   void Unreadable(const Branch& branch, const std::filesystem::path& file, const std::string& reason);
+  // Runs `read` on `file` of `branch`, a table that exists: a table the engine cannot read
+  // (damaged header or record, missing field, no permission) becomes a run warning and is
+  // passed over; a query text the engine rejects is a fault of the program and ends the run.
+  // Returns whether `read` finished.
+  template <typename Read>
+  bool ReadOrWarn(const Branch& branch, const std::filesystem::path& file, Read&& read);
 
   ReportContext& ctx_;
   const ReportOptions& options_;
