@@ -103,13 +103,8 @@ bool WholeFile::commit() {
     return false;
   }
   tmp_.clear();
-  // The rename is durable once the folder is; some file systems refuse a folder sync, harmlessly.
-  const QByteArray folder = QFile::encodeName(QFileInfo(path_).absolutePath());
-  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  // The rename is durable once the folder is.
+  SyncFolder(QFile::encodeName(QFileInfo(path_).absolutePath()).toStdString());
   QIODevice::close();
   return true;
 }
@@ -136,6 +131,13 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
   const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
   if (!ok && error) *error = file.errorString();
   return ok;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  ::fsync(dir);
+  ::close(dir);
 }
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -5,6 +5,7 @@
 // publishes a cut-off file. Unlike QSaveFile, a failure of the final flush is never lost.
 #include <QIODevice>
 #include <QString>
+#include <filesystem>
 
 namespace orv::fileio {
 
@@ -48,6 +49,10 @@ class WholeFile : public QIODevice {
 // Writes `bytes` as the file `path` through WholeFile. Returns false and sets *error (when
 // given) to a message naming the file when anything fails; the target is then unchanged.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Makes renames and links inside `folder` ("" is the current folder) durable. Best effort: some
+// file systems refuse to sync a folder, which is harmless.
+void SyncFolder(const std::filesystem::path& folder);
 
 // Makes a write past a file-size limit fail with an error (EFBIG) instead of ending the process
 // with SIGXFSZ. Programs call it once at start.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/database.h"
+#include "fileio/whole_file.h"
 #include "store/error.h"
 
 namespace orv::store {
@@ -89,13 +90,6 @@ void CheckOwnerAndMode(const struct stat& st, const std::filesystem::path& file)
                        .arg(name, UserName(st.st_uid), UserName(::geteuid())));
 }
 
-void SyncFolder(const std::filesystem::path& folder) {
-  const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
-  ::fsync(dfd);  // best effort: some file systems refuse to flush folders
-  ::close(dfd);
-}
-
 }  // namespace
 
 std::filesystem::path SmtpSecretPath(const data::Database& ownTables) {
@@ -131,7 +125,7 @@ QString ReadSmtpPassword(const std::filesystem::path& file) {
 void WriteSmtpPassword(const std::filesystem::path& file, const QString& password) {
   if (password.isEmpty()) {
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) throw SysError(QStringLiteral("remove"), file);
-    SyncFolder(file.parent_path());
+    fileio::SyncFolder(file.parent_path());
     return;
   }
   const QByteArray bytes = password.toUtf8();
@@ -170,7 +164,7 @@ void WriteSmtpPassword(const std::filesystem::path& file, const QString& passwor
     ::unlink(tmp.c_str());
     throw;
   }
-  SyncFolder(file.parent_path());
+  fileio::SyncFolder(file.parent_path());
 }
 
 }  // namespace orv::store
