@@ -13,7 +13,7 @@
 #include <QGuiApplication>
 
 #include "reports/program_runtime.h"
-#include "tools/chain/chain.h"
+#include "bench/support/bench_support.h"
 #include "xbase/names.h"
 #include "xbase/query.h"
 #include "xbase/table.h"
@@ -25,24 +25,6 @@ namespace {
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-fs::path EnsureChain(const std::string& prefix, int checksPerDay) {
-  const fs::path dir = prefix + "-" + std::to_string(checksPerDay);
-  if (fs::exists(dir / "ESTBCNFG.DBF")) return dir;
-  fs::remove_all(dir);
-  orv::chain::ChainOptions o;
-  o.out = dir.string();
-  o.companies = 4;
-  o.branches = 20;
-  o.from = {2017, 1};
-  o.to = {2017, 12};
-  o.checksPerDay = checksPerDay;
-  o.ledger = false;
-  const auto start = std::chrono::steady_clock::now();
-  orv::chain::GenerateChain(o);
-  std::printf("generated %s in %.1f s\n", dir.c_str(), Seconds(start));
-  return dir;
 }
 
 // Records of all monthly sales tables (what the collection scans).
@@ -60,6 +42,8 @@ struct Result {
   uint64_t records = 0;
   long checks = 0;
   double collect = 0, pdf = 0;  // best seconds
+  double raw = 0;               // best seconds of the anchor: the same files read raw
+  uint64_t rawBytes = 0;
 };
 
 Result Measure(const fs::path& chain, const QString& templates, int runs) {
@@ -81,8 +65,12 @@ Result Measure(const fs::path& chain, const QString& templates, int runs) {
 
   Result res;
   res.records = SalesRecords(chain);
-  res.collect = res.pdf = 1e9;
+  res.collect = res.pdf = res.raw = 1e9;
+  const std::vector<fs::path> files = orv::bench::FilesRead(chain, {"SLS", "REP"});
   for (int i = 0; i < runs; ++i) {
+    const orv::bench::RawRead raw = orv::bench::ReadRaw(files);
+    res.raw = std::min(res.raw, raw.seconds);
+    res.rawBytes = raw.bytes;
     auto start = std::chrono::steady_clock::now();
     report.DisplayReport(false, 2, from, to, {});  // collection only
     res.collect = std::min(res.collect, Seconds(start));
@@ -110,11 +98,13 @@ int main(int argc, char** argv) {
   try {
     std::vector<Result> results;
     for (int cpd : {checksPerDay, 2 * checksPerDay}) {
-      const fs::path chain = EnsureChain(prefix, cpd);
+      const fs::path chain = orv::bench::EnsureChain(prefix, cpd);
       const Result res = Measure(chain, templates, runs);
       std::printf("%-40s %10llu sales rows %9ld checks reported  collect %.3f s  with PDF %.3f s  (%.0f ns per row)\n",
                   chain.c_str(), static_cast<unsigned long long>(res.records), res.checks, res.collect, res.pdf,
                   res.pdf * 1e9 / static_cast<double>(res.records));
+      std::printf("%-40s raw read of the same %.0f MB %.3f s: collect %.1fx, with PDF %.1fx the raw read\n", "",
+                  static_cast<double>(res.rawBytes) / 1e6, res.raw, res.collect / res.raw, res.pdf / res.raw);
       results.push_back(res);
     }
     const double rows = static_cast<double>(results[1].records) / static_cast<double>(results[0].records);

@@ -1,0 +1,50 @@
+#pragma once
+// What every benchmark shares: a generated chain kept between runs, the raw-read anchor that
+// each measurement is set beside (the same files read once with one reused buffer, in the same
+// process run), peak memory, and min/median of repeated runs. Machines here are shared and
+// noisy: a ratio to the anchor holds where a time does not.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orv::bench {
+
+// A 20-branch chain of 2017 with `checksPerDay` checks a branch and day, generated (without
+// ledger) under `prefix`-`checksPerDay` the first time and reused afterwards.
+std::filesystem::path EnsureChain(const std::string& prefix, int checksPerDay);
+
+// The files of `chain` a run reads: every file under Branches/ whose name (any case) starts
+// with one of `prefixes` ("SLS", "REP", "SDET", "MENU.DBF", ...), plus the headquarters tables
+// (ESTBCNFG.DBF/.DBT, CENTCNFG.DBF). Sorted, so runs read them in the same order.
+std::vector<std::filesystem::path> FilesRead(const std::filesystem::path& chain, const std::vector<std::string>& prefixes);
+
+struct RawRead {
+  uint64_t bytes = 0;
+  double seconds = 0;
+};
+// The anchor: reads each of `files` whole, in order, into one reused 1 MiB buffer. Throws
+// std::runtime_error when a file cannot be read.
+RawRead ReadRaw(const std::vector<std::filesystem::path>& files);
+
+// Asks the kernel to drop `files` from the page cache (posix_fadvise DONTNEED), for cold-cache
+// runs; works only for pages no one else holds dirty. Returns false when it could not.
+bool DropFromCache(const std::vector<std::filesystem::path>& files);
+
+// Peak resident memory of this process so far (VmHWM), in bytes; 0 when unknown.
+uint64_t PeakRssBytes();
+// Resets the peak to the current resident size (Linux 4.0+: /proc/self/clear_refs "5").
+// Returns false when the kernel refuses.
+bool ResetPeakRss();
+
+// Seconds of one call of `work`.
+double Time(const std::function<void()>& work);
+
+struct Stats {
+  double min = 0, median = 0;
+};
+Stats Summarize(std::vector<double> values);  // REQUIRES !values.empty()
+
+}  // namespace orv::bench
