@@ -1,0 +1,111 @@
+// Each report module over a generated chain of 20 branches and 12 months, beside the raw read
+// of the files it reads (same process run), at 1x and 2x the checks, with its peak memory.
+//   module_bench [keys=all] [checks-per-day=270] [chain-folder-prefix=/tmp/orv-modules] [runs=3]
+// keys: comma-separated report keys ("1,2,64") or "all" (every key in the table below).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include "bench/support/bench_support.h"
+#include "reports/program_runtime.h"
+
+namespace fs = std::filesystem;
+namespace r = orv::reports;
+namespace b = orv::bench;
+
+namespace {
+
+// What a module's run reads and which criteria it needs beyond the period.
+struct ModuleCase {
+  int key;
+  const char* name;
+  std::vector<std::string> prefixes;              // files under Branches/ it reads (name starts)
+  void (*criteria)(r::CriteriaWriter&) = nullptr;  // further criteria rows; may be null
+};
+
+const std::vector<ModuleCase>& Cases() {
+  static const std::vector<ModuleCase> cases = {
+      {1, "BranchSales", {"SLS", "REP"}},
+  };
+  return cases;
+}
+
+struct Figures {
+  std::vector<double> run, raw;
+  uint64_t rawBytes = 0, peak = 0;
+};
+
+Figures Measure(const fs::path& chain, const QString& templates, const ModuleCase& c, int runs) {
+  const QString folder = QString::fromStdString(chain.string());
+  QDir(folder).mkpath(QStringLiteral("MailReports"));
+  r::RuntimeOptions options;
+  options.templates = templates;
+  options.settings = orv::store::Settings{};
+  r::ProgramRuntime runtime(folder, std::move(options));
+  r::TdmReport& report = runtime.Module(c.key);
+  if (!report.templateProblem().isEmpty()) std::fprintf(stderr, "%s\n", report.templateProblem().toLocal8Bit().constData());
+  const QDate first(2017, 1, 1), last(2017, 12, 31);
+  r::CriteriaWriter criteria = runtime.Criteria();
+  criteria.Clear();
+  criteria.AddPeriod(first, last);
+  if (c.criteria) c.criteria(criteria);
+  const QDateTime from(first, QTime(0, 0)), to(last, QTime(23, 59, 59, 999));
+
+  Figures f;
+  const std::vector<fs::path> files = b::FilesRead(chain, c.prefixes);
+  b::ResetPeakRss();
+  for (int i = 0; i < runs; ++i) {
+    const b::RawRead raw = b::ReadRaw(files);
+    f.raw.push_back(raw.seconds);
+    f.rawBytes = raw.bytes;
+    // Collection and the PDF, as the mail engine runs it.
+    f.run.push_back(b::Time([&] { report.DisplayReport(false, 1, from, to, QStringLiteral("ModuleBench")); }));
+  }
+  f.peak = b::PeakRssBytes();
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const std::string keys = argc > 1 ? argv[1] : "all";
+  const int checksPerDay = argc > 2 ? std::atoi(argv[2]) : 270;
+  const std::string prefix = argc > 3 ? argv[3] : "/tmp/orv-modules";
+  const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+  const QString templates = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../OVReports"));
+  std::vector<const ModuleCase*> chosen;
+  for (const ModuleCase& c : Cases())
+    if (keys == "all" || ("," + keys + ",").find("," + std::to_string(c.key) + ",") != std::string::npos)
+      chosen.push_back(&c);
+  if (chosen.empty()) {
+    std::fprintf(stderr, "module_bench: no benchmarked module among the keys %s\n", keys.c_str());
+    return 2;
+  }
+  try {
+    const fs::path chains[] = {b::EnsureChain(prefix, checksPerDay), b::EnsureChain(prefix, 2 * checksPerDay)};
+    for (const ModuleCase* c : chosen) {
+      double median[2] = {0, 0};
+      for (int i = 0; i < 2; ++i) {
+        const Figures f = Measure(chains[i], templates, *c, runs);
+        const b::Stats run = b::Summarize(f.run), raw = b::Summarize(f.raw);
+        median[i] = run.median;
+        std::printf("%-22s %dx  %7.0f MB read  run min %.3f s median %.3f s  raw min %.3f s median %.3f s  "
+                    "ratio (min) %.1fx  peak %.0f MB\n",
+                    c->name, i + 1, static_cast<double>(f.rawBytes) / 1e6, run.min, run.median, raw.min, raw.median,
+                    run.min / raw.min, static_cast<double>(f.peak) / 1e6);
+      }
+      std::printf("%-22s 2x the checks: %.2fx the median time\n", c->name, median[1] / median[0]);
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "module_bench: %s\n", e.what());
+    return 1;
+  }
+}
