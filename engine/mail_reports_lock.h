@@ -3,8 +3,10 @@
 // choose, so two runs at once could attach each other's files. A run holds this lock on the
 // installation from its first export until its message is sent; another run waits for it.
 #include <QString>
+#include <optional>
 
 #include "engine/progress_log.h"
+#include "fileio/file_lock.h"
 
 namespace orv::engine {
 
@@ -14,12 +16,9 @@ class MailReportsLock {
   // holds it (and saying so through `log`). Throws EngineError when the lock file cannot be
   // opened or locked.
   MailReportsLock(const QString& mailReports, const ProgressLog& log);
-  ~MailReportsLock();  // releases the lock
-  MailReportsLock(const MailReportsLock&) = delete;
-  MailReportsLock& operator=(const MailReportsLock&) = delete;
 
  private:
-  int fd_ = -1;
+  std::optional<fileio::FileLock> lock_;
 };
 
 }  // namespace orv::engine

@@ -16,6 +16,8 @@ PACKAGES=(
   poppler-utils python3-xlrd
   # mail (the system CA store verifies SMTP servers) and secrets
   libcurl4-openssl-dev libssl-dev openssl ca-certificates python3-aiosmtpd
+  # local time zones for the job schedules (and their daylight-saving tests)
+  tzdata
 )
 
 missing=()

@@ -73,6 +73,10 @@ Settings Settings::FromFile(const QString& iniPath) {
   if (s.adminDefaultPassword.trimmed().isEmpty())
     throw Bad(iniPath, QStringLiteral("Security/AdminDefaultPassword"), QStringLiteral("is empty; the administrator needs a password"));
 
+  // A list in the INI file is comma-separated; QSettings returns it as a string list.
+  for (const QString& program : ini.value(QStringLiteral("Scheduler/AllowedPrograms")).toStringList())
+    if (!program.trimmed().isEmpty()) s.schedulerPrograms << program.trimmed();
+
   ini.beginGroup(QStringLiteral("DriveMap"));
   for (const QString& key : ini.childKeys()) {
     const QString letter = key.trimmed().toUpper();

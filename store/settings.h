@@ -3,6 +3,7 @@
 // the programs (keys and defaults in store/README.md). A missing file or key gives the default.
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include "xbase/options.h"
 
@@ -18,6 +19,9 @@ struct Settings {
   QString mailCaFile;                            // CaFile; "" = the system's certificate store
   // [Security]
   QString adminDefaultPassword = QStringLiteral("tulip");  // AdminDefaultPassword
+  // [Scheduler] AllowedPrograms: programs a scheduled job may start besides the mail engine of
+  // the program's folder (paths; relative ones are taken from the program's folder).
+  QStringList schedulerPrograms;
   // [DriveMap]: drive letter (upper case, no colon) -> folder standing for "X:\" in stored paths.
   QMap<QString, QString> driveMap;
 

@@ -1,0 +1,64 @@
+#pragma once
+// The job runner: what cron (or a systemd timer) starts every minute. Each pass runs every job
+// whose run fell due since the last pass, each at most once, never two instances of one job at
+// once (the job's lock), each stopped when it outlives its time limit, and only programs on the
+// allow-list. The clock is an argument, so a pass can be tested at any minute.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <functional>
+#include <optional>
+
+#include "scheduler/job_folder.h"
+
+namespace orv::scheduler {
+
+inline constexpr int64_t kDefaultTimeLimitSeconds = 72 * 3600;
+
+struct RunnerOptions {
+  // Programs a job may start, as paths; compared after resolving links. Empty: none.
+  QStringList allowedPrograms;
+  QTimeZone zone = QTimeZone::systemTimeZone();
+  // Where each event goes besides the runner's log file (may be empty).
+  std::function<void(const QString&)> echo;
+};
+
+// What happened to one job in a pass or a run.
+struct JobOutcome {
+  QString name;
+  enum class Kind { Ran, AlreadyRunning, Refused, Failed, TimedOut } kind = Kind::Ran;
+  std::optional<int> exitStatus;
+  QString message;  // why it was refused, failed or stopped
+};
+
+class Runner {
+ public:
+  Runner(JobFolder folder, RunnerOptions options);
+
+  // One pass at `now`: picks the enabled jobs with a run in (last pass, now] (the last minute
+  // on the first pass, or when the last pass lies in the future), records `now` as the last
+  // pass, then runs them side by side and waits for them. Throws SchedulerError when the jobs
+  // folder cannot be read or the pass cannot be recorded.
+  std::vector<JobOutcome> Pass(const QDateTime& now);
+  // Runs job `name` now, as the task list's Run does (also a disabled job, when it allows
+  // runs on demand). Throws SchedulerError when there is no such job.
+  JobOutcome RunNow(const QString& name, const QDateTime& now);
+
+  // The program a job action may start: `program` resolved, when it is on the allow-list;
+  // nullopt otherwise.
+  std::optional<QString> Allowed(const QString& program) const;
+
+ private:
+  std::vector<JobOutcome> RunJobs(const std::vector<ScheduledJob>& jobs, const QDateTime& now);
+  void Log(const QString& line) const;
+
+  JobFolder folder_;
+  RunnerOptions options_;
+};
+
+// Why this process must not run jobs of `folder` ("" when it may): never as root, and only as
+// the user who owns the jobs folder.
+QString RunnerUserProblem(const QString& folder);
+
+}  // namespace orv::scheduler
