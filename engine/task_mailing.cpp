@@ -31,10 +31,6 @@ QString ExportTypeName(uint8_t type) { return type == reports::kExportPdf ? QStr
 
 }  // namespace
 
-bool TaskNameMatches(const QString& stored, const QString& taskName) {
-  return stored.trimmed().compare(taskName.trimmed(), Qt::CaseInsensitive) == 0;
-}
-
 std::vector<TaskRow> FindTaskRows(store::TdmZR& dm, const QString& taskName) {
   // Compared here rather than in a table filter: the filter's LOWER knows ASCII letters only.
   data::OpenedFor use(dm.tblTaskEng, std::nullopt);

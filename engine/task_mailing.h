@@ -7,6 +7,7 @@
 
 #include "engine/progress_log.h"
 #include "mail/settings.h"
+#include "store/task_names.h"
 #include "xbase/date.h"
 
 namespace orv::store {
@@ -42,9 +43,7 @@ struct ReportLine {
   QString name;
 };
 
-// Whether the stored TASKNAME `stored` names task `taskName`: both trimmed, then equal but for
-// the case of their letters (any script: " Übung " names "übung").
-bool TaskNameMatches(const QString& stored, const QString& taskName);
+using store::TaskNameMatches;
 
 // The live Task.DBF rows whose TASKNAME matches `taskName` (TaskNameMatches), in record order
 // (through tblTaskEng, closed again).

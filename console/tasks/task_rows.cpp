@@ -1,0 +1,142 @@
+#include "console/tasks/task_rows.h"
+
+#include <stdexcept>
+
+#include "data/table_use.h"
+#include "store/dm_zr.h"
+#include "store/task_names.h"
+#include "xbase/builder.h"
+
+namespace orv::console {
+
+namespace {
+
+int Int(data::Dataset& ds, const char* field) { return ds.FieldByName(QLatin1String(field)).AsInteger(); }
+QString Text(data::Dataset& ds, const char* field) { return ds.FieldByName(QLatin1String(field)).AsString().trimmed(); }
+void Set(data::Dataset& ds, const char* field, const QVariant& v) { ds.FieldByName(QLatin1String(field)).SetValue(v); }
+
+xb::Term OfTask(int taskId) { return xb::Term::Field("TASKID") == xb::Term::Int(taskId); }
+
+void AppendFilters(store::TdmZR& dm, int taskId, const std::vector<SavedFilterRef>& filters) {
+  data::OpenedFor use(dm.tblTaskReports, OfTask(taskId));
+  for (const SavedFilterRef& f : filters) {
+    use->Append();
+    Set(*use, "TASKID", taskId);
+    Set(*use, "FILTERID", f.id);
+    Set(*use, "FILTERNAME", f.name);
+    use->Post();
+  }
+}
+
+// Deletes the rows of `handle` (opened on `condition`) that `doomed` picks; returns how many.
+template <typename Pick>
+int DeleteRows(data::DbfDataset& handle, const std::optional<xb::Term>& condition, Pick&& doomed) {
+  data::OpenedFor use(handle, condition);
+  int deleted = 0;
+  for (use->First(); !use->Eof();) {
+    if (doomed(*use)) {
+      use->Delete();  // the next row becomes current
+      ++deleted;
+    } else {
+      use->Next();
+    }
+  }
+  return deleted;
+}
+
+}  // namespace
+
+std::vector<SavedFilterRef> SavedFilters(store::TdmZR& dm) {
+  data::OpenedFor use(dm.tblGetReportsFilters, std::nullopt);
+  std::vector<SavedFilterRef> out;
+  for (use->First(); !use->Eof(); use->Next()) out.push_back({Int(*use, "ID"), Text(*use, "FILTERNAME")});
+  return out;
+}
+
+std::vector<RecipientGroupRef> RecipientGroups(store::TdmZR& dm) {
+  data::OpenedFor use(dm.LKPtblRecipientGroups, std::nullopt);
+  std::vector<RecipientGroupRef> out;
+  for (use->First(); !use->Eof(); use->Next()) out.push_back({Int(*use, "ID"), Text(*use, "NAME")});
+  return out;
+}
+
+std::vector<TaskRecord> FindTasks(store::TdmZR& dm, const QString& name) {
+  data::OpenedFor use(dm.tblTask, std::nullopt);
+  std::vector<TaskRecord> out;
+  for (use->First(); !use->Eof(); use->Next()) {
+    if (!store::TaskNameMatches(Text(*use, "TASKNAME"), name)) continue;
+    out.push_back({Int(*use, "ID"), Text(*use, "TASKNAME"), Int(*use, "RECGROUPID"), Int(*use, "EXPORTTYPE"),
+                   use->FieldByName(QStringLiteral("COMMENT")).AsString().trimmed()});
+  }
+  return out;
+}
+
+std::vector<SavedFilterRef> TaskFilters(store::TdmZR& dm, int taskId) {
+  data::OpenedFor use(dm.tblTaskReports, OfTask(taskId));
+  std::vector<SavedFilterRef> out;
+  for (use->First(); !use->Eof(); use->Next()) out.push_back({Int(*use, "FILTERID"), Text(*use, "FILTERNAME")});
+  return out;
+}
+
+TaskRecord SaveTask(store::TdmZR& dm, const QString& name, const TaskRecord& task, const std::vector<SavedFilterRef>& filters) {
+  // A name of blanks only would reach the engine empty: refused as no name at all.
+  if (name.trimmed().isEmpty()) throw std::runtime_error("Must Enter Task Name");
+  const QString stored = store::StoredTaskName(name);
+  // A longer name would be cut in the table while the job carries it whole, and the engine
+  // would then never find the task.
+  if (stored.size() > store::kTaskNameWidth)
+    throw std::runtime_error(QStringLiteral("The task name \"%1\" is longer than %2 characters").arg(name).arg(store::kTaskNameWidth).toStdString());
+  if (filters.empty()) throw std::runtime_error("Select at least one saved report for the task");
+  const std::vector<TaskRecord> earlier = FindTasks(dm, name);
+
+  TaskRecord written = task;
+  written.name = stored;
+  {
+    data::OpenedFor use(dm.tblTask, std::nullopt);
+    use->Append();  // the new-record event gives the ID
+    Set(*use, "TASKNAME", stored);
+    Set(*use, "RECGROUPID", task.recGroupId);
+    Set(*use, "EXPORTTYPE", task.exportType);
+    Set(*use, "COMMENT", task.comment);
+    use->Post();  // the table's checks
+    written.id = Int(*use, "ID");
+  }
+  AppendFilters(dm, written.id, filters);
+
+  for (const TaskRecord& old : earlier) {
+    DeleteRows(dm.tblTaskReports, OfTask(old.id), [](data::Dataset&) { return true; });
+    DeleteRows(dm.tblTask, xb::Term::Field("ID") == xb::Term::Int(old.id),
+               [&](data::Dataset& ds) { return store::TaskNameMatches(Text(ds, "TASKNAME"), name); });
+  }
+  return written;
+}
+
+int DeleteTask(store::TdmZR& dm, const QString& name) {
+  const std::vector<TaskRecord> rows = FindTasks(dm, name);
+  for (const TaskRecord& row : rows) DeleteRows(dm.tblTaskReports, OfTask(row.id), [](data::Dataset&) { return true; });
+  return DeleteRows(dm.tblTask, std::nullopt, [&](data::Dataset& ds) { return store::TaskNameMatches(Text(ds, "TASKNAME"), name); });
+}
+
+void UpdateTask(store::TdmZR& dm, int taskId, int recGroupId, const QString& comment) {
+  data::OpenedFor use(dm.tblTask, xb::Term::Field("ID") == xb::Term::Int(taskId));
+  if (use->Eof()) throw std::runtime_error(QStringLiteral("There is no task row %1").arg(taskId).toStdString());
+  use->Edit();
+  Set(*use, "RECGROUPID", recGroupId);
+  Set(*use, "COMMENT", comment);
+  use->Post();
+}
+
+void ReplaceTaskFilters(store::TdmZR& dm, int taskId, const std::vector<SavedFilterRef>& filters) {
+  if (filters.empty()) throw std::runtime_error("Select at least one saved report for the task");
+  int earlier = 0;
+  {
+    data::OpenedFor use(dm.tblTaskReports, OfTask(taskId));
+    earlier = use->RecordCount();
+  }
+  AppendFilters(dm, taskId, filters);
+  // The earlier rows come first in record order: drop that many from the front.
+  int left = earlier;
+  DeleteRows(dm.tblTaskReports, OfTask(taskId), [&](data::Dataset&) { return left-- > 0; });
+}
+
+}  // namespace orv::console
