@@ -51,6 +51,14 @@ QDateTime ReadPass(const QString& path) {
 
 Runner::Runner(JobFolder folder, RunnerOptions options) : folder_(std::move(folder)), options_(std::move(options)) {}
 
+void Runner::Record(const QString& name, const JobState& state) const {
+  try {
+    folder_.SetState(name, state);
+  } catch (const SchedulerError& e) {
+    Log(e.message());  // the run itself goes on; only its record is missing
+  }
+}
+
 void Runner::Log(const QString& line) const {
   const QString stamped = QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + line;
   if (options_.echo) options_.echo(line);
@@ -138,7 +146,7 @@ std::vector<JobOutcome> Runner::RunJobs(const std::vector<ScheduledJob>& jobs, c
     const std::optional<QString> program = Allowed(exec->program);
     if (!program) {
       refuse(JobOutcome::Kind::Refused, QStringLiteral("the program %1 is not on the runner's allow-list").arg(exec->program));
-      folder_.SetState(job.name, JobState{now, std::nullopt, o.message});
+      Record(job.name, JobState{now, std::nullopt, o.message});
       continue;
     }
     const QString workDir = exec->workingDirectory.isEmpty() ? QFileInfo(*program).absolutePath() : exec->workingDirectory;
@@ -166,11 +174,11 @@ std::vector<JobOutcome> Runner::RunJobs(const std::vector<ScheduledJob>& jobs, c
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
       refuse(JobOutcome::Kind::Failed, QStringLiteral("cannot start %1: %2").arg(*program, QString::fromLocal8Bit(std::strerror(rc))));
-      folder_.SetState(job.name, JobState{now, std::nullopt, o.message});
+      Record(job.name, JobState{now, std::nullopt, o.message});
       continue;
     }
     Log(QStringLiteral("%1: started %2 (process %3)").arg(job.name, *program).arg(pid));
-    folder_.SetState(job.name, JobState{now, std::nullopt, QString()});
+    Record(job.name, JobState{now, std::nullopt, QString()});
     running.push_back(Running{job, std::move(*lock), pid,
                               std::chrono::steady_clock::now() + std::chrono::seconds(TimeLimit(job))});
   }
@@ -195,12 +203,7 @@ std::vector<JobOutcome> Runner::RunJobs(const std::vector<ScheduledJob>& jobs, c
           o.message = QStringLiteral("ended by signal %1").arg(WTERMSIG(status));
         }
         Log(QStringLiteral("%1: %2").arg(o.name, o.message.isEmpty() ? QStringLiteral("ended with exit status %1").arg(*o.exitStatus) : o.message));
-        JobState state{now, o.exitStatus, o.message};
-        try {
-          folder_.SetState(o.name, state);
-        } catch (const SchedulerError& e) {
-          Log(e.message());
-        }
+        Record(o.name, JobState{now, o.exitStatus, o.message});
         outcomes.push_back(o);
         it = running.erase(it);
         continue;

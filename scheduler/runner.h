@@ -52,6 +52,8 @@ class Runner {
  private:
   std::vector<JobOutcome> RunJobs(const std::vector<ScheduledJob>& jobs, const QDateTime& now);
   void Log(const QString& line) const;
+  // Writes a job's run state; a failure is logged, never thrown (jobs may be running).
+  void Record(const QString& name, const JobState& state) const;
 
   JobFolder folder_;
   RunnerOptions options_;
