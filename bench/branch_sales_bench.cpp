@@ -1,31 +1,35 @@
-// Branch sales over a generated chain of 20 branches and 12 months, exported to PDF the way the
-// mail engine runs it; then the same over a chain with twice the checks, to see the cost grow
-// linearly. Chains are generated once (without ledger) and kept for later runs.
-//   branch_sales_bench [checks-per-day=270] [chain-folder-prefix=/tmp/orv-branch-sales] [runs=3]
+// Branch sales over a generated chain of 20 branches and 12 months, beside the raw read of the
+// files it reads (the anchor, timed in the same run): the collection in this process, and the
+// whole `run_report` process (start, collection, .xls and PDF export) as a child, warm and with
+// the files dropped from the page cache; then the same over chains with twice and four times
+// the checks, to see the cost grow linearly. Chains are generated once (without ledger) and kept.
+//   branch_sales_bench [checks-per-day=270] [chain-folder-prefix=/tmp/orv-branch-sales] [runs=5]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
-#include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <QDir>
 #include <QGuiApplication>
 
-#include "reports/program_runtime.h"
 #include "bench/support/bench_support.h"
-#include "xbase/names.h"
-#include "xbase/query.h"
+#include "reports/program_runtime.h"
 #include "xbase/table.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 namespace r = orv::reports;
+namespace b = orv::bench;
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // Records of all monthly sales tables (what the collection scans).
 uint64_t SalesRecords(const fs::path& chain) {
@@ -38,15 +42,40 @@ uint64_t SalesRecords(const fs::path& chain) {
   return n;
 }
 
+// Runs `argv` as a child process, its output discarded; throws unless it exits with 0.
+void RunChild(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(argv[0] + " failed");
+}
+
+struct Series {
+  std::vector<double> raw, collect, process, collectRatio, processRatio;
+};
+
+void Print(const char* what, const std::vector<double>& seconds, const std::vector<double>& ratios) {
+  const b::Stats s = b::Summarize(seconds), q = b::Summarize(ratios);
+  std::printf("  %-28s min %7.3f s  median %7.3f s   %5.2fx / %5.2fx the raw read (min / median)\n", what, s.min,
+              s.median, q.min, q.median);
+}
+
 struct Result {
   uint64_t records = 0;
   long checks = 0;
-  double collect = 0, pdf = 0;  // best seconds
-  double raw = 0;               // best seconds of the anchor: the same files read raw
-  uint64_t rawBytes = 0;
+  Series warm;
 };
 
-Result Measure(const fs::path& chain, const QString& templates, int runs) {
+Result Measure(const fs::path& chain, const QString& templates, const std::string& runReport, int runs, bool cold) {
   const QString folder = QString::fromStdString(chain.string());
   QDir(folder).mkpath(QStringLiteral("MailReports"));
   r::RuntimeOptions options;
@@ -62,26 +91,48 @@ Result Measure(const fs::path& chain, const QString& templates, int runs) {
   criteria.AddPeriod(first, last);
   criteria.AddFlag(QLatin1String(r::kCritZeroChecks), false);
   const QDateTime from(first, QTime(0, 0)), to(last, QTime(23, 59, 59, 999));
+  const std::vector<std::string> child = {runReport, chain.string(), "--from", "2017-01-01", "--to", "2017-12-31",
+                                          "--name", "BranchSalesBench"};
 
   Result res;
   res.records = SalesRecords(chain);
-  res.collect = res.pdf = res.raw = 1e9;
-  const std::vector<fs::path> files = orv::bench::FilesRead(chain, {"SLS", "REP"});
+  const std::vector<fs::path> files = b::FilesRead(chain, {"SLS", "REP"});
   for (int i = 0; i < runs; ++i) {
-    const orv::bench::RawRead raw = orv::bench::ReadRaw(files);
-    res.raw = std::min(res.raw, raw.seconds);
-    res.rawBytes = raw.bytes;
-    auto start = std::chrono::steady_clock::now();
-    report.DisplayReport(false, 2, from, to, {});  // collection only
-    res.collect = std::min(res.collect, Seconds(start));
-    start = std::chrono::steady_clock::now();
-    report.DisplayReport(false, 1, from, to, QStringLiteral("BranchSalesBench"));  // collection and PDF
-    res.pdf = std::min(res.pdf, Seconds(start));
+    const double raw = b::ReadRaw(files).seconds;
+    const double collect = b::Time([&] { report.DisplayReport(false, 2, from, to, {}); });
+    const double process = b::Time([&] { RunChild(child); });
+    res.warm.raw.push_back(raw);
+    res.warm.collect.push_back(collect);
+    res.warm.process.push_back(process);
+    res.warm.collectRatio.push_back(collect / raw);
+    res.warm.processRatio.push_back(process / raw);
   }
-  res.checks = 0;
+  const b::RawRead bytes = b::ReadRaw(files);
+  std::printf("%s: %llu sales rows, %.0f MB read\n", chain.c_str(), static_cast<unsigned long long>(res.records),
+              static_cast<double>(bytes.bytes) / 1e6);
+  Print("raw read, warm", res.warm.raw, std::vector<double>(res.warm.raw.size(), 1.0));
+  Print("collection, warm", res.warm.collect, res.warm.collectRatio);
+  Print("run_report process, warm", res.warm.process, res.warm.processRatio);
+
+  if (cold) {
+    Series c;
+    for (int i = 0; i < runs; ++i) {
+      if (!b::DropFromCache(files)) std::printf("  (the page cache did not drop every file)\n");
+      const double raw = b::ReadRaw(files).seconds;
+      b::DropFromCache(files);
+      const double process = b::Time([&] { RunChild(child); });
+      c.raw.push_back(raw);
+      c.process.push_back(process);
+      c.processRatio.push_back(process / raw);
+    }
+    Print("raw read, cold", c.raw, std::vector<double>(c.raw.size(), 1.0));
+    Print("run_report process, cold", c.process, c.processRatio);
+  }
+
   orv::data::MemDataset& data = report.tblData;
   for (int row = 0; row < data.RecordCount(); ++row)
     res.checks += data.ValueAt(row, data.FieldByName(QStringLiteral("Trans")).index()).toLongLong();
+  std::printf("  %ld checks reported\n", res.checks);
   return res;
 }
 
@@ -92,24 +143,26 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const int checksPerDay = argc > 1 ? std::atoi(argv[1]) : 270;
   const std::string prefix = argc > 2 ? argv[2] : "/tmp/orv-branch-sales";
-  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-  // The templates installed beside the programs of this build.
-  const QString templates = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../OVReports"));
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  // The templates and run_report of this build, beside the bench folder.
+  const QDir build(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("..")));
+  const QString templates = build.absoluteFilePath(QStringLiteral("OVReports"));
+  const std::string runReport = build.absoluteFilePath(QStringLiteral("run_report")).toStdString();
   try {
     std::vector<Result> results;
-    for (int cpd : {checksPerDay, 2 * checksPerDay}) {
-      const fs::path chain = orv::bench::EnsureChain(prefix, cpd);
-      const Result res = Measure(chain, templates, runs);
-      std::printf("%-40s %10llu sales rows %9ld checks reported  collect %.3f s  with PDF %.3f s  (%.0f ns per row)\n",
-                  chain.c_str(), static_cast<unsigned long long>(res.records), res.checks, res.collect, res.pdf,
-                  res.pdf * 1e9 / static_cast<double>(res.records));
-      std::printf("%-40s raw read of the same %.0f MB %.3f s: collect %.1fx, with PDF %.1fx the raw read\n", "",
-                  static_cast<double>(res.rawBytes) / 1e6, res.raw, res.collect / res.raw, res.pdf / res.raw);
-      results.push_back(res);
+    for (int times : {1, 2, 4}) {
+      const fs::path chain = b::EnsureChain(prefix, checksPerDay * times);
+      results.push_back(Measure(chain, templates, runReport, runs, times == 1));
     }
-    const double rows = static_cast<double>(results[1].records) / static_cast<double>(results[0].records);
-    std::printf("twice the checks: %.2fx the rows, %.2fx the time with PDF (%.2fx collection)\n", rows,
-                results[1].pdf / results[0].pdf, results[1].collect / results[0].collect);
+    for (size_t i = 1; i < results.size(); ++i) {
+      const Result& a = results[i - 1];
+      const Result& z = results[i];
+      const double rows = static_cast<double>(z.records) / static_cast<double>(a.records);
+      std::printf("%.2fx the rows: %.2fx the collection (min), %.2fx (median); %.2fx the process (min)\n", rows,
+                  b::Summarize(z.warm.collect).min / b::Summarize(a.warm.collect).min,
+                  b::Summarize(z.warm.collect).median / b::Summarize(a.warm.collect).median,
+                  b::Summarize(z.warm.process).min / b::Summarize(a.warm.process).min);
+    }
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "branch_sales_bench: %s\n", e.what());

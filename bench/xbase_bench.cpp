@@ -1,6 +1,6 @@
-// Table engine throughput on a sales-like table: filtered scan, index build and indexed
-// lookups, each beside reading the same file raw.
-//   xbase_bench [folder] [rows]
+// Table engine throughput on a sales-like table: filtered scan (the report scanner and the
+// query), index build and indexed lookups, each beside reading the same file raw in the same run.
+//   xbase_bench [folder] [rows] [runs]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,9 +11,11 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "tools/sales_table.h"
 #include "xbase/ntx.h"
 #include "xbase/query.h"
+#include "xbase/scan.h"
 #include "xbase/table.h"
 
 namespace {
@@ -66,12 +68,44 @@ int main(int argc, char** argv) {
   std::printf("raw read             %8.3f s  %9.1f MB/s  %12.0f rows/s\n", raw, mb / raw, rows / raw);
 
   auto table = xb::Table::Open(table_path, xb::OpenMode::ReadOnly);
+  const char* filter = "SESSION_NO >= 3000 AND PAY_TYPE <> 4 AND TOTAL > 100";
+  {
+    // The scanner as the reports use it: kept across runs, each run timed beside a raw read.
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+    const xb::Expression e = xb::Expression::Compile(filter, table->fields(), table->codec());
+    xb::Scanner scanner;
+    std::vector<double> raws, visits, selects, visitRatios, selectRatios;
+    uint64_t visited = 0;
+    for (int i = 0; i < runs; ++i) {
+      const double r = orv::bench::ReadRaw({table_path}).seconds;
+      // Each matching row straight from the chunk read (a sum of one byte keeps the visit real).
+      const double v = orv::bench::Time([&] {
+        visited = 0;
+        scanner.ForEach(*table, &e, nullptr, [&](uint32_t, const uint8_t* rec) { visited += rec[1] != 0; });
+      });
+      // The whole table kept, rows counted first (as the report frame reads a month).
+      const double s = orv::bench::Time([&] { scanner.Select(*table, &e); });
+      raws.push_back(r);
+      visits.push_back(v);
+      selects.push_back(s);
+      visitRatios.push_back(v / r);
+      selectRatios.push_back(s / r);
+    }
+    const auto r = orv::bench::Summarize(raws);
+    std::printf("raw read (anchor)    min %.3f s  median %.3f s\n", r.min, r.median);
+    const auto v = orv::bench::Summarize(visits), vq = orv::bench::Summarize(visitRatios);
+    std::printf("scanner, visitor     min %.3f s  median %.3f s  (%llu rows; %.2fx / %.2fx the raw read, min / median)\n",
+                v.min, v.median, static_cast<unsigned long long>(visited), vq.min, vq.median);
+    const auto s = orv::bench::Summarize(selects), sq = orv::bench::Summarize(selectRatios);
+    std::printf("scanner, whole table min %.3f s  median %.3f s  (%u rows; %.2fx / %.2fx the raw read, min / median)\n",
+                s.min, s.median, scanner.Count(), sq.min, sq.median);
+  }
   uint32_t matched = 0;
   const double scan = Best(3, [&] {
-    xb::Query q(*table, "SESSION_NO >= 3000 AND PAY_TYPE <> 4 AND TOTAL > 100");
+    xb::Query q(*table, filter);
     matched = q.Count();
   });
-  std::printf("filtered scan        %8.3f s  %9.1f MB/s  %12.0f rows/s  (%u rows, %.2fx raw)\n", scan, mb / scan,
+  std::printf("query, filtered      %8.3f s  %9.1f MB/s  %12.0f rows/s  (%u rows, %.2fx raw)\n", scan, mb / scan,
               rows / scan, matched, scan / raw);
 
   const fs::path index_path = folder / ("SLS" + std::to_string(rows) + ".NTX");

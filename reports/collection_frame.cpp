@@ -11,7 +11,7 @@
 #include "store/dm_zr.h"
 #include "xbase/error.h"
 #include "xbase/names.h"
-#include "xbase/query.h"
+#include "xbase/expr.h"
 #include "xbase/table.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +113,21 @@ void CollectionFrame::Unreadable(const Branch& branch, const fs::path& file, con
   warnings_.TableUnreadable(branch.EST_NO, branch.EST_NAME, file, QString::fromStdString(reason));
 }
 
+void CollectionFrame::LeftOut(const Branch& branch, const fs::path& file, const xb::MalformedRow& row) {
+  if (row.field) {
+    warnings_.MalformedField(branch.EST_NO, branch.EST_NAME, file, row.recno, *row.field, row.text);
+    return;
+  }
+  warnings_.Branch(branch.EST_NO, branch.EST_NAME,
+                   QStringLiteral("record %1 of %2 holds malformed text; the row was left out")
+                       .arg(row.recno)
+                       .arg(QString::fromStdString(file.string())));
+}
+
+void CollectionFrame::LeftOut(const Branch& branch, const fs::path& file) {
+  for (const xb::MalformedRow& row : scanner_.malformed()) LeftOut(branch, file, row);
+}
+
 template <typename Read>
 bool CollectionFrame::ReadOrWarn(const Branch& branch, const fs::path& file, Read&& read) {
   try {
@@ -139,11 +154,12 @@ ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& s
   const bool read = ReadOrWarn(branch, file, [&] {
     list.table_ = xb::Table::Open(file, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
     list.fields_ = std::make_unique<RowFields>(*list.table_, spec.fields);
+    scanner_.Select(*list.table_, nullptr, &list.fields_->check());
     const size_t length = static_cast<size_t>(list.table_->recordLength());
-    list.table_->ForEachRecord(1, list.table_->RecordCount(), [&](uint32_t, const uint8_t* rec) {
-      if (rec[0] != '*') list.rows_.emplace_back(rec, rec + length);
-    });
+    list.rows_.reserve(scanner_.Count());
+    for (uint32_t i = 0; i < scanner_.Count(); ++i) list.rows_.emplace_back(scanner_.Record(i), scanner_.Record(i) + length);
   });
+  if (read) LeftOut(branch, file);
   // Never part of a list: a list that could not be read whole is empty.
   return read ? std::move(list) : ListTable{};
 }
@@ -152,8 +168,12 @@ SessionRange CollectionFrame::FindSessions(const Branch& branch, const Walk& wal
   if (walk.sessions == SessionRule::None || !branch.folderFound) return {};
   const bool includeOpen = walk.open == OpenSessions::Kept || options_.IncludeOpenSessions;
   // A single day is one query "DATE_START = <day>" on its year's table.
+  SessionTableNotes notes;
+  notes.missing = [&](const fs::path& file) { warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, file); };
+  notes.unreadable = [&](const fs::path& file, const std::string& why) { Unreadable(branch, file, why); };
+  notes.malformed = [&](const fs::path& file, const xb::MalformedRow& row) { LeftOut(branch, file, row); };
   return FindSessionRange(branch.folder, walk.period.start, walk.LastDay(), includeOpen, ctx_.dm.session.options(),
-                          [&](const fs::path& file, const std::string& why) { Unreadable(branch, file, why); });
+                          scanner_, notes);
 }
 
 std::vector<std::pair<int, int>> CollectionFrame::Months(const Walk& walk) {
@@ -198,14 +218,16 @@ bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, Fra
   const xb::Options& options = ctx_.dm.session.options();
   const fs::path salesPath = xb::ResolveInFolder(branch.folder, salesName);
   std::unique_ptr<xb::Table> sales;
-  std::optional<xb::Query> checks;
   std::optional<RowFields> fields;
   if (!ReadOrWarn(branch, salesPath, [&] {
         sales = xb::Table::Open(salesPath, xb::OpenMode::ReadOnly, options);
-        checks.emplace(*sales, SalesQuery(walk.walk.sessions, walk.sessions).text());
+        const xb::Expression checks = xb::Expression::Compile(SalesQuery(walk.walk.sessions, walk.sessions).text(),
+                                                              sales->fields(), sales->codec(), sales->options());
         fields.emplace(*sales, params_.salesFields);
+        scanner_.Select(*sales, &checks, &fields->check());
       }))
     return false;
+  LeftOut(branch, salesPath);
 
   // F7: detail tables with their BILL_NO index, built when missing or stale, or grouped.
   MonthTables tables(walk, year, month);
@@ -227,14 +249,15 @@ bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, Fra
 
   // F6: once per worked month, right after the sales query.
   ReportProgress& progress = ctx_.progress;
-  progress.SetSubTotal(static_cast<int>(checks->Count()));
+  const uint32_t count = scanner_.Count();
+  progress.SetSubTotal(static_cast<int>(count));
   progress.SetSubComplete(0);
   progress.SetSubText(params_.progressText + MonthLabel(year, month));
   progress.ProcessPendingEvents();
 
   module.MonthStarted(tables);
-  for (checks->First(); !checks->Eof(); checks->Next()) {
-    module.CheckRead(RowView{checks->Record(), &*fields}, tables);
+  for (uint32_t i = 0; i < count; ++i) {
+    module.CheckRead(RowView{scanner_.Record(i), &*fields}, tables);
     progress.StepSub();
   }
   return true;
@@ -254,16 +277,18 @@ void CollectionFrame::ReadYearTables(const BranchWalk& walk, FrameModule& module
         continue;
       }
       std::unique_ptr<xb::Table> table;
-      std::optional<xb::Query> rows;
       std::optional<RowFields> fields;
       if (!ReadOrWarn(branch, path, [&] {
             table = xb::Table::Open(path, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
-            rows.emplace(*table, inRange ? inRange->text() : std::string());
+            std::optional<xb::Expression> rows;
+            if (inRange) rows = xb::Expression::Compile(inRange->text(), table->fields(), table->codec(), table->options());
             fields.emplace(*table, spec.fields);
+            scanner_.Select(*table, rows ? &*rows : nullptr, &fields->check());
           }))
         continue;
-      for (rows->First(); !rows->Eof(); rows->Next())
-        module.YearRowRead(RowView{rows->Record(), &*fields}, static_cast<int>(t), walk);
+      LeftOut(branch, path);
+      for (uint32_t i = 0; i < scanner_.Count(); ++i)
+        module.YearRowRead(RowView{scanner_.Record(i), &*fields}, static_cast<int>(t), walk);
     }
   }
 }

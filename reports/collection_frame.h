@@ -19,6 +19,7 @@
 #include "reports/row_fields.h"
 #include "reports/session_range.h"
 #include "xbase/builder.h"
+#include "xbase/scan.h"
 
 namespace xb {
 class Table;
@@ -198,17 +199,19 @@ class CollectionFrame {
 
   // F1: handles every row of dmZR.tblESTBCNFG from its current one to its end (F2 to F8),
   // each branch with `walks` in their order, advancing pbAll. A missing or unreadable branch
-  // folder or table goes into the run's warnings and the branch still gets its row; an error
-  // while the rows of a readable table are walked ends the run.
+  // folder or table goes into the run's warnings and the branch still gets its row; so does a
+  // row whose number or date field (one the query tests or the module declared) holds
+  // malformed text: the row is left out, never read as 0. An error while the rows of a
+  // readable table are walked ends the run.
   void Run(FrameModule& module, const std::vector<Walk>& walks);
 
   // F2: the current row of tblESTBCNFG as a Branch with its lists; points dbLoc at its folder.
   Branch ReadBranch();
-  // F3 for `branch` and `walk`.
+  // F3 for `branch` and `walk`; a missing year session table is a warning.
   SessionRange FindSessions(const Branch& branch, const Walk& walk);
   // F5 to F7 for one month of `walk`; a month whose sales (or required detail) table is
-  // missing is skipped silently, an unreadable one with a warning. Returns whether the month
-  // was worked.
+  // missing is skipped silently, an unreadable one with a warning. Each table is read once:
+  // the checks come straight from the scan. Returns whether the month was worked.
   bool WorkMonth(const BranchWalk& walk, int year, int month, FrameModule& module);
   // The yearly tables of the walk's period (missing: a warning).
   void ReadYearTables(const BranchWalk& walk, FrameModule& module);
@@ -223,6 +226,10 @@ class CollectionFrame {
   std::filesystem::path BranchFolder(const QString& estDir) const;
   ListTable ReadList(const Branch& branch, const ListTableSpec& spec);
   void Unreadable(const Branch& branch, const std::filesystem::path& file, const std::string& reason);
+  // A row of `file` left out for malformed text, as a warning; the second form: every row the
+  // last scan left out.
+  void LeftOut(const Branch& branch, const std::filesystem::path& file, const xb::MalformedRow& row);
+  void LeftOut(const Branch& branch, const std::filesystem::path& file);
   // Runs `read` on `file` of `branch`, a table that exists: a table the engine cannot read
   // (damaged header or record, missing field, no permission) becomes a run warning and is
   // passed over; a query text the engine rejects is a fault of the program and ends the run.
@@ -234,6 +241,8 @@ class CollectionFrame {
   const ReportOptions& options_;
   RunWarnings& warnings_;
   FrameParameters params_;
+  // Reads every table of the run: its buffers grow to the largest table and stay for the run.
+  xb::Scanner scanner_;
 };
 
 }  // namespace orv::reports

@@ -15,73 +15,75 @@ namespace {
 constexpr const char* kDetailKey = "BILL_NO";
 }
 
-void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options) {
+void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options,
+                       std::vector<double>* keys) {
   table_ = xb::Table::Open(tablePath, xb::OpenMode::ReadOnly, options);
   const int bill = table_->FieldIndex(kDetailKey);
   if (bill < 0) throw xb::XBaseError(std::string("field ") + kDetailKey + " not found in " + tablePath.filename().string());
-  billNo_ = &table_->fields()[static_cast<size_t>(bill)];
+  const xb::FieldDef& billNo = table_->fields()[static_cast<size_t>(bill)];
   fields_ = std::make_unique<RowFields>(*table_, fields);
+  const uint32_t count = table_->RecordCount();
+  if (keys) keys->assign(count, 0);
+  table_->ForEachRecord(1, count, [&](uint32_t recno, const uint8_t* rec) {
+    // As a full scan reads it: blank is 0. Malformed text keys as 0 in an index too, and
+    // matches no check here; a fraction matches no check number either.
+    double v = 0;
+    if (xb::ParseNumeric(reinterpret_cast<const char*>(rec) + billNo.offset, billNo.length, &v) == xb::NumParse::Bad)
+      v = 0;
+    else if (rec[0] != '*' && v >= -9e18 && v <= 9e18 && std::trunc(v) == v)
+      groups_.emplace_back(static_cast<int64_t>(v), recno);
+    if (keys) (*keys)[recno - 1] = v;
+  });
+  std::sort(groups_.begin(), groups_.end());
 }
 
 DetailTable::DetailTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
                          const FieldList& fields, const xb::Options& options) {
-  Open(tablePath, fields, options);
-  indexPath_ = indexPath;
-  rebuilt_ = xb::NtxIndex::Check(indexPath, *table_, kDetailKey) != xb::NtxIndex::Freshness::Fresh;
-  index_ = xb::NtxIndex::OpenOrBuild(indexPath, *table_, kDetailKey);
+  std::vector<double> keys;
+  Open(tablePath, fields, options, &keys);
+  if (xb::NtxIndex::Check(indexPath, *table_, kDetailKey) == xb::NtxIndex::Freshness::Fresh) {
+    index_ = xb::NtxIndex::Open(indexPath, *table_);
+    if (Agrees(*index_, keys)) return;
+  }
+  // Missing, stale or foreign; or fresh by its header and date but not by its entries.
+  index_.reset();
+  xb::NtxIndex::Build(*table_, kDetailKey, indexPath);
+  index_ = xb::NtxIndex::Open(indexPath, *table_);
+  rebuilt_ = true;
 }
 
 DetailTable::DetailTable(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options) {
-  Open(tablePath, fields, options);
-  table_->ForEachRecord(1, table_->RecordCount(), [&](uint32_t recno, const uint8_t* rec) {
-    if (rec[0] == '*') return;
-    // A blank number counts as 0, as in a full scan; a fraction matches no check number.
-    const double bill = xb::GetNumber(rec, *billNo_).value_or(0);
-    if (!(bill >= -9e18 && bill <= 9e18) || std::trunc(bill) != bill) return;
-    groups_[static_cast<int64_t>(bill)].push_back(recno);
-  });
+  Open(tablePath, fields, options, nullptr);
 }
 
 DetailTable::~DetailTable() = default;
 
-const std::vector<uint32_t>& DetailTable::RowsOf(int64_t billNo) {
-  if (!index_) {
-    rows_.clear();
-    const auto it = groups_.find(billNo);
-    if (it != groups_.end()) rows_ = it->second;
-    return rows_;
+bool DetailTable::Agrees(const xb::NtxIndex& index, const std::vector<double>& keys) const {
+  std::vector<bool> seen(keys.size(), false);
+  size_t entries = 0;
+  bool agrees = true;
+  try {
+    index.ForEach([&](std::string_view key, uint32_t recno) {
+      if (!agrees) return;
+      ++entries;
+      if (recno == 0 || recno > keys.size() || seen[recno - 1] ||
+          key != index.EncodeKey(xb::Value::Num(keys[recno - 1]))) {
+        agrees = false;
+        return;
+      }
+      seen[recno - 1] = true;
+    });
+  } catch (const xb::XBaseError&) {
+    return false;  // a damaged page or a number the key cannot hold
   }
-  if (LookUp(billNo)) return rows_;
-  // The index named a row past the table's end or one that carries another number: an index
-  // that passed the freshness tests can still be stale, so it is built anew from the table.
-  xb::NtxIndex::Build(*table_, kDetailKey, indexPath_);
-  index_ = xb::NtxIndex::Open(indexPath_, *table_);
-  rebuilt_ = true;
-  if (!LookUp(billNo))
-    throw xb::XBaseError("the index " + indexPath_.string() + " disagrees with its table even when built anew");
-  return rows_;
+  return agrees && entries == keys.size();
 }
 
-bool DetailTable::LookUp(int64_t billNo) {
+const std::vector<uint32_t>& DetailTable::RowsOf(int64_t billNo) {
   rows_.clear();
-  std::string key;
-  try {
-    key = index_->EncodeKey(xb::Value::Num(static_cast<double>(billNo)));
-  } catch (const xb::XBaseError&) {
-    return true;  // a number the key cannot hold: no row can carry it
-  }
-  const uint32_t count = table_->RecordCount();
-  for (uint32_t recno : index_->Equal(key)) {
-    if (recno == 0 || recno > count) return false;
-    const uint8_t* rec = table_->ReadRecord(recno);
-    // The test a full scan makes: a blank number counts as 0. Rows marked deleted keep their
-    // keys in the index, so they are checked too, and then left out.
-    if (xb::GetNumber(rec, *billNo_).value_or(0) != static_cast<double>(billNo)) return false;
-    if (rec[0] != '*') rows_.push_back(recno);
-  }
-  std::sort(rows_.begin(), rows_.end());
-  rows_.erase(std::unique(rows_.begin(), rows_.end()), rows_.end());
-  return true;
+  auto it = std::lower_bound(groups_.begin(), groups_.end(), std::pair<int64_t, uint32_t>{billNo, 0});
+  for (; it != groups_.end() && it->first == billNo; ++it) rows_.push_back(it->second);
+  return rows_;
 }
 
 RowView DetailTable::Row(uint32_t recno) { return RowView{table_->ReadRecord(recno), fields_.get()}; }

@@ -125,7 +125,15 @@ void TdmReport::DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& 
   RunFlag flag(ctx_);
   if (!Available())
     throw ReportNotAvailableError(QStringLiteral("The report \"%1\" is not available yet").arg(Trimmed(kind_.displayName)));
-  RunReport(AShow, AExportType, AFromDate.date(), AToDate.date(), AFileName);
+  RunReport(AShow, {AExportType}, AFromDate.date(), AToDate.date(), AFileName);
+}
+
+void TdmReport::ExportReport(const std::vector<uint8_t>& AExportTypes, const QDateTime& AFromDate,
+                             const QDateTime& AToDate, const QString& AFileName) {
+  RunFlag flag(ctx_);
+  if (!Available())
+    throw ReportNotAvailableError(QStringLiteral("The report \"%1\" is not available yet").arg(Trimmed(kind_.displayName)));
+  RunReport(false, AExportTypes, AFromDate.date(), AToDate.date(), AFileName);
 }
 
 void TdmReport::DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
@@ -146,23 +154,27 @@ void TdmReport::DesignReport() {
                             ctx_.paths.designerFolder, QString::fromUtf8(kind_.templateFile));
 }
 
-void TdmReport::RunReport(bool show, uint8_t exportType, const QDate& from, const QDate& to, const QString& fileName) {
+void TdmReport::RunReport(bool show, const std::vector<uint8_t>& exportTypes, const QDate& from, const QDate& to,
+                          const QString& fileName) {
   if (!from.isValid() || !to.isValid() || from.year() < 1 || to.year() > 9999)
     throw ReportRunError(QStringLiteral("The report period needs a valid first and last date"));
   CheckPeriod(from, to);
 
   // Where the run ends: an export removes its earlier file before anything else can fail, so
   // a file left from an earlier run is never taken for this one's.
-  std::optional<QString> exportPath;
+  std::vector<ExportTarget> exports;
   if (!show) {
-    exportPath = ExportPath(ctx_.paths.mailReports, exportType, fileName);
-    if (exportPath) {
-      RemoveOldExport(*exportPath);
+    for (uint8_t type : exportTypes)
+      if (std::optional<QString> path = ExportPath(ctx_.paths.mailReports, type, fileName)) {
+        RemoveOldExport(*path);
+        exports.push_back({type, *path});
+      }
+    for (const ExportTarget& target : exports) {
       if (!templateProblem_.isEmpty())
-        throw ExportError(QStringLiteral("Nothing was exported to %1: %2").arg(*exportPath, templateProblem_));
+        throw ExportError(QStringLiteral("Nothing was exported to %1: %2").arg(target.path, templateProblem_));
       if (!QFileInfo(ctx_.paths.mailReports).isDir())
         throw ExportError(QStringLiteral("Cannot export to %1: the folder %2 does not exist")
-                              .arg(*exportPath, ctx_.paths.mailReports));
+                              .arg(target.path, ctx_.paths.mailReports));
     }
   } else if (!templateProblem_.isEmpty()) {
     ctx_.windows.ShowWarning(templateProblem_ + QStringLiteral(" The report is shown without its layout."));
@@ -210,7 +222,7 @@ void TdmReport::RunReport(bool show, uint8_t exportType, const QDate& from, cons
   ResumeControls(tblData);
   ResumeControls(tblSubData);
 
-  Output(show, exportPath, exportType, warnings);
+  Output(show, exports, warnings);
 }
 
 void TdmReport::PrepareDatasets() {
@@ -262,8 +274,7 @@ void TdmReport::LinkDetails() {
   }
 }
 
-void TdmReport::Output(bool show, const std::optional<QString>& exportPath, uint8_t exportType,
-                       const RunWarnings& warnings) {
+void TdmReport::Output(bool show, const std::vector<ExportTarget>& exports, const RunWarnings& warnings) {
   if (show) {
     Report.Prepare();
     ctx_.windows.ShowPreview(Report, Trimmed(kind_.displayName));
@@ -272,16 +283,18 @@ void TdmReport::Output(bool show, const std::optional<QString>& exportPath, uint
   }
   // A mailed report says which branches it could not read, as does the engine's output.
   for (const QString& m : warnings.messages()) std::fprintf(stderr, "warning: %s\n", m.toLocal8Bit().constData());
-  if (!exportPath) return;  // an export type without a file: nothing is written
+  if (exports.empty()) return;  // an export type without a file: nothing is written
   Report.Prepare();
   AppendRunWarningsPages(Report.preparedForAppending(), warnings);
-  try {
-    if (exportType == kExportSpreadsheet)
-      Report.ExportXls(*exportPath);
-    else
-      Report.ExportPdf(*exportPath);
-  } catch (const reporting::ReportError& e) {
-    throw ExportError(QStringLiteral("Cannot write %1: %2").arg(*exportPath, QString::fromUtf8(e.what())));
+  for (const ExportTarget& target : exports) {
+    try {
+      if (target.type == kExportSpreadsheet)
+        Report.ExportXls(target.path);
+      else
+        Report.ExportPdf(target.path);
+    } catch (const reporting::ReportError& e) {
+      throw ExportError(QStringLiteral("Cannot write %1: %2").arg(target.path, QString::fromUtf8(e.what())));
+    }
   }
 }
 

@@ -51,6 +51,11 @@ class TdmReport {
   // The same after storing the second period in dtFromDate2 / dtToDate2 (item sales comparison).
   void DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
                      const QDateTime& AFromDate2, const QDateTime& AToDate2, const QString& AFileName);
+  // The same run exported to each of `AExportTypes` in turn (kExportSpreadsheet, kExportPdf),
+  // each as "<MailReports>/<AFileName>" with its extension: one collection and one preparation
+  // for all of them. Throws as DisplayReport does; every earlier file is removed first.
+  void ExportReport(const std::vector<uint8_t>& AExportTypes, const QDateTime& AFromDate, const QDateTime& AToDate,
+                    const QString& AFileName);
   // Runs DesignExecute, then opens the designer on the report (modal). The datasets keep what
   // the last run left. Throws ReportBusyError while a run is under way.
   void DesignReport();
@@ -102,11 +107,17 @@ class TdmReport {
   ReportContext& ctx_;
 
  private:
-  void RunReport(bool show, uint8_t exportType, const QDate& from, const QDate& to, const QString& fileName);
+  // One export of a run: the type and the file it writes.
+  struct ExportTarget {
+    uint8_t type;
+    QString path;
+  };
+  void RunReport(bool show, const std::vector<uint8_t>& exportTypes, const QDate& from, const QDate& to,
+                 const QString& fileName);
   void PrepareDatasets();
   void SelectBranches(bool interactive);
   void FillCompanies(bool interactive);
-  void Output(bool show, const std::optional<QString>& exportPath, uint8_t exportType, const RunWarnings& warnings);
+  void Output(bool show, const std::vector<ExportTarget>& exports, const RunWarnings& warnings);
   void ResumeControls(data::MemDataset& ds);  // ends a suspension PrepareDatasets began
   void Cleanup() noexcept;
 

@@ -10,10 +10,26 @@ namespace orv::reports {
 
 RowFields::RowFields(const xb::Table& table, const FieldList& list) : codec_(&table.codec()) {
   defs_.reserve(list.names().size());
-  for (const std::string& name : list.names()) {
+  for (size_t k = 0; k < list.names().size(); ++k) {
+    const std::string& name = list.names()[k];
     const int i = table.FieldIndex(name);
     if (i < 0) throw xb::XBaseError("field " + name + " not found in " + table.path().filename().string());
-    defs_.push_back(&table.fields()[static_cast<size_t>(i)]);
+    const xb::FieldDef& def = table.fields()[static_cast<size_t>(i)];
+    defs_.push_back(&def);
+    // A handle of another type than its field fails on every read; such a field is not checked.
+    const bool number = def.type == xb::FieldType::Numeric || def.type == xb::FieldType::Float;
+    switch (list.kinds()[k]) {
+      case FieldList::Kind::Number:
+        if (number) check_.Add(def, xb::FieldCheck::Kind::Number);
+        break;
+      case FieldList::Kind::Int:
+        if (number) check_.Add(def, xb::FieldCheck::Kind::Int32);
+        break;
+      case FieldList::Kind::Date:
+        if (def.type == xb::FieldType::Date) check_.Add(def, xb::FieldCheck::Kind::Date);
+        break;
+      case FieldList::Kind::Text: break;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "xbase/date.h"
 #include "xbase/field.h"
+#include "xbase/scan.h"
 
 namespace xb {
 class Codec;
@@ -27,18 +28,23 @@ struct TextField { int index; };    // trailing blanks removed
 // The fields a module reads from one table, in declaration order.
 class FieldList {
  public:
-  NumberField Number(std::string name) { return {Add(std::move(name))}; }
-  IntField Int(std::string name) { return {Add(std::move(name))}; }
-  DateField Date(std::string name) { return {Add(std::move(name))}; }
-  TextField Text(std::string name) { return {Add(std::move(name))}; }
+  enum class Kind { Number, Int, Date, Text };
+
+  NumberField Number(std::string name) { return {Add(std::move(name), Kind::Number)}; }
+  IntField Int(std::string name) { return {Add(std::move(name), Kind::Int)}; }
+  DateField Date(std::string name) { return {Add(std::move(name), Kind::Date)}; }
+  TextField Text(std::string name) { return {Add(std::move(name), Kind::Text)}; }
   const std::vector<std::string>& names() const { return names_; }
+  const std::vector<Kind>& kinds() const { return kinds_; }  // of each name, as declared
 
  private:
-  int Add(std::string name) {
+  int Add(std::string name, Kind kind) {
     names_.push_back(std::move(name));
+    kinds_.push_back(kind);
     return static_cast<int>(names_.size()) - 1;
   }
   std::vector<std::string> names_;
+  std::vector<Kind> kinds_;
 };
 
 class RowFields {
@@ -49,10 +55,14 @@ class RowFields {
 
   const xb::FieldDef& operator[](int i) const { return *defs_[static_cast<size_t>(i)]; }
   const xb::Codec& codec() const { return *codec_; }
+  // The number, integer and date fields of the list: a row whose text in one of them the typed
+  // reads refuse is left out of a scan (xb::Scanner) rather than read.
+  const xb::FieldCheck& check() const { return check_; }
 
  private:
   std::vector<const xb::FieldDef*> defs_;
   const xb::Codec* codec_;
+  xb::FieldCheck check_;
 };
 
 // One row of a branch table read through the RowFields of the FieldList its handles come from.

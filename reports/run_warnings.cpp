@@ -1,6 +1,7 @@
 #include "reports/run_warnings.h"
 
 #include "reporting/prepared_report.h"
+#include "xbase/field.h"
 
 namespace orv::reports {
 
@@ -34,6 +35,16 @@ void RunWarnings::TableUnreadable(int32_t estNo, const QString& name, const std:
                                   const QString& reason) {
   Branch(estNo, name,
          QStringLiteral("the table %1 cannot be read (%2); it was left out").arg(FileText(file), reason));
+}
+
+void RunWarnings::MalformedField(int32_t estNo, const QString& name, const std::filesystem::path& file,
+                                 uint32_t recno, const xb::FieldDef& field, const std::string& text) {
+  const bool date = field.type == xb::FieldType::Date;
+  Branch(estNo, name,
+         QStringLiteral("record %1 of %2: %3 holds \"%4\", which is not %5; the row was left out")
+             .arg(recno)
+             .arg(FileText(file), QString::fromStdString(field.name), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
+                  date ? QStringLiteral("a date") : QStringLiteral("a number the field can hold")));
 }
 
 void RunWarnings::NumberOutOfRange(int32_t estNo, const QString& name, const std::filesystem::path& file,

@@ -8,8 +8,12 @@
 #include <QStringList>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
+namespace xb {
+struct FieldDef;
+}
 namespace orv::reporting {
 struct PreparedReport;
 }
@@ -26,6 +30,10 @@ class RunWarnings {
   void TableMissing(int32_t estNo, const QString& name, const std::filesystem::path& file);
   // `file` exists but cannot be opened or read; `reason` is the engine's message.
   void TableUnreadable(int32_t estNo, const QString& name, const std::filesystem::path& file, const QString& reason);
+  // Record `recno` of `file` holds `text` in `field`, which the typed reads refuse (a number
+  // field that is not a number, a date field that is not a date): the row is left out.
+  void MalformedField(int32_t estNo, const QString& name, const std::filesystem::path& file, uint32_t recno,
+                      const xb::FieldDef& field, const std::string& text);
   // `field` of a row of `file` holds `value`, outside first .. last: the row is left out.
   void NumberOutOfRange(int32_t estNo, const QString& name, const std::filesystem::path& file, const char* field,
                         double value, double first, double last);

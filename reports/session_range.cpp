@@ -7,7 +7,8 @@
 #include "xbase/builder.h"
 #include "xbase/error.h"
 #include "xbase/names.h"
-#include "xbase/query.h"
+#include "xbase/expr.h"
+#include "xbase/record.h"
 #include "xbase/table.h"
 
 namespace orv::reports {
@@ -25,8 +26,8 @@ std::string MonthTableName(const char* prefix, int year, int month, const char* 
 }
 
 SessionRange FindSessionRange(const std::filesystem::path& branchFolder, xb::Date from, xb::Date to,
-                              bool includeOpenSessions, const xb::Options& options,
-                              const UnreadableTable& unreadable) {
+                              bool includeOpenSessions, const xb::Options& options, xb::Scanner& scanner,
+                              const SessionTableNotes& notes) {
   using xb::Term;
   SessionRange r;
   const std::string inPeriod =
@@ -34,26 +35,42 @@ SessionRange FindSessionRange(const std::filesystem::path& branchFolder, xb::Dat
                  : (Term::Field("DATE_START") >= Term::DateValue(from) && Term::Field("DATE_START") <= Term::DateValue(to)).text();
   for (int year = from.Year(); year <= to.Year(); ++year) {
     const std::string name = YearTableName("REP", year);
-    if (!xb::FileExistsInFolder(branchFolder, name)) continue;
     const std::filesystem::path path = xb::ResolveInFolder(branchFolder, name);
+    if (!xb::FileExistsInFolder(branchFolder, name)) {
+      if (notes.missing) notes.missing(path);
+      continue;
+    }
     std::unique_ptr<xb::Table> table;
-    std::optional<xb::Query> found;
+    const xb::FieldDef* sessionNo = nullptr;
+    const xb::FieldDef* dateEnd = nullptr;
     try {
       table = xb::Table::Open(path, xb::OpenMode::ReadOnly, options);
-      found.emplace(*table, inPeriod);
+      const xb::Expression filter = xb::Expression::Compile(inPeriod, table->fields(), table->codec(), table->options());
+      for (const auto& [field, name] : {std::pair{&sessionNo, "SESSION_NO"}, std::pair{&dateEnd, "DATE_END"}}) {
+        const int i = table->FieldIndex(name);
+        if (i < 0) throw xb::XBaseError(std::string("field ") + name + " not found in " + path.filename().string());
+        *field = &table->fields()[static_cast<size_t>(i)];
+      }
+      xb::FieldCheck check;
+      check.Add(*sessionNo, xb::FieldCheck::Kind::Int32);
+      check.Add(*dateEnd, xb::FieldCheck::Kind::Date);
+      scanner.Select(*table, &filter, &check);
     } catch (const xb::ExpressionError&) {
       throw;
     } catch (const xb::XBaseError& e) {
-      if (!unreadable) throw;
-      unreadable(path, e.what());
+      if (!notes.unreadable) throw;
+      notes.unreadable(path, e.what());
       continue;
     }
-    xb::Query& sessions = *found;
-    if (sessions.Count() == 0) continue;  // keeps what the earlier years found
-    if (!r.found) r.first = sessions.GetInt32("SESSION_NO").value_or(0);
-    sessions.Last();
-    r.last = sessions.GetInt32("SESSION_NO").value_or(0);
-    const std::optional<xb::Date> closed = sessions.GetDate("DATE_END");
+    if (notes.malformed)
+      for (const xb::MalformedRow& row : scanner.malformed()) notes.malformed(path, row);
+    if (scanner.Count() == 0) continue;  // keeps what the earlier years found
+    // The checked fields are well formed in every row selected.
+    const auto session = [&](uint32_t i) { return static_cast<int32_t>(xb::GetInteger(scanner.Record(i), *sessionNo).value_or(0)); };
+    if (!r.found) r.first = session(0);
+    const uint32_t last = scanner.Count() - 1;
+    r.last = session(last);
+    const std::optional<xb::Date> closed = xb::GetDate(scanner.Record(last), *dateEnd);
     const bool open = !closed || closed->ToSerial() < 10;
     if (open && !includeOpenSessions) --r.last;
     r.found = true;

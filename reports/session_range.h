@@ -9,6 +9,7 @@
 
 #include "xbase/date.h"
 #include "xbase/options.h"
+#include "xbase/scan.h"
 
 namespace orv::reports {
 
@@ -25,14 +26,24 @@ struct SessionRange {
 // Told of a table that exists but cannot be read; the table is then passed over.
 using UnreadableTable = std::function<void(const std::filesystem::path& file, const std::string& reason)>;
 
+// What FindSessionRange tells of the year tables it reads; any may be empty.
+struct SessionTableNotes {
+  // A year table of the period that does not exist.
+  std::function<void(const std::filesystem::path& file)> missing;
+  // A year table that cannot be read (then passed over); when empty, the engine's error is thrown.
+  UnreadableTable unreadable;
+  // A session row left out: its DATE_START, SESSION_NO or DATE_END holds malformed text.
+  std::function<void(const std::filesystem::path& file, const xb::MalformedRow& row)> malformed;
+};
+
 // Walks the years of `from` .. `to` (REQUIRES from <= to). A missing year table is skipped;
 // a year table without a session of the period leaves the range as the earlier years made
 // it. Only the last session found is tested for being open (blank DATE_END). A single day
-// (from == to) is one query "DATE_START = <day>" on that year's table. An unreadable table
-// goes to `unreadable` and is skipped; without it the table engine's error is thrown.
+// (from == to) is one query "DATE_START = <day>" on that year's table. Tables are read through
+// `scanner`; what goes wrong on the way goes to `notes`.
 SessionRange FindSessionRange(const std::filesystem::path& branchFolder, xb::Date from, xb::Date to,
-                              bool includeOpenSessions, const xb::Options& options,
-                              const UnreadableTable& unreadable = {});
+                              bool includeOpenSessions, const xb::Options& options, xb::Scanner& scanner,
+                              const SessionTableNotes& notes = {});
 
 // "REPyy.DBF", "SLSmmyy.DBF", ...: a period table's file name.
 std::string YearTableName(const char* prefix, int year);

@@ -13,6 +13,7 @@
 
 #include "xbase/codec.h"
 #include "xbase/error.h"
+#include "xbase/plain_number.h"
 #include "xbase/record.h"
 
 namespace xb {
@@ -47,57 +48,16 @@ Value Value::Bool(bool b) {
 
 namespace {
 
+using namespace plain;
+
 constexpr int kMaxParenDepth = 200;   // parentheses and call arguments
 constexpr int kMaxTreeDepth = 400;    // evaluation recursion
 constexpr int64_t kMaxScratch = 1 << 20;
 constexpr int kStackScratch = 4096;
 constexpr int32_t kNoDate = std::numeric_limits<int32_t>::min();
-// N fields up to this many characters hold values that are exact as int64 (scaled by their
-// decimals) and below 2^53, so the scaled integer and the double agree.
-constexpr int kMaxFixedFieldLength = 15;
 // Beyond every scaled value such a field can hold; bounds past it are clamped here.
 constexpr int64_t kFixedClamp = 2000000000000000;
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// How ReadPlain reads one N field: the part before the point in one or two words (head: the
-// bytes before the last 8), the decimals in one, each word at most 8 bytes of the field.
-struct PlainShape {
-  bool on = false;
-  int point = 0;  // bytes before the point (the whole field when dec == 0)
-  int dec = 0;
-  int headLen = 0;  // bytes of the integer part before its last 8; 0 when it has at most 8
-  uint64_t headValid = 0, intValid = 0, fracValid = 0;  // 0xFF in each byte the word holds
-  int headAlign = 0, intAlign = 0, fracAlign = 0;       // shifts that right-align the digits
-  int64_t scale = 1;                                    // 10^dec
-};
-
-constexpr uint64_t Rep(uint8_t b) { return 0x0101010101010101ull * b; }
-
-// Byte mask of the first n (1..8) bytes of a little-endian word.
-constexpr uint64_t FirstBytes(int n) { return ~uint64_t{0} >> (64 - 8 * n); }
-
-PlainShape MakePlainShape(int len, int dec) {
-  PlainShape s;
-  const int point = dec > 0 ? len - dec - 1 : len;
-  if (std::endian::native != std::endian::little || point < 1 || point > 16 || dec > 8) return s;
-  s.on = true;
-  s.point = point;
-  s.dec = dec;
-  const int intLen = std::min(point, 8);
-  s.headLen = point - intLen;
-  if (s.headLen > 0) {
-    s.headValid = FirstBytes(s.headLen);
-    s.headAlign = 64 - 8 * s.headLen;
-  }
-  s.intValid = FirstBytes(intLen);
-  s.intAlign = 64 - 8 * intLen;
-  if (dec > 0) {
-    s.fracValid = FirstBytes(dec);
-    s.fracAlign = 64 - 8 * dec;
-  }
-  for (int i = 0; i < dec; ++i) s.scale *= 10;
-  return s;
-}
 
 enum class Cmp : uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
 
@@ -153,6 +113,8 @@ struct Node {
 struct Ctx {
   const uint8_t* rec;
   char* scratch;
+  // Set when a test read a number or date field whose text is malformed (null: not asked).
+  bool* malformed = nullptr;
 };
 
 const char* TypeName(ValueType t) {
@@ -225,168 +187,40 @@ int CompareStr(std::string_view x, std::string_view y) {
   return 0;
 }
 
-// The text of an N field as written: [blanks][-]digits, with the point and exactly `dec`
-// digits last when dec > 0. Gives the value times 10^dec; all blanks is 0. False for any other
-// text, which the caller reads with ParseNumeric instead.
-inline bool FastFixed(const char* p, int len, int dec, int64_t* out) {
-  int i = 0;
-  while (i < len && p[i] == ' ') ++i;
-  if (i == len) {
-    *out = 0;
-    return true;
-  }
-  const int point = dec > 0 ? len - dec - 1 : len;
-  const bool neg = p[i] == '-';
-  if (neg) ++i;
-  if (i > point || i == len) return false;
-  int64_t v = 0;
-  for (; i < len; ++i) {
-    if (i == point) {
-      if (p[i] != '.') return false;
-      continue;
-    }
-    const unsigned d = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
-    if (d > 9) return false;
-    v = v * 10 + d;
-  }
-  *out = neg ? -v : v;
-  return true;
-}
-
-// ---- N field text a word at a time ----
-
-// The `len` (1..8) bytes at `p` as a little-endian word, the rest zero. Two overlapping loads of
-// the widest size that fits, so nothing past the field is touched.
-[[gnu::always_inline]] inline uint64_t LoadField(const char* p, int len) {
-  const unsigned tail = 8u * static_cast<unsigned>(len);
-  if (len >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, p, 4);
-    std::memcpy(&b, p + len - 4, 4);
-    return a | (uint64_t{b} << (tail - 32));
-  }
-  if (len >= 2) {
-    uint16_t a, b;
-    std::memcpy(&a, p, 2);
-    std::memcpy(&b, p + len - 2, 2);
-    return a | (uint64_t{b} << (tail - 16));
-  }
-  return static_cast<uint8_t>(p[0]);
-}
-
-[[gnu::always_inline]] inline uint64_t LoadWord(const char* p, int len) {
-  if (len == 8) {
-    uint64_t a;
-    std::memcpy(&a, p, 8);
-    return a;
-  }
-  return LoadField(p, len);
-}
-
-// The number written by 8 digit bytes (values 0..9), the most significant in the lowest byte.
-[[gnu::always_inline]] inline uint64_t EightDigits(uint64_t d) {
-  d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
-  d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
-  return (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
-}
-
-// True when every byte of `x` under `valid` is a digit (bytes outside it must be zero).
-[[gnu::always_inline]] inline bool AllDigits(uint64_t x, uint64_t valid) {
-  // High nibble 3, and a low nibble that stays below 16 when 6 is added.
-  return (((x & Rep(0xF0)) ^ (Rep(0x30) & valid)) | (((x & Rep(0x0F)) + Rep(0x06)) & Rep(0xF0))) == 0;
-}
-
-// 0xFF in each byte of `x` under `valid` that is a blank.
-[[gnu::always_inline]] inline uint64_t Blanks(uint64_t x, uint64_t valid) {
-  const uint64_t y = x ^ (Rep(0x20) & valid);
-  const uint64_t hi = ~(((y & Rep(0x7F)) + Rep(0x7F)) | y | Rep(0x7F)) & valid;
-  return hi | (hi - (hi >> 7));
-}
-
-// The usual text of an N field, with few branches: leading blanks, then digits, with the point
-// in its place and only digits after it when dec > 0 (all blanks is 0 when dec == 0). Gives
-// what FastFixed gives for such text; false for anything else (signs, other bytes, blanks among
-// or after the digits), which the caller hands to FastFixed.
-template <bool kHead, bool kDec>
-[[gnu::always_inline]] inline bool ReadPlainAs(const char* p, const PlainShape& s, int64_t* out) {
-  // The last (up to) 8 bytes before the point: leading blanks, then digits.
-  uint64_t x = LoadWord(p + s.headLen, s.point - s.headLen);
-  const uint64_t blanks = Blanks(x, s.intValid);
-  x |= blanks & Rep(0x10);  // blank -> '0'
-  bool ok = ((blanks & (blanks + 1)) == 0) & AllDigits(x, s.intValid);
-  uint64_t v = EightDigits((x & Rep(0x0F)) << s.intAlign);
-  if constexpr (kHead) {
-    uint64_t h = LoadField(p, s.headLen);
-    const uint64_t hb = Blanks(h, s.headValid);
-    h |= hb & Rep(0x10);
-    // Blanks in the last 8 only when the head is all blanks.
-    ok &= ((hb & (hb + 1)) == 0) & AllDigits(h, s.headValid) & ((blanks == 0) | (hb == s.headValid));
-    v += EightDigits((h & Rep(0x0F)) << s.headAlign) * 100000000;
-  }
-  if constexpr (kDec) {
-    const uint64_t f = LoadWord(p + s.point + 1, s.dec);
-    ok &= (p[s.point] == '.') & AllDigits(f, s.fracValid);
-    v = v * static_cast<uint64_t>(s.scale) + EightDigits((f & Rep(0x0F)) << s.fracAlign);
-  }
-  *out = static_cast<int64_t>(v);
-  return ok;
-}
-
-// A reader of one shape of N field: ReadPlainAs with the shape's branches decided.
-template <bool kHead, bool kDec>
-struct PlainReader {
-  [[gnu::always_inline]] bool operator()(const char* p, const PlainShape& s, int64_t* out) const {
-    return ReadPlainAs<kHead, kDec>(p, s, out);
-  }
-};
-
-// Runs `f` with the PlainReader for the shape `s`, chosen once.
-template <typename F>
-inline auto WithPlainReader(const PlainShape& s, F&& f) {
-  if (s.headLen > 0) return s.dec > 0 ? f(PlainReader<true, true>{}) : f(PlainReader<true, false>{});
-  return s.dec > 0 ? f(PlainReader<false, true>{}) : f(PlainReader<false, false>{});
-}
-
-inline bool ReadPlain(const char* p, const PlainShape& s, int64_t* out) {
-  return WithPlainReader(s, [&](auto read) { return read(p, s, out); });
-}
-
-// The scaled value of an N field FastFixed can read, the usual text taking the quick way.
-inline bool ReadFixed(const char* p, int len, int dec, const PlainShape& s, int64_t* out) {
-  if (s.on && ReadPlain(p, s, out)) return true;
-  return FastFixed(p, len, dec, out);
-}
 
 // The double a scaled value stands for: the correctly rounded value of its decimal text, which
 // is what ParseNumeric gives for the same text.
 inline double FixedValue(int64_t m, int dec) { return static_cast<double>(m) / kPow10[dec]; }
 
-// A malformed N field reads as 0 here, like a blank one: a scan must not stop halfway on one
-// bad row, and the typed getters still report such values as errors.
-inline double NumText(const char* p, int len) {
+// A malformed N field reads as 0 here, like a blank one, so that a test never throws halfway
+// through a scan; a caller that asked (Ctx::malformed) is told, and leaves such rows out.
+inline double NumText(const char* p, int len, const Ctx& c) {
   double v;
-  return ParseNumeric(p, len, &v) == NumParse::Ok ? v : 0;
+  const NumParse r = ParseNumeric(p, len, &v);
+  if (r == NumParse::Ok) return v;
+  if (r == NumParse::Bad && c.malformed) *c.malformed = true;
+  return 0;
 }
 
 inline const char* FieldPtr(const Node& n, const uint8_t* rec) {
   return reinterpret_cast<const char*>(rec) + n.offset;
 }
 
-double ReadNum(const Node& n, const uint8_t* rec) {
-  const char* p = FieldPtr(n, rec);
+double ReadNum(const Node& n, const Ctx& c) {
+  const char* p = FieldPtr(n, c.rec);
   int64_t m;
   if (n.fixedField && ReadFixed(p, n.length, n.decimals, n.plain, &m)) return FixedValue(m, n.decimals);
-  return NumText(p, n.length);
+  return NumText(p, n.length, c);
 }
 
-inline bool InRange(const Node& n, const uint8_t* rec) {
-  const char* p = FieldPtr(n, rec);
+inline bool InRange(const Node& n, const Ctx& c) {
+  const char* p = FieldPtr(n, c.rec);
   int64_t m;
   bool in;
   if (n.fixedField && ReadFixed(p, n.length, n.decimals, n.plain, &m)) {
     in = m >= n.lo && m <= n.hi;
   } else {
-    double v = NumText(p, n.length);
+    double v = NumText(p, n.length, c);
     in = (v > n.dlo || (n.loIncl && v == n.dlo)) && (v < n.dhi || (n.hiIncl && v == n.dhi));
   }
   return in != n.negate;
@@ -528,10 +362,19 @@ double EvalNum(const Node& n, const Ctx& c);
 int32_t EvalDate(const Node& n, const Ctx& c);
 std::string_view EvalStr(const Node& n, const Ctx& c);
 
+// Tells `c` when the text of a D field is neither a date nor blank; the usual text costs a word test.
+inline void CheckDate(const char* p, int len, const Ctx& c) {
+  if (len == 8 && IsPlainDate(p)) return;
+  if (DateTextMalformed({p, static_cast<size_t>(len)})) *c.malformed = true;
+}
+
 // A date as the bytes comparisons use: a D field's stored bytes (so the order agrees with the
 // bytes an index keeps), any other date as DTOS writes it.
 std::string_view DateKey(const Node& n, const Ctx& c, char* buf) {
-  if (n.kind == K::FieldDate) return {FieldPtr(n, c.rec), static_cast<size_t>(n.length)};
+  if (n.kind == K::FieldDate) {
+    if (c.malformed) CheckDate(FieldPtr(n, c.rec), n.length, c);
+    return {FieldPtr(n, c.rec), static_cast<size_t>(n.length)};
+  }
   WriteDateKey(EvalDate(n, c), buf);
   return {buf, 8};
 }
@@ -549,7 +392,7 @@ bool EvalBoolOther(const Node& n, const Ctx& c);
 // function's frame small.
 bool EvalBool(const Node& n, const Ctx& c) {
   switch (n.kind) {
-    case K::NumRange: return InRange(n, c.rec);
+    case K::NumRange: return InRange(n, c);
     case K::NumSet: {
       int64_t m;
       if (!ReadFixed(FieldPtr(n, c.rec), n.length, n.decimals, n.plain, &m)) return EvalBool(*n.a, c);
@@ -572,6 +415,7 @@ bool EvalBool(const Node& n, const Ctx& c) {
       return Test(r ? r : n.tail, n.fcmp);
     }
     case K::DateFieldCmp:
+      if (c.malformed) CheckDate(FieldPtr(n, c.rec), n.length, c);
       if (n.length == 8) return Test(std::memcmp(FieldPtr(n, c.rec), n.str.data(), 8), n.fcmp);
       return Test(CompareStr({FieldPtr(n, c.rec), static_cast<size_t>(n.length)}, n.str), n.fcmp);
     case K::FieldBool: {
@@ -616,7 +460,7 @@ bool EvalBool(const Node& n, const Ctx& c) {
 double EvalNum(const Node& n, const Ctx& c) {
   switch (n.kind) {
     case K::Const: return n.num;
-    case K::FieldNum: return ReadNum(n, c.rec);
+    case K::FieldNum: return ReadNum(n, c);
     case K::Neg: return -EvalNum(*n.a, c);
     case K::Add: return EvalNum(*n.a, c) + EvalNum(*n.b, c);
     case K::Sub: return EvalNum(*n.a, c) - EvalNum(*n.b, c);
@@ -661,9 +505,11 @@ double EvalNum(const Node& n, const Ctx& c) {
 int32_t EvalDate(const Node& n, const Ctx& c) {
   switch (n.kind) {
     case K::Const: return n.date;
-    case K::FieldDate:
-      // Blank or impossible stored dates are the empty date.
+    case K::FieldDate: {
+      // Blank or impossible stored dates are the empty date (and impossible ones malformed).
+      if (c.malformed) CheckDate(FieldPtr(n, c.rec), n.length, c);
       return DateOrNone(Date::FromDtos({FieldPtr(n, c.rec), static_cast<size_t>(n.length)}));
+    }
     case K::Ctod: return DateOrNone(ParseCtod(EvalStr(*n.a, c), n.ctod));
     case K::Stod: return DateOrNone(Date::FromDtos(EvalStr(*n.a, c)));
     case K::DateAdd: return AddDays(n, EvalDate(*n.a, c), EvalNum(*n.b, c));
@@ -824,6 +670,7 @@ struct Program {
   // MatchBlock's plan: the conjuncts of a top-level AND (or the lone root) that test a fixed N
   // field, run a column at a time, and the other conjuncts, run on the rows still matching.
   std::vector<const Node*> columns, rest;
+  std::vector<int> numberAndDateFields;  // FieldsRead, sorted
 };
 
 class Compiler {
@@ -1354,6 +1201,11 @@ class Compiler {
     n->fixedField = kind == K::FieldNum && f.decimals >= 0 && f.decimals < f.length && f.length <= kMaxFixedFieldLength;
     if (n->fixedField) n->plain = MakePlainShape(f.length, f.decimals);
     n->maxLen = f.length;
+    if (kind == K::FieldNum || kind == K::FieldDate) {
+      std::vector<int>& read = impl_.numberAndDateFields;
+      const auto at = std::lower_bound(read.begin(), read.end(), i);
+      if (at == read.end() || *at != i) read.insert(at, i);
+    }
     return n;
   }
 
@@ -1684,10 +1536,21 @@ bool Expression::Matches(const uint8_t* record) const {
 
 namespace {
 
+// The test `n` on text the word reader refused; a malformed read sets *malformed (when asked)
+// and fails the test.
+[[gnu::noinline]] bool SlowTest(const Node& n, const uint8_t* record, uint8_t* malformed) {
+  bool bad = false;
+  const bool in = EvalBool(n, Ctx{record, nullptr, malformed ? &bad : nullptr});
+  if (!bad) return in;
+  *malformed = 1;
+  return false;
+}
+
 // match[i] &= the test `n` (NumRange or NumSet of a fixed field) on record i. One loop per test
 // keeps the field's shape and bounds in registers; text ReadPlain refuses takes the full path.
+// A row whose test read malformed text gets malformed[i] = 1 (when asked) and does not match.
 [[gnu::noinline]] void TestColumn(const Node& n, const uint8_t* first, size_t count, size_t stride,
-                                  uint8_t* match) {
+                                  uint8_t* match, uint8_t* malformed) {
   const PlainShape shape = n.plain;
   const char* const base = reinterpret_cast<const char*>(first) + n.offset;
   WithPlainReader(shape, [&](auto read) {
@@ -1699,7 +1562,7 @@ namespace {
         int64_t m;
         bool in;
         if (read(p, shape, &m)) [[likely]] in = ((m >= lo) & (m <= hi)) != negate;
-        else in = EvalBool(n, Ctx{first + i * stride, nullptr});
+        else in = SlowTest(n, first + i * stride, malformed ? malformed + i : nullptr);
         match[i] &= static_cast<uint8_t>(in);
       }
       return 0;
@@ -1713,7 +1576,7 @@ namespace {
         for (size_t r = 0; r < setSize; r += 2)
           in |= static_cast<unsigned>(m >= set[r]) & static_cast<unsigned>(m <= set[r + 1]);
       } else {
-        in = EvalBool(n, Ctx{first + i * stride, nullptr});
+        in = SlowTest(n, first + i * stride, malformed ? malformed + i : nullptr);
       }
       match[i] &= static_cast<uint8_t>(in);
     }
@@ -1723,7 +1586,8 @@ namespace {
 
 }  // namespace
 
-void Expression::MatchBlock(const uint8_t* first, size_t count, size_t stride, uint8_t* match) const {
+void Expression::MatchBlock(const uint8_t* first, size_t count, size_t stride, uint8_t* match,
+                            uint8_t* malformed) const {
   const Impl& im = *impl_;
   if (im.root->type != ValueType::Logical)
     throw ExpressionError(im.text, std::string("the expression is ") + TypeName(im.root->type) + ", not a condition");
@@ -1731,17 +1595,23 @@ void Expression::MatchBlock(const uint8_t* first, size_t count, size_t stride, u
   // Every test is free of side effects, so running the column tests on rows an earlier test
   // already refused gives the same result as stopping at the first false.
   std::memset(match, 1, count);
-  for (const Node* column : im.columns) TestColumn(*column, first, count, stride, match);
+  if (malformed) std::memset(malformed, 0, count);
+  for (const Node* column : im.columns) TestColumn(*column, first, count, stride, match, malformed);
   if (im.rest.empty()) return;
   auto run = [&](char* scratch) {
+    bool bad = false;
     for (size_t i = 0; i < count; ++i) {
       if (!match[i]) continue;
-      const Ctx c{first + i * stride, scratch};
+      const Ctx c{first + i * stride, scratch, malformed ? &bad : nullptr};
       for (const Node* test : im.rest)
-        if (!EvalBool(*test, c)) {
+        if (!EvalBool(*test, c) || bad) {
           match[i] = 0;
           break;
         }
+      if (bad) {
+        malformed[i] = 1;
+        bad = false;
+      }
     }
     return 0;
   };
@@ -1767,6 +1637,8 @@ Value Expression::Evaluate(const uint8_t* record) const {
 }
 
 std::vector<Expression::IndexTerm> Expression::IndexTerms() const { return impl_->terms; }
+
+const std::vector<int>& Expression::FieldsRead() const { return impl_->numberAndDateFields; }
 
 std::string NormalizeKeyText(std::string_view text) {
   std::string out;

@@ -54,8 +54,15 @@ class Expression {
   Value Evaluate(const uint8_t* record) const;
   // Matches for `count` records `stride` bytes apart, the first at `first`: match[i] becomes 1
   // when record i matches, else 0. The same results as Matches, faster over a block of rows.
+  // With `malformed` (count bytes), malformed[i] becomes 1 when a test of record i read an N or
+  // D field whose text is neither blank nor a number or date (what the typed getters refuse);
+  // such a record then does not match. Only text the word reader refuses pays for this.
   // REQUIRES: type() == Logical; `match` holds `count` bytes.
-  void MatchBlock(const uint8_t* first, size_t count, size_t stride, uint8_t* match) const;
+  void MatchBlock(const uint8_t* first, size_t count, size_t stride, uint8_t* match,
+                  uint8_t* malformed = nullptr) const;
+  // The N, F and D fields the expression reads (indexes into the compile-time field list), in
+  // field order: where to look for the field a malformed record holds.
+  const std::vector<int>& FieldsRead() const;
 
   // A top-level AND term "<key> <op> <constant>" (or "<constant> <op> <key>", turned round)
   // that an index on <key> can answer. keyText is NormalizeKeyText of the key side.

@@ -75,11 +75,15 @@ std::optional<int64_t> GetInteger(const uint8_t* record, const FieldDef& f) {
   Malformed(f, record, "a malformed number");
 }
 
+// Writers other than Clipper leave empty dates as zeros.
+static bool BlankDate(std::string_view text) { return AllBlank(text) || text == "00000000"; }
+
+bool DateTextMalformed(std::string_view text) { return !BlankDate(text) && !Date::FromDtos(text); }
+
 std::optional<Date> GetDate(const uint8_t* record, const FieldDef& f) {
   if (f.type != FieldType::Date) WrongType(f, "a date");
   std::string_view text = FieldBytes(record, f);
-  // Writers other than Clipper leave empty dates as zeros.
-  if (AllBlank(text) || text == "00000000") return std::nullopt;
+  if (BlankDate(text)) return std::nullopt;
   std::optional<Date> d = Date::FromDtos(text);
   if (!d) Malformed(f, record, "an invalid date");
   return d;

@@ -20,6 +20,10 @@ NumParse ParseNumeric(const char* text, int length, double* out);
 // The same for a value with no decimals, exactly (no double rounding); Bad past int64.
 NumParse ParseInteger(const char* text, int length, int64_t* out);
 
+// Whether the text of a D field is neither blank (blanks, NULs, "00000000") nor a real date:
+// what GetDate refuses.
+bool DateTextMalformed(std::string_view text);
+
 // Raw bytes of a field of `record` (record points at the deletion flag).
 inline std::string_view FieldBytes(const uint8_t* record, const FieldDef& f) {
   return {reinterpret_cast<const char*>(record) + f.offset, static_cast<size_t>(f.length)};

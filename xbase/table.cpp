@@ -332,6 +332,19 @@ size_t Table::ReadBlock(uint32_t first, uint32_t count, const uint8_t** data) {
   return n;
 }
 
+uint32_t Table::ReadRecords(uint32_t first, uint32_t count, uint8_t* out) {
+  Impl& d = *impl_;
+  if (count == 0) return 0;
+  if (first == 0 || first > d.recordCount || count > d.recordCount - first + 1)
+    throw XBaseError("records " + std::to_string(first) + " to " + std::to_string(uint64_t{first} + count - 1) +
+                     " are out of range in " + d.name() + " (" + std::to_string(d.recordCount) + " records)");
+  const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(d.recordLength);
+  if (ReadAt(d.fd, out, bytes, d.RecordOffset(first), d.path) != bytes)
+    throw XBaseError("table " + d.name() + " is truncated: records " + std::to_string(first) + " to " +
+                     std::to_string(uint64_t{first} + count - 1) + " cannot be read");
+  return count;
+}
+
 const uint8_t* Table::ReadRecord(uint32_t recno) {
   Impl& d = *impl_;
   if (recno == 0 || recno > d.recordCount)

@@ -100,6 +100,11 @@ class Table {
   const std::vector<std::shared_ptr<NtxIndex>>& indexes() const;
   void DetachIndexes();
 
+  // Reads records `first` .. `first + count - 1` straight into `out` (count * recordLength()
+  // bytes, owned by the caller, so scans keep one buffer across tables). Returns `count`.
+  // Throws XBaseError past RecordCount() or when the file ends before them.
+  uint32_t ReadRecords(uint32_t first, uint32_t count, uint8_t* out);
+
   // Implementation detail of ForEachRecord.
   size_t ReadBlock(uint32_t first, uint32_t count, const uint8_t** data);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QRegularExpression>
 #include <cmath>
+#include <fstream>
 #include <numeric>
 
 #include "reports/criteria.h"
@@ -22,9 +24,8 @@ orv::chain::ChainOptions Chain(int fromYear, int fromMonth, int toYear, int toMo
   return o;
 }
 
-// Compares the run's branch rows with the ledger's answer; returns the rows.
-std::map<int, BranchRow> ExpectRowsMatch(Program& p, const Ledger& ledger, const SalesQuestion& q) {
-  const std::map<int, ExpectedBranch> expected = ExpectedBranchSales(ledger, q);
+// Compares the run's branch rows with `expected`; returns the rows.
+std::map<int, BranchRow> ExpectRowsEqual(Program& p, const std::map<int, ExpectedBranch>& expected) {
   const std::map<int, BranchRow> rows = BranchRows(p.BranchSales());
   // Every live branch of the branch list has its row: 4 with data, one with an empty folder,
   // one whose folder is missing; the deleted row has none.
@@ -42,6 +43,11 @@ std::map<int, BranchRow> ExpectRowsMatch(Program& p, const Ledger& ledger, const
   }
   for (const auto& [est, row] : rows) EXPECT_NEAR(row.pct, grand == 0 ? 0 : row.total / grand * 100, 1e-9);
   return rows;
+}
+
+// Compares the run's branch rows with the ledger's answer; returns the rows.
+std::map<int, BranchRow> ExpectRowsMatch(Program& p, const Ledger& ledger, const SalesQuestion& q) {
+  return ExpectRowsEqual(p, ExpectedBranchSales(ledger, q));
 }
 
 TEST(BranchSales, PeriodAcrossAYearBoundary) {
@@ -256,6 +262,136 @@ TEST(BranchSales, EstDirWithAndWithoutTrailingSeparator) {
     EXPECT_GT(after.at(est).trans, 0) << est;
     EXPECT_EQ(after.at(est).trans, before.at(est).trans) << est;
     EXPECT_EQ(after.at(est).total, before.at(est).total) << est;
+  }
+}
+
+// Writes `text` right-aligned over `field` of record `recno` of `table`, as a damaged disk or a
+// foreign writer leaves it (no check of the text); returns the bytes it replaced.
+std::string OverwriteField(const std::filesystem::path& table, uint32_t recno, const std::string& field,
+                           const std::string& text) {
+  uint64_t at = 0;
+  size_t length = 0;
+  {
+    auto t = xb::Table::Open(table, xb::OpenMode::ReadOnly);
+    const int i = t->FieldIndex(field);
+    EXPECT_GE(i, 0) << field;
+    const xb::FieldDef& f = t->fields()[static_cast<size_t>(i)];
+    at = static_cast<uint64_t>(t->headerLength()) + uint64_t{recno - 1} * static_cast<uint64_t>(t->recordLength()) +
+         static_cast<uint64_t>(f.offset);
+    length = static_cast<size_t>(f.length);
+  }
+  EXPECT_LE(text.size(), length) << text;
+  std::fstream io(table, std::ios::in | std::ios::out | std::ios::binary);
+  std::string old(length, ' ');
+  io.seekg(static_cast<std::streamoff>(at));
+  io.read(old.data(), static_cast<std::streamsize>(length));
+  const std::string bytes = std::string(length - std::min(length, text.size()), ' ') + text;
+  io.seekp(static_cast<std::streamoff>(at));
+  io.write(bytes.data(), static_cast<std::streamsize>(length));
+  EXPECT_TRUE(io.good());
+  return old;
+}
+
+TEST(BranchSales, DamagedNumbersAndDatesLeaveTheirRowOutWithAWarning) {
+  Program p(Chain(2016, 11, 2017, 1));
+  const Ledger ledger(p.chain);
+  const QDate from(2016, 11, 15), to(2017, 1, 20);
+  const SalesQuestion asked{from, to};
+  const std::map<int, ExpectedBranch> intact = ExpectedBranchSales(ledger, asked);
+
+  // Branch 1's sessions of the period by number, and a counted check of a session in between.
+  std::vector<const LedgerSession*> periodSessions;
+  for (const LedgerSession& s : ledger.sessions)
+    if (s.estNo == 1 && s.start >= from && s.start <= to) periodSessions.push_back(&s);
+  std::sort(periodSessions.begin(), periodSessions.end(),
+            [](const LedgerSession* a, const LedgerSession* b) { return a->sessionNo < b->sessionNo; });
+  ASSERT_GT(periodSessions.size(), 4u);
+  const LedgerSession& firstSession = *periodSessions.front();
+  const LedgerSession& middleSession = *periodSessions[periodSessions.size() / 2];
+  const LedgerSession& lastSession = *periodSessions.back();
+  const LedgerCheck* check = nullptr;
+  for (const LedgerCheck& k : ledger.checks)
+    if (k.estNo == 1 && k.sessionNo == middleSession.sessionNo && k.total != 0 && intact.at(1).bills.count(k.billNo)) {
+      check = &k;
+      break;
+    }
+  ASSERT_TRUE(check);
+
+  enum class Target { Check, Session, MissingTable };
+  struct Damage {
+    const char* what;
+    Target target;
+    const LedgerSession* session;  // Session: the row damaged
+    const char* field;
+    std::string text;
+  };
+  const std::vector<Damage> cases = {
+      {"TOTAL not a number", Target::Check, nullptr, "TOTAL", "abc.de"},
+      {"TOTAL too large for its width", Target::Check, nullptr, "TOTAL", "**********"},
+      {"SESSION_NO with letters", Target::Check, nullptr, "SESSION_NO", "xx12"},
+      {"TAXES with two points (read, not tested)", Target::Check, nullptr, "TAXES", "1.2.3"},
+      {"DATE of the check impossible", Target::Check, nullptr, "DATE", "20171345"},
+      {"BILL_NO with a sign inside", Target::Check, nullptr, "BILL_NO", "12-4"},
+      {"DATE_START of the first session impossible", Target::Session, &firstSession, "DATE_START", "20171345"},
+      {"SESSION_NO of the last session with letters", Target::Session, &lastSession, "SESSION_NO", "xx12"},
+      {"DATE_END of a session in between impossible", Target::Session, &middleSession, "DATE_END", "20170230"},
+      {"year session table missing", Target::MissingTable, &firstSession, "", ""},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LedgerSession* session = c.target == Target::Check ? nullptr : c.session;
+    const std::filesystem::path file = p.chain / (session ? session->file : check->file);
+    const uint32_t recno = session ? session->recno : check->recno;
+    std::string old;
+    const std::filesystem::path moved = file.string() + ".away";
+    if (c.target == Target::MissingTable) std::filesystem::rename(file, moved);
+    else old = OverwriteField(file, recno, c.field, c.text);
+
+    p.windows.warnings.clear();
+    p.SetCriteria({{kCritDate, "15/11/2016 - 20/01/2017"}});
+    p.BranchSales().DisplayReport(true, 0, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
+
+    // The ledger less what the damage takes: the check, or the session row (the range then
+    // ends at its neighbour when the row was the first or last; the table's every session
+    // when it is missing).
+    std::map<int, ExpectedBranch> expected;
+    if (c.target == Target::Check) {
+      expected = intact;
+      ExpectedBranch& e = expected.at(1);
+      --e.trans;
+      e.total -= check->total;
+      e.taxes -= check->taxes;
+    } else {
+      SalesQuestion q = asked;
+      const bool whole = c.target == Target::MissingTable;
+      q.hidden = [&](const LedgerSession& s) {
+        return s.estNo == 1 && s.file == session->file && (whole || s.recno == session->recno);
+      };
+      expected = ExpectedBranchSales(ledger, q);
+    }
+    ExpectRowsEqual(p, expected);
+
+    const QString name = QRegularExpression::escape(file.filename().string().c_str());
+    const QString why =
+        c.target == Target::MissingTable
+            ? QStringLiteral("the table .*%1 is missing; it was read as empty").arg(name)
+            : QStringLiteral("record %1 of .*%2: %3 holds \"%4\", which is not %5; the row was left out")
+                  .arg(recno)
+                  .arg(name, QString::fromLatin1(c.field), QRegularExpression::escape(QString::fromStdString(c.text)),
+                       std::string(c.field).rfind("DATE", 0) == 0 ? QStringLiteral("a date")
+                                                                  : QStringLiteral("a number the field can hold"));
+    // The warning box after the preview: its title, then a line per warning.
+    ASSERT_EQ(p.windows.warnings.size(), 1u);
+    const QStringList warnings = p.windows.warnings[0].split(u'\n');
+    const QRegularExpression expectedWarning(QStringLiteral("^Branch 1 \\(.*\\): %1$").arg(why),
+                                             QRegularExpression::CaseInsensitiveOption);
+    EXPECT_EQ(warnings.filter(expectedWarning).size(), 1) << warnings.join('\n').toStdString();
+    // Nothing else of branch 1 is reported (branches 5 and 6 report their folders).
+    EXPECT_EQ(warnings.filter(QRegularExpression(QStringLiteral("^Branch 1 \\("))).size(), 1)
+        << warnings.join('\n').toStdString();
+
+    if (c.target == Target::MissingTable) std::filesystem::rename(moved, file);
+    else OverwriteField(file, recno, c.field, old);
   }
 }
 

@@ -43,21 +43,26 @@ std::map<int64_t, std::vector<uint32_t>> FullScan(const fs::path& table) {
 // Builds `index` from a copy of `table` with every BILL_NO raised by `shift` and `extraRows`
 // copies of its first row appended, then dates it after the table: an index that passes every
 // freshness test and still points at the wrong rows.
-void BuildFromAlteredCopy(const fs::path& table, const fs::path& index, int extraRows, int shift) {
+// Adds `shift` to BILL_NO of the rows `first` .. `last` of `t`.
+void ShiftBillNo(xb::Table& t, uint32_t first, uint32_t last, int shift) {
+  const int bill = t.FieldIndex("BILL_NO");
+  const auto& field = t.fields()[static_cast<size_t>(bill)];
+  for (uint32_t r = first; r <= last; ++r) {
+    xb::RecordBuffer rec(&t.fields(), t.ReadRecord(r), t.recordLength());
+    rec.SetNumber(bill, xb::GetNumber(rec.data(), field).value_or(0) + shift);
+    t.Write(r, rec);
+  }
+}
+
+// Builds `index` from a copy of `table` changed by `alter`, then dates it after the table, so
+// it passes every freshness test while pointing at the wrong rows.
+void BuildFromAlteredCopy(const fs::path& table, const fs::path& index, const std::function<void(xb::Table&)>& alter) {
   const fs::path copy = table.parent_path() / "ALTERED.DBF";
   fs::remove(copy);
   fs::copy_file(table, copy);
   {
     auto t = xb::Table::Open(copy, xb::OpenMode::Shared);
-    const int bill = t->FieldIndex("BILL_NO");
-    const auto& field = t->fields()[static_cast<size_t>(bill)];
-    for (uint32_t r = 1; shift != 0 && r <= t->RecordCount(); ++r) {
-      xb::RecordBuffer rec(&t->fields(), t->ReadRecord(r), t->recordLength());
-      rec.SetNumber(bill, xb::GetNumber(rec.data(), field).value_or(0) + shift);
-      t->Write(r, rec);
-    }
-    const xb::RecordBuffer first(&t->fields(), t->ReadRecord(1), t->recordLength());
-    for (int i = 0; i < extraRows; ++i) t->Append(first);
+    alter(*t);
     xb::NtxIndex::Build(*t, "BILL_NO", index);
   }
   fs::remove(copy);
@@ -382,14 +387,31 @@ TEST(DetailTable, UsesTheIndexOnlyWhenFreshAndMatchesAFullScan) {
          std::ofstream(i, std::ios::binary | std::ios::trunc) << "not an index";
        },
        false, true},
-      // Indexes that pass every freshness test (same key, as many keys, newer than the table)
-      // and still point at the wrong rows: the first lookup that meets such a row rebuilds it.
-      // (An entry the index lacks cannot show in a lookup; each check here first finds the rows
-      // of the next check number.)
-      {"looks fresh, numbers shifted: rebuilt on lookup",
-       [](const fs::path& tb, const fs::path& i) { BuildFromAlteredCopy(tb, i, 0, -1); }, false, true},
-      {"looks fresh, rows past the end: rebuilt on lookup",
-       [](const fs::path& tb, const fs::path& i) { BuildFromAlteredCopy(tb, i, 50, 0); }, false, true},
+      // Indexes that pass every freshness test (same key, at least as many keys, newer than the
+      // table) and still disagree with it: checked against the table when opened, rebuilt.
+      {"looks fresh, numbers shifted: rebuilt",
+       [](const fs::path& tb, const fs::path& i) {
+         BuildFromAlteredCopy(tb, i, [](xb::Table& t) { ShiftBillNo(t, 1, t.RecordCount(), -1); });
+       },
+       false, true},
+      {"looks fresh, rows past the end: rebuilt",
+       [](const fs::path& tb, const fs::path& i) {
+         BuildFromAlteredCopy(tb, i, [](xb::Table& t) {
+           const xb::RecordBuffer first(&t.fields(), t.ReadRecord(1), t.recordLength());
+           for (int n = 0; n < 50; ++n) t.Append(first);
+         });
+       },
+       false, true},
+      // One row keyed under a number no check has: a lookup of its own number would miss it.
+      {"looks fresh, an entry missing: rebuilt",
+       [](const fs::path& tb, const fs::path& i) {
+         BuildFromAlteredCopy(tb, i, [](xb::Table& t) {
+           uint32_t live = 1;
+           while (t.IsDeleted(live)) ++live;
+           ShiftBillNo(t, live, live, 50000000);
+         });
+       },
+       false, true},
       {"grouped without an index: none written", [](const fs::path&, const fs::path& i) { fs::remove(i); }, true,
        false},
   };

@@ -106,6 +106,7 @@ inline QDate Ymd(const std::string& s) { return QDate::fromString(QString::fromS
 struct LedgerSession {
   int estNo;
   std::string file;
+  uint32_t recno;
   int sessionNo;
   QDate start;
   bool open;  // blank DATE_END
@@ -114,6 +115,7 @@ struct LedgerSession {
 struct LedgerCheck {
   int estNo;
   std::string file;
+  uint32_t recno;
   int month, year;  // of the table the check lies in
   int sessionNo, billNo, payType, revCenter;
   int64_t total, taxes;  // cents
@@ -130,7 +132,8 @@ struct Ledger {
     const Csv s(chain / "ledger" / "sessions.csv");
     for (const auto& r : s.rows()) {
       if (r[s.Col("deleted")] == "1") continue;
-      sessions.push_back({std::stoi(r[s.Col("est_no")]), r[s.Col("file")], std::stoi(r[s.Col("SESSION_NO")]),
+      sessions.push_back({std::stoi(r[s.Col("est_no")]), r[s.Col("file")],
+                          static_cast<uint32_t>(std::stoul(r[s.Col("recno")])), std::stoi(r[s.Col("SESSION_NO")]),
                           Ymd(r[s.Col("DATE_START")]), r[s.Col("DATE_END")].empty()});
     }
     const Csv c(chain / "ledger" / "checks.csv");
@@ -139,6 +142,7 @@ struct Ledger {
       LedgerCheck k;
       k.estNo = std::stoi(r[c.Col("est_no")]);
       k.file = r[c.Col("file")];
+      k.recno = static_cast<uint32_t>(std::stoul(r[c.Col("recno")]));
       const std::string base = k.file.substr(k.file.rfind('/') + 1);  // SLSmmyy.DBF in any case
       k.month = std::stoi(base.substr(3, 2));
       k.year = 2000 + std::stoi(base.substr(5, 2));

@@ -1,0 +1,190 @@
+#include "xbase/scan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "xbase/error.h"
+#include "xbase/expr.h"
+#include "xbase/plain_number.h"
+#include "xbase/record.h"
+#include "xbase/table.h"
+
+namespace xb {
+
+namespace {
+
+// Records are read and tested this many bytes at a time, so a chunk is still in cache when
+// its tests run.
+constexpr size_t kChunkBytes = 256 * 1024;
+
+// Grows `buffer` to hold at least `need` elements, without initialising them; never shrinks.
+template <typename T>
+void Reserve(std::unique_ptr<T[]>& buffer, size_t& capacity, size_t need) {
+  if (need <= capacity) return;
+  capacity = std::max(need, capacity + capacity / 2);
+  buffer.reset(new T[capacity]);
+}
+
+// Whether the typed getters refuse the field's text (or, for Int32, its value).
+bool TypedReadRefuses(const uint8_t* record, const FieldDef& f, FieldCheck::Kind kind) {
+  try {
+    switch (kind) {
+      case FieldCheck::Kind::Number: GetNumber(record, f); break;
+      case FieldCheck::Kind::Date: GetDate(record, f); break;
+      case FieldCheck::Kind::Int32: {
+        const std::optional<int64_t> v = GetInteger(record, f);
+        return v && (*v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max());
+      }
+    }
+    return false;
+  } catch (const XBaseError&) {
+    return true;
+  }
+}
+
+FieldCheck::Kind KindOf(const FieldDef& f) {
+  return f.type == FieldType::Date ? FieldCheck::Kind::Date : FieldCheck::Kind::Number;
+}
+
+std::string Shown(const uint8_t* record, const FieldDef& f) {
+  std::string_view text = FieldBytes(record, f);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  return out;
+}
+
+}  // namespace
+
+struct FieldCheck::Entry {
+  const FieldDef* field;
+  Kind kind;
+  plain::PlainShape shape;  // on: the usual text of an N field is read a word at a time
+  int64_t int32Limit;       // Int32: the largest scaled value that still fits
+};
+
+FieldCheck::FieldCheck() = default;
+FieldCheck::FieldCheck(FieldCheck&&) noexcept = default;
+FieldCheck& FieldCheck::operator=(FieldCheck&&) noexcept = default;
+FieldCheck::~FieldCheck() = default;
+
+void FieldCheck::Add(const FieldDef& field, Kind kind) {
+  Entry e{&field, kind, {}, 0};
+  if (kind != Kind::Date && field.decimals >= 0 && field.decimals < field.length &&
+      field.length <= plain::kMaxFixedFieldLength) {
+    e.shape = plain::MakePlainShape(field.length, field.decimals);
+    // The usual text has no sign: its integer part fits while it stays at most INT32_MAX.
+    e.int32Limit = (int64_t{std::numeric_limits<int32_t>::max()} + 1) * e.shape.scale - 1;
+  }
+  entries_.push_back(e);
+}
+
+bool FieldCheck::empty() const { return entries_.empty(); }
+
+const FieldDef* FieldCheck::FirstMalformed(const uint8_t* record) const {
+  for (const Entry& e : entries_) {
+    const char* p = reinterpret_cast<const char*>(record) + e.field->offset;
+    int64_t m;
+    switch (e.kind) {
+      case Kind::Number:
+        if (e.shape.on && plain::ReadPlain(p, e.shape, &m)) continue;
+        break;
+      case Kind::Int32:
+        if (e.shape.on && plain::ReadPlain(p, e.shape, &m) && m <= e.int32Limit) continue;
+        break;
+      case Kind::Date:
+        if (e.field->length == 8 && plain::IsPlainDate(p)) continue;
+        break;
+    }
+    if (TypedReadRefuses(record, *e.field, e.kind)) return e.field;
+  }
+  return nullptr;
+}
+
+Scanner::Scanner() = default;
+Scanner::~Scanner() = default;
+
+void Scanner::Select(Table& table, const Expression* filter, const FieldCheck* check) {
+  Run(table, filter, check, true, {});
+}
+
+void Scanner::Run(Table& table, const Expression* filter, const FieldCheck* check, bool keep,
+                  const std::function<void(const uint8_t* block, uint32_t first)>& chunkDone) {
+  if (filter && filter->type() != ValueType::Logical)
+    throw ExpressionError(filter->text(), "the expression is not a condition");
+  count_ = 0;
+  malformed_.clear();
+  length_ = static_cast<size_t>(table.recordLength());
+  const uint32_t total = table.RecordCount();
+  if (total == 0) return;
+  const size_t chunk = std::max<size_t>(1, kChunkBytes / length_);
+  Reserve(data_, dataCapacity_, (keep ? size_t{total} : std::min<size_t>(chunk, total)) * length_);
+  Reserve(rows_, rowsCapacity_, keep ? total : std::min<size_t>(chunk, total));
+  if (chunk > flagsCapacity_) {
+    flagsCapacity_ = chunk;
+    match_.reset(new uint8_t[chunk]);
+    bad_.reset(new uint8_t[chunk]);
+  }
+  const bool checked = check && !check->empty();
+
+  for (uint32_t first = 0; first < total;) {
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(chunk, total - first));
+    uint8_t* block = data_.get() + (keep ? size_t{first} * length_ : 0);
+    if (!keep) count_ = 0;
+    table.ReadRecords(first + 1, n, block);
+    uint8_t* match = match_.get();
+    uint8_t* bad = bad_.get();
+    if (filter) filter->MatchBlock(block, n, length_, match, bad);
+    else std::memset(match, 1, n);
+    const uint32_t start = count_;
+    // Every row index is written and only the live matching ones kept: no branch on the outcome.
+    uint32_t* out = rows_.get();
+    uint32_t kept = count_;
+    for (uint32_t i = 0; i < n; ++i) {
+      out[kept] = first + i;
+      kept += match[i] & static_cast<uint8_t>(block[size_t{i} * length_] != '*');
+    }
+    count_ = kept;
+    if (filter && std::memchr(bad, 1, n)) {
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* rec = block + size_t{i} * length_;
+        if (!bad[i] || rec[0] == '*') continue;
+        const FieldDef* field = nullptr;
+        for (int f : filter->FieldsRead()) {
+          const FieldDef& def = table.fields()[static_cast<size_t>(f)];
+          if (TypedReadRefuses(rec, def, KindOf(def))) {
+            field = &def;
+            break;
+          }
+        }
+        malformed_.push_back({first + i + 1, field, field ? Shown(rec, *field) : std::string()});
+      }
+    }
+    if (checked) {
+      uint32_t to = start;
+      for (uint32_t j = start; j < count_; ++j) {
+        const uint8_t* rec = block + size_t{out[j] - first} * length_;
+        if (const FieldDef* field = check->FirstMalformed(rec)) {
+          malformed_.push_back({out[j] + 1, field, Shown(rec, *field)});
+          continue;
+        }
+        out[to++] = out[j];
+      }
+      count_ = to;
+    }
+    if (chunkDone) chunkDone(block, first);
+    first += n;
+  }
+  if (!keep) count_ = 0;
+  std::sort(malformed_.begin(), malformed_.end(),
+            [](const MalformedRow& a, const MalformedRow& b) { return a.recno < b.recno; });
+}
+
+uint64_t Scanner::bytesHeld() const {
+  return dataCapacity_ + rowsCapacity_ * sizeof(uint32_t) + 2 * flagsCapacity_;
+}
+
+}  // namespace xb

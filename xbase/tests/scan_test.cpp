@@ -1,0 +1,229 @@
+#include "xbase/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <random>
+
+#include "testsupport/temp_folder.h"
+#include "xbase/error.h"
+#include "xbase/expr.h"
+#include "xbase/record.h"
+#include "xbase/table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using xb::Date;
+using xb::FieldType;
+
+// Writes `text` right-aligned over field `field` of `rec` (no check of the text).
+void PutRaw(xb::RecordBuffer& rec, int field, const std::string& text) {
+  const xb::FieldDef& f = rec.fields()[static_cast<size_t>(field)];
+  ASSERT_LE(text.size(), static_cast<size_t>(f.length));
+  uint8_t* at = rec.mutable_data() + f.offset;
+  std::memset(at, ' ', static_cast<size_t>(f.length));
+  std::memcpy(at + f.length - static_cast<int>(text.size()), text.data(), text.size());
+}
+
+class ScanTest : public ::testing::Test {
+ protected:
+  // A sales-like table of `rows` rows, more than one read chunk at 12000: sessions, pay types,
+  // totals (some blank, some zero), dates (some blank), every 17th row marked deleted.
+  std::unique_ptr<xb::Table> MakeTable(const std::string& name, int rows) {
+    const fs::path path = dir_ / name;
+    xb::Table::Create(path, {{"SESSION_NO", FieldType::Numeric, 6, 0},
+                             {"BILL_NO", FieldType::Numeric, 8, 0},
+                             {"PAY_TYPE", FieldType::Numeric, 2, 0},
+                             {"TOTAL", FieldType::Numeric, 10, 2},
+                             {"DATE", FieldType::Date, 8, 0},
+                             {"BIG", FieldType::Numeric, 12, 0}});
+    auto t = xb::Table::Open(path, xb::OpenMode::Shared);
+    std::mt19937 rng(5);
+    for (int i = 0; i < rows; ++i) {
+      xb::RecordBuffer r = t->NewRecord();
+      r.SetInteger(0, 100 + i / 60);
+      r.SetInteger(1, 1 + i);
+      r.SetInteger(2, static_cast<int>(rng() % 7));
+      if (i % 97 == 0) r.SetBlank(3);
+      else r.SetNumber(3, (i % 13 == 0) ? 0.0 : static_cast<double>(rng() % 100000) / 100.0);
+      if (i % 101 != 0) r.SetDate(4, Date{Date::FromYmd(2017, 3, 1).jdn + i / 120});
+      r.SetInteger(5, i);
+      r.SetDeleted(i % 17 == 0);
+      t->Append(r);
+    }
+    return t;
+  }
+
+  // The live rows Expression::Matches selects, one record at a time ("" selects all).
+  static std::vector<uint32_t> OneByOne(xb::Table& t, const std::string& expression) {
+    std::optional<xb::Expression> e;
+    if (!expression.empty()) e = xb::Expression::Compile(expression, t.fields(), t.codec(), t.options());
+    std::vector<uint32_t> out;
+    for (uint32_t r = 1; r <= t.RecordCount(); ++r) {
+      const uint8_t* rec = t.ReadRecord(r);
+      if (rec[0] != '*' && (!e || e->Matches(rec))) out.push_back(r);
+    }
+    return out;
+  }
+
+  // Selects with `expression` and checks every row's bytes against a record read; returns the
+  // record numbers.
+  static std::vector<uint32_t> Scan(xb::Scanner& scanner, xb::Table& t, const std::string& expression,
+                                    const xb::FieldCheck* check = nullptr) {
+    std::optional<xb::Expression> e;
+    if (!expression.empty()) e = xb::Expression::Compile(expression, t.fields(), t.codec(), t.options());
+    scanner.Select(t, e ? &*e : nullptr, check);
+    std::vector<uint32_t> out;
+    const size_t length = static_cast<size_t>(t.recordLength());
+    for (uint32_t i = 0; i < scanner.Count(); ++i) {
+      out.push_back(scanner.RecNo(i));
+      EXPECT_EQ(std::memcmp(scanner.Record(i), t.ReadRecord(scanner.RecNo(i)), length), 0) << scanner.RecNo(i);
+    }
+    return out;
+  }
+
+  orv::testsupport::TempFolder dir_;
+};
+
+TEST_F(ScanTest, SelectsWhatEachRecordTestedAloneSelectsAcrossChunksAndTables) {
+  auto big = MakeTable("BIG.DBF", 12000);
+  auto small = MakeTable("SMALL.DBF", 300);
+  const std::vector<std::string> filters = {
+      "",
+      "SESSION_NO >= 150 AND SESSION_NO <= 170 AND NOT (TOTAL = 0) AND NOT (PAY_TYPE = 4 OR PAY_TYPE = 5 OR PAY_TYPE = 0)",
+      "TOTAL > 500.25",
+      "DATE >= STOD('20170315') AND DATE < STOD('20170401')",
+      "EMPTY(DATE) .OR. YEAR(DATE) = 2017 .AND. BILL_NO > 5000",
+      ".F.",
+  };
+  xb::Scanner scanner;
+  for (const std::string& f : filters) {
+    SCOPED_TRACE(f);
+    // The same scanner over a large table, then a small one: nothing of the first is left.
+    for (xb::Table* t : {big.get(), small.get(), big.get()}) {
+      EXPECT_EQ(Scan(scanner, *t, f), OneByOne(*t, f)) << t->path();
+      EXPECT_TRUE(scanner.malformed().empty());
+    }
+  }
+}
+
+TEST_F(ScanTest, RefusesAnExpressionThatIsNoCondition) {
+  auto t = MakeTable("T.DBF", 10);
+  const xb::Expression e = xb::Expression::Compile("TOTAL + 1", t->fields(), t->codec());
+  xb::Scanner scanner;
+  EXPECT_THROW(scanner.Select(*t, &e), xb::ExpressionError);
+}
+
+// A row whose tested or checked field holds text the typed getters refuse is left out and
+// listed; every other row is selected as before.
+TEST_F(ScanTest, LeavesOutAndListsRowsWithMalformedNumbersAndDates) {
+  struct Case {
+    const char* what;
+    std::string filter;
+    int field;  // damaged
+    std::string text;
+    bool checked;  // the damaged field is in the FieldCheck (not tested by the filter)
+    bool deleted;  // the damaged row is marked deleted: neither selected nor listed
+  };
+  const std::vector<Case> cases = {
+      {"letters in a tested total", "TOTAL > 1", 3, "abc.de", false, false},
+      {"stars in a tested total", "NOT (TOTAL = 0)", 3, "**********", false, false},
+      {"letters in a tested session", "SESSION_NO >= 100 AND SESSION_NO <= 300", 0, "xx12", false, false},
+      {"impossible tested date, compared as stored", "DATE >= STOD('20170301')", 4, "20171345", false, false},
+      {"impossible tested date, read as a date", "EMPTY(DATE) .OR. YEAR(DATE) > 2000", 4, "20170230", false, false},
+      {"two points in a checked total", "PAY_TYPE >= 0", 3, "1.2.3", true, false},
+      {"letters in a checked date", "", 4, "2017O301", true, false},
+      {"a checked integer past 32 bits", "", 5, "99999999999", true, false},
+      {"malformed but deleted", "TOTAL > 1", 3, "abc.de", false, true},
+  };
+  auto t = MakeTable("DAMAGED.DBF", 12000);
+  const uint32_t recno = 9001;  // in the second chunk
+  xb::FieldCheck check;
+  check.Add(t->fields()[3], xb::FieldCheck::Kind::Number);
+  check.Add(t->fields()[4], xb::FieldCheck::Kind::Date);
+  check.Add(t->fields()[5], xb::FieldCheck::Kind::Int32);
+  xb::Scanner scanner;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const xb::RecordBuffer intact = t->RecordFor(recno);
+    ASSERT_NE(intact.data()[0], '*');
+    // The row is one the filter selects while intact.
+    const std::vector<uint32_t> before = OneByOne(*t, c.filter);
+    ASSERT_NE(std::find(before.begin(), before.end(), recno), before.end());
+    xb::RecordBuffer damaged = intact;
+    PutRaw(damaged, c.field, c.text);
+    damaged.SetDeleted(c.deleted);
+    t->Write(recno, damaged);
+
+    std::vector<uint32_t> expected = OneByOne(*t, c.filter);
+    std::erase(expected, recno);
+    EXPECT_EQ(Scan(scanner, *t, c.filter, c.checked ? &check : nullptr), expected);
+    if (c.deleted) {
+      EXPECT_TRUE(scanner.malformed().empty());
+    } else {
+      ASSERT_EQ(scanner.malformed().size(), 1u);
+      const xb::MalformedRow& row = scanner.malformed()[0];
+      EXPECT_EQ(row.recno, recno);
+      ASSERT_TRUE(row.field);
+      EXPECT_EQ(row.field->name, t->fields()[static_cast<size_t>(c.field)].name);
+      EXPECT_EQ(row.text, c.text);
+    }
+    t->Write(recno, intact);
+  }
+}
+
+// The check agrees with the typed getters on every text: the quick word test may only accept
+// what they accept.
+TEST(FieldCheck, RefusesExactlyWhatTheTypedReadsRefuse) {
+  const xb::FieldDef money{"TOTAL", FieldType::Numeric, 10, 2, 1};
+  const xb::FieldDef count{"BILL_NO", FieldType::Numeric, 8, 0, 1};
+  const xb::FieldDef wide{"BIG", FieldType::Numeric, 12, 0, 1};
+  const xb::FieldDef day{"DATE", FieldType::Date, 8, 0, 1};
+  struct Case {
+    const xb::FieldDef* field;
+    xb::FieldCheck::Kind kind;
+    std::string text;
+    bool malformed;
+  };
+  using K = xb::FieldCheck::Kind;
+  const std::vector<Case> cases = {
+      {&money, K::Number, "    12.50", false},  {&money, K::Number, "", false},
+      {&money, K::Number, "-12.50", false},     {&money, K::Number, "12.5", false},
+      {&money, K::Number, "1e3", false},        {&money, K::Number, "abc.de", true},
+      {&money, K::Number, "**********", true},  {&money, K::Number, "1.2.3", true},
+      {&money, K::Number, "12 .50", true},      {&count, K::Int32, "12345678", false},
+      {&count, K::Int32, "xx12", true},         {&count, K::Int32, "12-4", true},
+      {&wide, K::Int32, "2147483647", false},   {&wide, K::Int32, "2147483648", true},
+      {&wide, K::Int32, "-2147483648", false},  {&wide, K::Int32, "-2147483649", true},
+      {&wide, K::Number, "99999999999", false}, {&day, K::Date, "20170301", false},
+      {&day, K::Date, "", false},               {&day, K::Date, "00000000", false},
+      {&day, K::Date, "20160229", false},       {&day, K::Date, "20170229", true},
+      {&day, K::Date, "20171345", true},        {&day, K::Date, "2017O301", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field->name + " \"" + c.text + "\"");
+    std::vector<uint8_t> record(1 + static_cast<size_t>(c.field->length), ' ');
+    std::memcpy(record.data() + 1 + c.field->length - c.text.size(), c.text.data(), c.text.size());
+    bool refused = false;
+    try {
+      if (c.kind == K::Date) xb::GetDate(record.data(), *c.field);
+      else if (c.kind == K::Number) xb::GetNumber(record.data(), *c.field);
+      else {
+        const auto v = xb::GetInteger(record.data(), *c.field).value_or(0);
+        refused = v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max();
+      }
+    } catch (const xb::XBaseError&) {
+      refused = true;
+    }
+    EXPECT_EQ(refused, c.malformed) << "the typed read";
+    xb::FieldCheck check;
+    check.Add(*c.field, c.kind);
+    EXPECT_EQ(check.FirstMalformed(record.data()) == c.field, c.malformed) << "the check";
+  }
+}
+
+}  // namespace
