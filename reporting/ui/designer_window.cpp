@@ -25,13 +25,17 @@
 #include "reporting/ui/design_document.h"
 #include "reporting/ui/expression_editor.h"
 #include "reporting/ui/field_tree.h"
-#include "reporting/ui/icons.h"
+#include "framework/icons.h"
 #include "reporting/ui/preview_window.h"
 #include "reporting/ui/property_panel.h"
 #include "reporting/ui/template_defaults.h"
-#include "reporting/ui/user_prompts.h"
+#include "framework/user_prompts.h"
 
 namespace orv::reporting {
+
+using framework::DialogPrompts;
+using framework::Glyph;
+using framework::MakeIcon;
 
 namespace {
 

@@ -19,6 +19,10 @@ class QAction;
 class QActionGroup;
 class QToolBar;
 
+namespace orv::framework {
+class UserPrompts;
+}  // namespace orv::framework
+
 namespace orv::reporting {
 
 class DesignCanvas;
@@ -26,7 +30,7 @@ class DesignDocument;
 class FieldTree;
 class PreviewWindow;
 class PropertyPanel;
-class UserPrompts;
+using framework::UserPrompts;
 
 class DesignerWindow : public QDialog {
   Q_OBJECT

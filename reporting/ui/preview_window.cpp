@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -21,16 +23,20 @@
 #include "reporting/error.h"
 #include "reporting/pdf_export.h"
 #include "reporting/spreadsheet_xml_export.h"
-#include "reporting/ui/icons.h"
+#include "framework/icons.h"
 #include "reporting/ui/mail_draft.h"
 #include "reporting/ui/page_view.h"
 #include "reporting/ui/prepared_file.h"
 #include "reporting/ui/report_printer.h"
 #include "reporting/ui/text_search.h"
-#include "reporting/ui/user_prompts.h"
+#include "framework/user_prompts.h"
 #include "reporting/xls_export.h"
 
 namespace orv::reporting {
+
+using framework::DialogPrompts;
+using framework::Glyph;
+using framework::MakeIcon;
 
 namespace {
 
@@ -397,7 +403,36 @@ void PreviewWindow::ExportPdf() { Export(ExportFormat::Pdf); }
 void PreviewWindow::ExportXls() { Export(ExportFormat::Xls); }
 void PreviewWindow::ExportSpreadsheetXml() { Export(ExportFormat::SpreadsheetXml); }
 
-void PreviewWindow::Email() { EmailFrom(QDir::tempPath()); }
+void PreviewWindow::Email() {
+  if (!mailer_) {
+    EmailFrom(QDir::tempPath());
+    return;
+  }
+  // A folder of its own, so two reports of the same title never share a file.
+  QTemporaryDir folder;
+  if (!folder.isValid()) {
+    prompts_->ShowError(this, tr("Send by e-mail"), tr("No temporary folder for the report: %1").arg(folder.errorString()));
+    return;
+  }
+  MailFrom(folder.path());
+}
+
+bool PreviewWindow::MailFrom(const QString& folder) {
+  const std::optional<framework::MailDetails> details = prompts_->AskMailDetails(this, report_.title);
+  if (!details) return false;
+  const QString path = MailAttachmentPath(report_.title, folder);
+  if (!ExportTo(ExportFormat::Pdf, path)) return false;
+  bool sent = false;
+  try {
+    mailer_(path, *details);
+    sent = true;
+  } catch (const std::exception& e) {
+    prompts_->ShowError(this, tr("Send by e-mail"), ErrorText(e));
+  }
+  QFile::remove(path);
+  if (sent) prompts_->ShowInfo(this, tr("Send by e-mail"), tr("The report was sent to %1.").arg(details->address));
+  return sent;
+}
 
 bool PreviewWindow::EmailFrom(const QString& folder) {
   const QString path = MailAttachmentPath(report_.title, folder);

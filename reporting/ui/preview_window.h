@@ -3,6 +3,7 @@
 // the outline, printing, the exports, e-mail, and saving and opening prepared reports.
 // Dialogs open only from the buttons (through UserPrompts); everything else can be driven
 // directly, without a display.
+#include <functional>
 #include <memory>
 
 #include <QDialog>
@@ -19,10 +20,15 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace orv::framework {
+class UserPrompts;
+struct MailDetails;
+}  // namespace orv::framework
+
 namespace orv::reporting {
 
 class PageView;
-class UserPrompts;
+using framework::UserPrompts;
 
 class PreviewWindow : public QDialog {
   Q_OBJECT
@@ -56,6 +62,15 @@ class PreviewWindow : public QDialog {
   bool LoadPreparedFile(const QString& path);
   // Saves a PDF in `folder` and opens a mail draft naming it; failures are told.
   bool EmailFrom(const QString& folder);
+  // Sends the PDF of the report, written to `attachment`, as the user asked; throws with the
+  // reason when it cannot.
+  using ReportMailer = std::function<void(const QString& attachment, const framework::MailDetails& details)>;
+  // With a mailer the e-mail button sends the report itself (after asking for the address,
+  // subject and text) instead of opening a draft; an empty one restores the draft.
+  void SetMailer(ReportMailer mailer) { mailer_ = std::move(mailer); }
+  // Asks for the details, saves the PDF in `folder`, sends it with the mailer and removes the
+  // file again; failures are told. REQUIRES a mailer.
+  bool MailFrom(const QString& folder);
 
  public slots:
   void FirstPage();
@@ -97,6 +112,7 @@ class PreviewWindow : public QDialog {
   PreparedReport report_;
   std::unique_ptr<UserPrompts> ownPrompts_;
   UserPrompts* prompts_ = nullptr;
+  ReportMailer mailer_;
   std::unique_ptr<QPrinter> printer_;  // created on first use: printers are slow to query
   QToolBar* toolbar_ = nullptr;
   QSplitter* splitter_ = nullptr;

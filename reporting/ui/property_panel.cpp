@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 
 #include "reporting/ui/design_document.h"
-#include "reporting/ui/icons.h"
+#include "framework/icons.h"
 #include "reporting/ui/property_widgets.h"
-#include "reporting/ui/user_prompts.h"
+#include "framework/user_prompts.h"
 
 namespace orv::reporting {
 

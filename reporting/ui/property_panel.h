@@ -20,12 +20,16 @@ class QSpinBox;
 class QStackedWidget;
 class QToolButton;
 
+namespace orv::framework {
+class UserPrompts;
+}  // namespace orv::framework
+
 namespace orv::reporting {
 
 class ColorButton;
 class CommitTextEdit;
 class DesignDocument;
-class UserPrompts;
+using framework::UserPrompts;
 enum class BandKind;
 enum class ObjectKind;
 struct Band;

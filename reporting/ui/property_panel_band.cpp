@@ -13,11 +13,14 @@
 #include <QToolButton>
 
 #include "reporting/ui/design_document.h"
-#include "reporting/ui/icons.h"
+#include "framework/icons.h"
 #include "reporting/ui/property_widgets.h"
-#include "reporting/ui/user_prompts.h"
+#include "framework/user_prompts.h"
 
 namespace orv::reporting {
+
+using framework::Glyph;
+using framework::MakeIcon;
 
 namespace {
 

@@ -1,49 +1,9 @@
 #pragma once
-// Everything the report windows ask of the user goes through UserPrompts, so that no dialog
-// opens except on a user action, and tests can answer in place of the user.
-#include <QColor>
-#include <QString>
-#include <QUrl>
-
-class QWidget;
+// The dialogs' interface is the framework's (framework/user_prompts.h), shared by every window
+// of the console; the report windows keep reaching it under their own namespace.
+#include "framework/user_prompts.h"
 
 namespace orv::reporting {
-
-class UserPrompts {
- public:
-  enum class SaveChoice { Save, Discard, Cancel };
-
-  virtual ~UserPrompts() = default;
-  // A file to write, starting in `startPath` (folder or file); empty when cancelled.
-  virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& startPath,
-                               const QString& filter) = 0;
-  // An existing file to read; empty when cancelled.
-  virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& startPath,
-                               const QString& filter) = 0;
-  // Tells the user that something failed; `text` says what and why.
-  virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
-  // Tells the user something worth knowing (where a file went).
-  virtual void ShowInfo(QWidget* parent, const QString& title, const QString& text) = 0;
-  // Whether to save unsaved changes before they would be lost.
-  virtual SaveChoice AskSaveChanges(QWidget* parent, const QString& what) = 0;
-  // A colour, starting at `initial`; invalid when cancelled.
-  virtual QColor PickColor(QWidget* parent, const QColor& initial) = 0;
-  // Opens `url` with the desktop's handler (mail client for mailto:); false when none.
-  virtual bool OpenUrl(const QUrl& url) = 0;
-};
-
-// The real dialogs: QFileDialog, QMessageBox, QColorDialog and QDesktopServices.
-class DialogPrompts : public UserPrompts {
- public:
-  QString SaveFileName(QWidget* parent, const QString& caption, const QString& startPath,
-                       const QString& filter) override;
-  QString OpenFileName(QWidget* parent, const QString& caption, const QString& startPath,
-                       const QString& filter) override;
-  void ShowError(QWidget* parent, const QString& title, const QString& text) override;
-  void ShowInfo(QWidget* parent, const QString& title, const QString& text) override;
-  SaveChoice AskSaveChanges(QWidget* parent, const QString& what) override;
-  QColor PickColor(QWidget* parent, const QColor& initial) override;
-  bool OpenUrl(const QUrl& url) override;
-};
-
+using framework::DialogPrompts;
+using framework::UserPrompts;
 }  // namespace orv::reporting

@@ -13,6 +13,7 @@ void QtReportWindows::ShowPreview(reporting::Report& report, const QString& capt
   reporting::PreviewWindow preview(parent_);
   preview.setWindowTitle(caption);
   preview.SetReport(report.prepared());
+  preview.SetMailer(mailer_);
   preview.exec();
 }
 

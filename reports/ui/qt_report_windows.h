@@ -1,6 +1,7 @@
 #pragma once
 // The console's report windows: the report preview, the report designer and a warning box,
 // each modal and centred on the main window. The one place that opens them.
+#include "reporting/ui/preview_window.h"
 #include "reports/report_windows.h"
 
 class QWidget;
@@ -10,6 +11,10 @@ namespace orv::reports {
 class QtReportWindows : public ReportWindows {
  public:
   explicit QtReportWindows(QWidget* parent = nullptr) : parent_(parent) {}
+  // The window the dialogs centre on (the main window once it exists; not owned).
+  void SetParent(QWidget* parent) { parent_ = parent; }
+  // How the preview sends its report by e-mail (empty: the preview opens a mail draft).
+  void SetMailer(reporting::PreviewWindow::ReportMailer mailer) { mailer_ = std::move(mailer); }
   void ShowPreview(reporting::Report& report, const QString& caption) override;
   void ShowDesigner(reporting::Report& report, const std::vector<const reporting::DataSource*>& sources,
                     const QString& templateFolder, const QString& templateFile) override;
@@ -17,6 +22,7 @@ class QtReportWindows : public ReportWindows {
 
  private:
   QWidget* parent_;
+  reporting::PreviewWindow::ReportMailer mailer_;
 };
 
 }  // namespace orv::reports

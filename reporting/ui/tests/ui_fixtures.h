@@ -7,42 +7,12 @@
 #include <QStringList>
 
 #include "reporting/prepared_report.h"
-#include "reporting/ui/user_prompts.h"
+#include "testsupport/fake_prompts.h"
 #include "testsupport/qt_print.h"
 
 namespace orv::reporting::test {
 
-// Answers like a user would, from what the test scripted, and records what it was told.
-class FakePrompts : public UserPrompts {
- public:
-  QString saveName, openName;
-  QColor color;
-  SaveChoice saveChoice = SaveChoice::Cancel;
-  bool urlOpens = true;
-  QStringList errors, infos, captions;
-  QList<QUrl> urls;
-  int saveQuestions = 0;
-
-  QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
-    captions << caption;
-    return saveName;
-  }
-  QString OpenFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
-    captions << caption;
-    return openName;
-  }
-  void ShowError(QWidget*, const QString&, const QString& text) override { errors << text; }
-  void ShowInfo(QWidget*, const QString&, const QString& text) override { infos << text; }
-  SaveChoice AskSaveChanges(QWidget*, const QString&) override {
-    ++saveQuestions;
-    return saveChoice;
-  }
-  QColor PickColor(QWidget*, const QColor&) override { return color; }
-  bool OpenUrl(const QUrl& url) override {
-    urls << url;
-    return urlOpens;
-  }
-};
+using testsupport::FakePrompts;
 
 // A text item on page `page` of `r` at (x, y) mm, w x h mm, in style 0.
 inline void AddText(PreparedReport& r, int page, const QString& text, float x, float y, float w,

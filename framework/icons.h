@@ -3,7 +3,7 @@
 // on every platform and at every screen scale, without image resources.
 #include <QIcon>
 
-namespace orv::reporting {
+namespace orv::framework {
 
 enum class Glyph {
   Print, PageSetup, Open, Save, SaveAs, New, ExportPdf, ExportXls, ExportXml, Mail,
@@ -14,4 +14,4 @@ enum class Glyph {
 // The icon of `g`.
 QIcon MakeIcon(Glyph g);
 
-}  // namespace orv::reporting
+}  // namespace orv::framework

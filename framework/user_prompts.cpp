@@ -1,11 +1,14 @@
-#include "reporting/ui/user_prompts.h"
+#include "framework/user_prompts.h"
 
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QMessageBox>
+#include <QDialog>
 
-namespace orv::reporting {
+#include "framework/mail_details_dialog.h"
+#include "framework/message_dialogs.h"
+
+namespace orv::framework {
 
 QString DialogPrompts::SaveFileName(QWidget* parent, const QString& caption,
                                     const QString& startPath, const QString& filter) {
@@ -17,12 +20,22 @@ QString DialogPrompts::OpenFileName(QWidget* parent, const QString& caption,
   return QFileDialog::getOpenFileName(parent, caption, startPath, filter);
 }
 
+namespace {
+
+void ShowBox(QWidget* parent, QMessageBox::Icon type, const QString& title, const QString& text) {
+  std::unique_ptr<QMessageBox> box = CreateBiDiMessageDialog(text, type, QMessageBox::Ok, parent);
+  if (!title.isEmpty()) box->setWindowTitle(title);
+  ShowDialogAt(*box, -1, -1);
+}
+
+}  // namespace
+
 void DialogPrompts::ShowError(QWidget* parent, const QString& title, const QString& text) {
-  QMessageBox::warning(parent, title, text);
+  ShowBox(parent, QMessageBox::Critical, title, text);
 }
 
 void DialogPrompts::ShowInfo(QWidget* parent, const QString& title, const QString& text) {
-  QMessageBox::information(parent, title, text);
+  ShowBox(parent, QMessageBox::Information, title, text);
 }
 
 UserPrompts::SaveChoice DialogPrompts::AskSaveChanges(QWidget* parent, const QString& what) {
@@ -42,4 +55,12 @@ QColor DialogPrompts::PickColor(QWidget* parent, const QColor& initial) {
 
 bool DialogPrompts::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
-}  // namespace orv::reporting
+std::optional<MailDetails> DialogPrompts::AskMailDetails(QWidget* parent, const QString& subject) {
+  MailDetailsDialog dialog(subject, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.details();
+}
+
+int DialogPrompts::ExecModal(QDialog& dialog) { return dialog.exec(); }
+
+}  // namespace orv::framework

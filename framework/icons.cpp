@@ -1,10 +1,10 @@
-#include "reporting/ui/icons.h"
+#include "framework/icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace orv::reporting {
+namespace orv::framework {
 
 namespace {
 
@@ -268,4 +268,4 @@ QIcon MakeIcon(Glyph g) {
   return icon;
 }
 
-}  // namespace orv::reporting
+}  // namespace orv::framework

@@ -1,0 +1,15 @@
+#pragma once
+// The data folder a branch's EST_DIR names, as both programs resolve it.
+#include <QString>
+#include <filesystem>
+
+namespace orv::store {
+
+class TdmZR;
+
+// EST_DIR with its drive mapped (orvenstar.ini), backslashes as separators, a relative folder
+// taken from the headquarters folder (dbZR) and each component matched in any letter case;
+// empty when EST_DIR is empty (never the headquarters folder itself).
+std::filesystem::path BranchFolder(const TdmZR& dm, const QString& estDir);
+
+}  // namespace orv::store

@@ -1,0 +1,62 @@
+#pragma once
+// A stand-in for the user behind framework::UserPrompts: answers what the test scripted and
+// records what the program told the user. Header-only; the tests target links `framework`.
+#include <QColor>
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+#include "framework/user_prompts.h"
+
+namespace orv::testsupport {
+
+class FakePrompts : public framework::UserPrompts {
+ public:
+  QString saveName, openName;
+  QColor color;
+  SaveChoice saveChoice = SaveChoice::Cancel;
+  bool urlOpens = true;
+  std::optional<framework::MailDetails> mailDetails;  // nullopt: the mail dialog is cancelled
+  // Plays the user in a modal window of the program (fills it, presses a button) and returns
+  // its result; unset, every modal window is cancelled.
+  std::function<int(QDialog&)> onModal;
+  QStringList errors, errorTitles, infos, captions, mailSubjects, modalTitles;
+  QList<QUrl> urls;
+  int saveQuestions = 0;
+
+  QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
+    captions << caption;
+    return saveName;
+  }
+  QString OpenFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
+    captions << caption;
+    return openName;
+  }
+  void ShowError(QWidget*, const QString& title, const QString& text) override {
+    errorTitles << title;
+    errors << text;
+  }
+  void ShowInfo(QWidget*, const QString&, const QString& text) override { infos << text; }
+  SaveChoice AskSaveChanges(QWidget*, const QString&) override {
+    ++saveQuestions;
+    return saveChoice;
+  }
+  QColor PickColor(QWidget*, const QColor&) override { return color; }
+  bool OpenUrl(const QUrl& url) override {
+    urls << url;
+    return urlOpens;
+  }
+  std::optional<framework::MailDetails> AskMailDetails(QWidget*, const QString& subject) override {
+    mailSubjects << subject;
+    return mailDetails;
+  }
+  int ExecModal(QDialog& dialog) override {
+    modalTitles << dialog.windowTitle();
+    return onModal ? onModal(dialog) : int(QDialog::Rejected);
+  }
+};
+
+}  // namespace orv::testsupport
