@@ -67,7 +67,7 @@ class Console {
   bool Start() {
     Stop();
     state = store::Common{};
-    dm = std::make_unique<store::TdmZR>(dir.qpath(), state, store::Settings{});
+    dm = std::make_unique<store::TdmZR>(dir.qpath(), state, settings);
     events = std::make_unique<framework::TOVApplicationEvents>(prompts);
     ConsoleWindows windows;
     windows.openReportFilter = [this](int key, QWidget* parent) -> QWidget* {
@@ -104,6 +104,7 @@ class Console {
   fs::path Kq(const std::string& file) const { return dir.path() / "KQDB" / file; }
 
   testsupport::TempFolder dir;
+  store::Settings settings;  // what orvenstar.ini would hold
   testsupport::FakePrompts prompts;
   store::Common state;
   std::unique_ptr<store::TdmZR> dm;
