@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds, generates a demo chain (2 companies, 4 branches, three months across a year
-# boundary) and runs the main job on it.
+# Sets up, builds, generates the demo chain on first use (2 companies, 4 branches, three months
+# across a year boundary) and lays it out like an installation: the programs, OVReports, the
+# headquarters tables and the branch folders in one folder. With a display it starts the
+# console there (log in as user 2, the administrator, password "tulip" unless orvenstar.ini
+# says otherwise); without one it runs the headless part of the main job instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,7 +13,21 @@ if [ ! -f "$DEMO_DIR/ESTBCNFG.DBF" ]; then
   rm -rf "$DEMO_DIR"
   build/release/tools/chaingen --out "$DEMO_DIR"
 fi
+# The installation: the programs and the templates beside the tables.
+cp -f build/release/korvane build/release/zintrel "$DEMO_DIR"/
+mkdir -p "$DEMO_DIR/OVReports"
+cp -f build/release/OVReports/*.fr3 "$DEMO_DIR/OVReports/"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  cd "$DEMO_DIR"
+  exec ./korvane
+fi
+
+echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): the console cannot open its windows."
+echo "Running the headless part of the main job instead: every report that exists is exported"
+echo "from the demo into $DEMO_DIR/MailReports as PDF and .xls."
 build/release/tools/chain_summary "$DEMO_DIR"
-# The branch sales report of the demo's three months, exported as the mail engine does.
+# Branch sales is the report whose module exists; the others refuse to run until theirs are written.
 build/release/run_report "$DEMO_DIR" --from 2016-11-01 --to 2017-01-31 --name BranchSales
-ls -l "$DEMO_DIR"/MailReports/BranchSales.*
+echo "Files in $DEMO_DIR/MailReports:"
+ls -l "$DEMO_DIR"/MailReports/
