@@ -1,7 +1,7 @@
 #pragma once
 // What the console tests share: a working folder (empty, or holding a small generated chain),
 // the main window over it with the user played by FakePrompts, rows planted straight into the
-// own tables, and dbfread as the independent reader of what the console wrote.
+// own tables (the store tests' PlantRow), and dbfread as the independent reader of what the console wrote.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -22,6 +22,7 @@
 #include "framework/application_events.h"
 #include "store/common.h"
 #include "store/dm_zr.h"
+#include "store/tests/store_fixture.h"
 #include "testsupport/fake_prompts.h"
 #include "testsupport/process.h"
 #include "testsupport/qt_print.h"
@@ -131,19 +132,7 @@ class Console {
   }
 };
 
-// Appends a row to `file` straight through the table engine; values are (field, int, text or bool).
-inline void PlantRow(const fs::path& file, const std::vector<std::pair<std::string, QVariant>>& values) {
-  auto t = xb::Table::Open(file, xb::OpenMode::Shared);
-  xb::RecordBuffer rec = t->NewRecord();
-  for (const auto& [name, v] : values) {
-    const int at = t->FieldIndex(name);
-    if (at < 0) throw std::runtime_error("no field " + name + " in " + file.string());
-    if (v.typeId() == QMetaType::QString) rec.SetText(at, v.toString().toStdString(), t->codec());
-    else if (v.typeId() == QMetaType::Bool) rec.SetLogical(at, v.toBool());
-    else rec.SetInteger(at, v.toLongLong());
-  }
-  t->Append(rec);
-}
+using store::testing::PlantRow;
 
 // Every live row of a DBF file as JSON objects, read by dbfread.
 inline QJsonArray ReadRows(const fs::path& file) {
