@@ -81,6 +81,10 @@ class TdmZR {
   // Runs the packs that had to wait because the other program had the table open; each one
   // that still cannot run waits again. Handles being edited are left alone until next time.
   void RetryPendingPacks();
+  // Packs `handle`'s file after rows were marked deleted through it (REQUIRES browse mode or
+  // closed); while the other program has the file open the rows stay hidden and the pack waits
+  // for RetryPendingPacks. Throws the engine's error for any other failure.
+  void PackWhenFree(data::DbfDataset& handle) { PackAfterDelete({&handle, {}}, false); }
   // Whether a delete through `handle` is still waiting for its pack.
   bool HasPendingPack(const data::DbfDataset& handle) const;
 
