@@ -3,6 +3,8 @@
 // works on the tables of the working folder and takes the templates from OVReports beside the
 // program; it takes no arguments.
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <memory>
 
 #include "console/console_windows.h"
@@ -12,18 +14,26 @@
 #include "framework/application_events.h"
 #include "framework/user_prompts.h"
 #include "reports/program_runtime.h"
+#include "reports/ui/filter_prompts.h"
+#include "reports/ui/pick_list_dialog.h"
 #include "reports/ui/progress_window.h"
+#include "reports/ui/report_filter_window.h"
 #include "reports/ui/qt_report_windows.h"
 
 namespace {
 
-// The windows that come with later parts of the console, until they are linked in.
-orv::console::ConsoleWindows NotYetAvailable(orv::framework::UserPrompts& prompts) {
+// The windows of the console: each report's filter window as a maximised MDI child of the main
+// window (returned as its sub-window, so freeing it takes the frame too); the administration
+// windows that come with later parts of the console are announced as not available yet.
+orv::console::ConsoleWindows Windows(orv::framework::UserPrompts& prompts, orv::reports::FilterWindowEnv& filterEnv,
+                                     orv::console::TOrvenstarMainfrm*& mainWindow) {
   orv::console::ConsoleWindows w;
-  w.openReportFilter = [&prompts](int reportKey, QWidget* parent) -> QWidget* {
-    prompts.ShowInfo(parent, QStringLiteral("Orvenstar Reports"),
-                     QStringLiteral("The report filter window (report %1) is not available in this build.").arg(reportKey));
-    return nullptr;
+  w.openReportFilter = [&filterEnv, &mainWindow](int reportKey, QWidget*) -> QWidget* {
+    orv::reports::TfrmMain* window = orv::reports::OpenReportFilter(filterEnv, reportKey, nullptr);
+    QMdiSubWindow* sub = mainWindow->mdiArea()->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->showMaximized();
+    return sub;
   };
   w.openAdminWindow = [&prompts](orv::console::AdminWindow kind, QWidget* parent) -> QWidget* {
     prompts.ShowInfo(parent, QStringLiteral("Orvenstar Reports"),
@@ -55,7 +65,12 @@ int main(int argc, char** argv) {
   if (!started) return 1;
   reportWindows.SetMailer(orv::console::SmtpReportMailer(runtime->dm()));
 
-  orv::console::TOrvenstarMainfrm mainWindow(runtime->dm(), events, NotYetAvailable(prompts));
+  orv::reports::TfrmGrid picker;
+  orv::reports::DialogFilterPrompts filterPrompts(picker);
+  orv::reports::FilterWindowEnv filterEnv{*runtime, filterPrompts};
+  orv::console::TOrvenstarMainfrm* mainWindowRef = nullptr;
+  orv::console::TOrvenstarMainfrm mainWindow(runtime->dm(), events, Windows(prompts, filterEnv, mainWindowRef));
+  mainWindowRef = &mainWindow;
   reportWindows.SetParent(&mainWindow);
   mainWindow.FormCreate();
   if (termination.requested()) return 0;
