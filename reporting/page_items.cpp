@@ -145,10 +145,14 @@ void PageItems::PushShaped(uint32_t shape, float y, const uint32_t* words, size_
   ++size_;
 }
 
-DrawItem PageItems::operator[](size_t i) const {
+std::pair<const PageItems::Run*, uint32_t> PageItems::Locate(size_t i) const {
   const auto run = std::upper_bound(runs_.begin(), runs_.end(), i,
                                     [](size_t item, const Run& r) { return item < r.firstItem; }) - 1;
-  const uint32_t seq = pool_->Prefix(run->sequence, static_cast<uint32_t>(i - run->firstItem + 1));
+  return {&*run, pool_->Prefix(run->sequence, static_cast<uint32_t>(i - run->firstItem + 1))};
+}
+
+DrawItem PageItems::operator[](size_t i) const {
+  const auto [run, seq] = Locate(i);
   const ItemPool::Sequence& q = pool_->sequence(seq);
   const ItemShape& s = pool_->shape(q.shape);
   const uint32_t* words = words_.data() + run->firstWord + q.wordsBefore;
@@ -228,10 +232,8 @@ void PageItems::shrink_to_fit() {
 void PageItems::MoveTailTo(size_t from, PageItems& dest, float dy) {
   if (dest.pool_ == pool_ && pool_) {
     for (size_t i = from; i < size(); ++i) {
-      const auto run = std::upper_bound(runs_.begin(), runs_.end(), i,
-                                        [](size_t item, const Run& r) { return item < r.firstItem; }) - 1;
-      const ItemPool::Sequence& q =
-          pool_->sequence(pool_->Prefix(run->sequence, static_cast<uint32_t>(i - run->firstItem + 1)));
+      const auto [run, seq] = Locate(i);
+      const ItemPool::Sequence& q = pool_->sequence(seq);
       const TextMode mode = pool_->shape(q.shape).mode;
       uint32_t words[2];
       std::memcpy(words, words_.data() + run->firstWord + q.wordsBefore, WordsOf(mode) * sizeof(uint32_t));

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -108,6 +109,8 @@ class PageItems {
   };
 
   ItemPool& Pool();
+  // The run holding item `i` and the pooled sequence of its shapes up to that item.
+  std::pair<const Run*, uint32_t> Locate(size_t i) const;
   void Push(const DrawItem& item, const QString* numberFormat);
   // Appends an item of pooled shape `shape` with its payload words.
   void PushShaped(uint32_t shape, float y, const uint32_t* words, size_t count);
