@@ -4,7 +4,8 @@
 // Then a details run: branch sales' detail rows (seven fields shown per row) in the in-memory
 // datasets the report modules fill, prepared and exported to PDF, with the heap bytes the
 // datasets and the prepared report keep per detail row.
-//   report_bench [masters=10000] [details-per-master=3] [output-folder=/tmp] [detail-rows=150000]
+// The PDF export is repeated: min and median of `pdf-runs` (wall clock and processor time).
+//   report_bench [masters=10000] [details-per-master=3] [output-folder=/tmp] [detail-rows=150000] [pdf-runs=5]
 #include <malloc.h>
 #include <time.h>
 #include <sys/resource.h>
@@ -28,6 +29,7 @@
 #include "reporting/tests/fixtures.h"
 #include "reports/dataset_source.h"
 #include "reports/headless.h"
+#include "support/bench_support.h"
 
 using namespace orv::reporting;
 using orv::reporting::test::MakeBand;
@@ -212,6 +214,7 @@ int main(int argc, char** argv) {
   const int details = argc > 2 ? std::atoi(argv[2]) : 3;
   const QString dir = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::tempPath();
   const int detailRows = argc > 4 ? std::atoi(argv[4]) : 150000;
+  const int pdfRuns = argc > 5 ? std::max(1, std::atoi(argv[5])) : 5;
 
   TableSource data("Data"), sub("SubData");
   data.AddField("CoID", FieldKind::Integer);
@@ -247,10 +250,14 @@ int main(int argc, char** argv) {
 
   const QString pdf = dir + "/report_bench.pdf", xls = dir + "/report_bench.xls",
                 xml = dir + "/report_bench.xml";
-  t0 = std::chrono::steady_clock::now();
-  const double cpu0 = CpuSeconds();
-  report.ExportPdf(pdf);
-  const double pdfTime = Seconds(t0), pdfCpu = CpuSeconds() - cpu0;
+  std::vector<double> pdfWall, pdfProcessor;
+  for (int run = 0; run < pdfRuns; ++run) {
+    const double cpu0 = CpuSeconds();
+    pdfWall.push_back(orv::bench::Time([&] { report.ExportPdf(pdf); }));
+    pdfProcessor.push_back(CpuSeconds() - cpu0);
+  }
+  const orv::bench::Stats wall = orv::bench::Summarize(pdfWall), processor = orv::bench::Summarize(pdfProcessor);
+  const double pdfTime = wall.min;
   t0 = std::chrono::steady_clock::now();
   report.ExportXls(xls);
   const double xlsTime = Seconds(t0);
@@ -263,8 +270,10 @@ int main(int argc, char** argv) {
   const double perDetail = 1e9 / static_cast<double>(std::max<size_t>(1, checks.size()));
   std::printf("prepare (two passes, TotalPages) %.3f s (%.0f ns per detail row)\n", prepare,
               prepare * perDetail);
-  std::printf("prepare + PDF   %.3f s (PDF %.3f s, processor %.3f s, %.0f ns per detail row, %lld KB)   "
-              "target < 2 s\n", prepare + pdfTime, pdfTime, pdfCpu, pdfTime * perDetail, QFileInfo(pdf).size() / 1024);
+  std::printf("prepare + PDF   %.3f s (PDF %.3f s, %.0f ns per detail row, %lld KB)   target < 2 s\n",
+              prepare + pdfTime, pdfTime, pdfTime * perDetail, QFileInfo(pdf).size() / 1024);
+  std::printf("PDF over %d runs: wall min %.3f s, median %.3f s; processor min %.3f s, median %.3f s\n", pdfRuns,
+              wall.min, wall.median, processor.min, processor.median);
   std::printf("prepare + .xls  %.3f s (.xls %.3f s, %lld KB)  target < 1 s for the export\n",
               prepare + xlsTime, xlsTime, QFileInfo(xls).size() / 1024);
   std::printf("XML spreadsheet %.3f s (%lld KB)\n", xmlTime, QFileInfo(xml).size() / 1024);
