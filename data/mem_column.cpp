@@ -27,7 +27,7 @@ int64_t IntOf(const QVariant& v, FieldType type) {
 void Column::Reserve(size_t rows) {
   nulls_.reserve(rows);
   if (type_ == FieldType::Float) floats_.reserve(rows);
-  else if (type_ == FieldType::String) strings_.reserve(rows);
+  else if (type_ == FieldType::String) stringIds_.reserve(rows);
   else ints_.reserve(rows);
 }
 
@@ -35,14 +35,15 @@ void Column::Clear() {
   nulls_.clear();
   ints_.clear();
   floats_.clear();
-  strings_.clear();
+  stringIds_.clear();
+  texts_.Clear();
 }
 
 void Column::Append(const QVariant& value) {
   const bool null = !value.isValid() || value.isNull();
   nulls_.push_back(null ? 1 : 0);
   if (type_ == FieldType::Float) floats_.push_back(null ? 0.0 : value.toDouble());
-  else if (type_ == FieldType::String) strings_.push_back(null ? QString() : value.toString());
+  else if (type_ == FieldType::String) stringIds_.push_back(texts_.Intern(null ? QString() : value.toString()));
   else ints_.push_back(null ? 0 : IntOf(value, type_));
 }
 
@@ -50,7 +51,7 @@ void Column::Set(size_t row, const QVariant& value) {
   const bool null = !value.isValid() || value.isNull();
   nulls_[row] = null ? 1 : 0;
   if (type_ == FieldType::Float) floats_[row] = null ? 0.0 : value.toDouble();
-  else if (type_ == FieldType::String) strings_[row] = null ? QString() : value.toString();
+  else if (type_ == FieldType::String) stringIds_[row] = texts_.Intern(null ? QString() : value.toString());
   else ints_[row] = null ? 0 : IntOf(value, type_);
 }
 
@@ -60,7 +61,7 @@ QVariant Column::Get(size_t row) const {
     case FieldType::Int32: return QVariant(static_cast<int>(ints_[row]));
     case FieldType::Int64: return QVariant(static_cast<qlonglong>(ints_[row]));
     case FieldType::Float: return QVariant(floats_[row]);
-    case FieldType::String: return QVariant(strings_[row]);
+    case FieldType::String: return QVariant(StringAt(row));
     case FieldType::Date: return QVariant(QDate::fromJulianDay(ints_[row]));
     case FieldType::Boolean: return QVariant(ints_[row] != 0);
   }
@@ -70,7 +71,7 @@ QVariant Column::Get(size_t row) const {
 void Column::Erase(size_t row) {
   nulls_.erase(nulls_.begin() + static_cast<ptrdiff_t>(row));
   if (type_ == FieldType::Float) floats_.erase(floats_.begin() + static_cast<ptrdiff_t>(row));
-  else if (type_ == FieldType::String) strings_.erase(strings_.begin() + static_cast<ptrdiff_t>(row));
+  else if (type_ == FieldType::String) stringIds_.erase(stringIds_.begin() + static_cast<ptrdiff_t>(row));
   else ints_.erase(ints_.begin() + static_cast<ptrdiff_t>(row));
 }
 
@@ -79,7 +80,8 @@ int Column::Compare(size_t a, size_t b) const {
   if (na || nb) return Order(!na, !nb);
   if (IsIntegral()) return Order(ints_[a], ints_[b]);
   if (type_ == FieldType::Float) return Order(floats_[a], floats_[b]);
-  return strings_[a].compare(strings_[b]);
+  if (stringIds_[a] == stringIds_[b]) return 0;
+  return StringAt(a).compare(StringAt(b));
 }
 
 int Column::CompareValue(size_t row, const QVariant& value) const {
@@ -87,7 +89,7 @@ int Column::CompareValue(size_t row, const QVariant& value) const {
   if (na || nb) return Order(!na, !nb);
   if (IsIntegral()) return Order(ints_[row], IntOf(value, type_));
   if (type_ == FieldType::Float) return Order(floats_[row], value.toDouble());
-  return strings_[row].compare(value.toString());
+  return StringAt(row).compare(value.toString());
 }
 
 }  // namespace orv::data

@@ -1,12 +1,14 @@
 #pragma once
 // One field's values for every row of an in-memory dataset, stored by type (no QVariant per
-// cell): integers, dates (Julian day) and booleans as int64, floats as double, text as QString.
+// cell): integers, dates (Julian day) and booleans as int64, floats as double, text as the id
+// of an interned text (a repeated name or time costs its characters once).
 #include <QString>
 #include <QVariant>
 #include <cstdint>
 #include <vector>
 
 #include "data/field_type.h"
+#include "textpool/text_pool.h"
 
 namespace orv::data {
 
@@ -28,13 +30,15 @@ class Column {
   bool IsNull(size_t row) const { return nulls_[row] != 0; }
   int64_t IntAt(size_t row) const { return ints_[row]; }         // Int32, Int64, Date, Boolean
   double FloatAt(size_t row) const { return floats_[row]; }      // Float
-  const QString& StringAt(size_t row) const { return strings_[row]; }  // String
+  // String; the reference is valid until the column next changes.
+  const QString& StringAt(size_t row) const { return texts_.at(stringIds_[row]); }
 
   // Raw storage for tight loops (sorting); only the array of the column's type is filled.
   const uint8_t* nullData() const { return nulls_.data(); }
   const int64_t* intData() const { return ints_.data(); }
   const double* floatData() const { return floats_.data(); }
-  const QString* stringData() const { return strings_.data(); }
+  const uint32_t* stringIdData() const { return stringIds_.data(); }  // ids into texts()
+  const textpool::TextPool& texts() const { return texts_; }
   bool integral() const { return IsIntegral(); }
 
   // Order of two rows (nulls first): <0, 0 or >0.
@@ -49,7 +53,8 @@ class Column {
   std::vector<uint8_t> nulls_;
   std::vector<int64_t> ints_;
   std::vector<double> floats_;
-  std::vector<QString> strings_;
+  std::vector<uint32_t> stringIds_;
+  textpool::TextPool texts_;  // a replaced text stays until Clear
 };
 
 }  // namespace orv::data

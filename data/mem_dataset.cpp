@@ -297,9 +297,9 @@ QVariant MemDataset::DoRead(int pos, int store) {
 QVariant MemDataset::DoReadCurrent(int store) { return columns_[static_cast<size_t>(store)].Get(CurrentRow()); }
 
 void MemDataset::DoInsert(const std::vector<QVariant>& values) {
-  // Grow every column first (doubling) so that the appends below cannot fail half-way.
+  // Grow every column first (by half) so that the appends below cannot fail half-way.
   if (rows_ >= capacity_) {
-    const size_t want = std::max<size_t>(64, capacity_ * 2);
+    const size_t want = std::max<size_t>(64, capacity_ + capacity_ / 2);
     for (Column& c : columns_) c.Reserve(want);
     capacity_ = want;
   }

@@ -31,7 +31,8 @@ struct KeyRef {
   const uint8_t* nulls;
   const int64_t* ints;     // integral columns
   const double* floats;    // Float
-  const QString* strings;  // String
+  const uint32_t* stringIds;  // String: ids into texts
+  const textpool::TextPool* texts;
 };
 
 template <bool kAllIntegral>
@@ -49,7 +50,8 @@ struct RowLess {
       } else if (k.floats) {
         c = (k.floats[a] > k.floats[b]) - (k.floats[a] < k.floats[b]);
       } else {
-        c = k.strings[a].compare(k.strings[b]);
+        const uint32_t ia = k.stringIds[a], ib = k.stringIds[b];
+        c = ia == ib ? 0 : k.texts->at(ia).compare(k.texts->at(ib));
       }
       if (c != 0) return sign * c < 0;
     }
@@ -117,7 +119,7 @@ const std::vector<uint32_t>& RowOrder::Resolve(const std::vector<Column>& column
     allIntegral = allIntegral && integral;
     refs.push_back({c.nullData(), integral ? c.intData() : nullptr,
                     c.type() == FieldType::Float ? c.floatData() : nullptr,
-                    c.type() == FieldType::String ? c.stringData() : nullptr});
+                    c.type() == FieldType::String ? c.stringIdData() : nullptr, &c.texts()});
   }
   perm_.reserve(rowCount);
   for (size_t r = sorted; r < rowCount; ++r) perm_.push_back(static_cast<uint32_t>(r));

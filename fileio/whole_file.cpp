@@ -75,7 +75,7 @@ bool WholeFile::Flush() {
     p += n;
     left -= n;
   }
-  buffer_.clear();
+  buffer_.resize(0);  // keeps the room: clear() would free it and the next writes grow it again
   return true;
 }
 

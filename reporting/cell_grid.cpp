@@ -51,15 +51,22 @@ std::vector<GridSheet> BuildGrid(const PreparedReport& r, int maxRows, int maxCo
   std::vector<GridSheet> sheets;
   std::unordered_set<uint64_t> taken;
   std::vector<double> ys;
-  std::vector<const DrawItem*> pageItems;
+  struct PageText {  // an exported text of the page being laid out
+    int index;
+    float x, y, w, h;
+    short style, format;
+  };
+  std::vector<PageText> pageItems;
   std::unordered_set<uint64_t> anchors;
   std::vector<GridCell> cellsOfPage;
-  for (const PreparedPage& page : r.pages) {
+  for (size_t pageIndex = 0; pageIndex < r.pages.size(); ++pageIndex) {
+    const PreparedPage& page = r.pages[pageIndex];
     ys.clear();
     pageItems.clear();
-    for (const DrawItem& it : page.items)
-      if (Exported(r, it)) {
-        pageItems.push_back(&it);
+    for (size_t i = 0; i < page.items.size(); ++i)
+      if (const DrawItem it = page.items[i]; Exported(r, it)) {
+        pageItems.push_back({static_cast<int>(i), it.x, it.y, it.w, it.h, it.style,
+                             it.hasNumber ? it.format : static_cast<short>(-1)});
         ys.push_back(std::round(it.y * 10) / 10);
         ys.push_back(std::round((it.y + it.h) * 10) / 10);
       }
@@ -83,13 +90,16 @@ std::vector<GridSheet> BuildGrid(const PreparedReport& r, int maxRows, int maxCo
     // so texts that overlap a little (a text taller than its band) keep their own rows.
     anchors.clear();
     cellsOfPage.clear();
-    for (const DrawItem* it : pageItems) {
+    for (const PageText& it : pageItems) {
       GridCell c;
-      c.item = it;
-      c.col = std::min(Nearest(cols, it->x), static_cast<int>(cols.size()) - 2);
-      c.row = std::min(Nearest(rows, it->y), rowCount - 1) + base;
-      const int colEnd = std::max(c.col + 1, Nearest(cols, it->x + it->w));
-      const int rowEnd = std::max(c.row + 1, std::min(Nearest(rows, it->y + it->h), rowCount) + base);
+      c.page = static_cast<int>(pageIndex);
+      c.item = it.index;
+      c.style = it.style;
+      c.format = it.format;
+      c.col = std::min(Nearest(cols, it.x), static_cast<int>(cols.size()) - 2);
+      c.row = std::min(Nearest(rows, it.y), rowCount - 1) + base;
+      const int colEnd = std::max(c.col + 1, Nearest(cols, it.x + it.w));
+      const int rowEnd = std::max(c.row + 1, std::min(Nearest(rows, it.y + it.h), rowCount) + base);
       c.colSpan = colEnd - c.col;
       c.rowSpan = rowEnd - c.row;
       if (!anchors.insert(key(c.row, c.col)).second) continue;  // same cell: the first text wins

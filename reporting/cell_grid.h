@@ -11,8 +11,15 @@ namespace orv::reporting {
 struct GridCell {
   int row = 0, col = 0;
   int rowSpan = 1, colSpan = 1;
-  const DrawItem* item = nullptr;
+  int page = 0, item = 0;  // the cell's text: r.pages[page].items[item]
+  short style = 0;         // the text's style
+  short format = -1;       // its number format when it shows a number, else -1
 };
+
+// The text of a cell, built from its page.
+inline DrawItem CellItem(const PreparedReport& r, const GridCell& c) {
+  return r.pages[static_cast<size_t>(c.page)].items[static_cast<size_t>(c.item)];
+}
 
 struct GridSheet {
   std::vector<double> colWidths;   // mm

@@ -1,5 +1,11 @@
 #include "reporting/pdf_export.h"
 
+#include <algorithm>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
@@ -24,7 +30,12 @@ QPageLayout LayoutOf(double w, double h) {
 class PdfPainter {
  public:
   PdfPainter(const PreparedReport& r, QPainter& p) : r_(r), p_(p) {
-    for (const TextStyle& s : r.styles) fonts_.push_back(MakeFont(s.font));
+    for (const TextStyle& s : r.styles) {
+      const QFont f = MakeFont(s.font);
+      const auto same = std::find(fonts_.begin(), fonts_.end(), f);
+      fontOf_.push_back(static_cast<int>(same - fonts_.begin()));
+      if (same == fonts_.end()) fonts_.push_back(f);
+    }
     images_.resize(r.pictures.size());
   }
 
@@ -48,7 +59,10 @@ class PdfPainter {
       case ItemKind::Text: {
         if (s.fill.isValid()) p_.fillRect(rect, s.fill);
         if (!it.text.isEmpty()) {
-          p_.setFont(fonts_[it.style]);
+          if (fontOf_[it.style] != font_) {  // setting a font resolves it again for the device
+            font_ = fontOf_[it.style];
+            p_.setFont(fonts_[font_]);
+          }
           p_.setPen(s.color);
           const QRectF inner = rect.adjusted(kTextPadX * kPx, kTextPadY * kPx, -kTextPadX * kPx,
                                              -kTextPadY * kPx);
@@ -92,11 +106,20 @@ class PdfPainter {
 
   const PreparedReport& r_;
   QPainter& p_;
-  std::vector<QFont> fonts_;
+  std::vector<QFont> fonts_;  // the styles' different fonts
+  std::vector<int> fontOf_;   // per style: its font in fonts_
   std::vector<QImage> images_;
+  int font_ = -1;  // the font the painter has
 };
 
 }  // namespace
+
+void KeepMemoryForPdfPages() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
 
 void ExportPdf(const PreparedReport& r, const QString& path) {
   fileio::WholeFile file(path);

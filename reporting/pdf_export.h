@@ -11,4 +11,11 @@ namespace orv::reporting {
 // leaves neither a partial file nor a changed older one. An empty report gives one blank page.
 void ExportPdf(const PreparedReport& r, const QString& path);
 
+// Qt's PDF writer takes two 10 MB buffers for every page it compresses. With the allocator's
+// defaults each page hands that memory back to the system and asks for it again, which costs
+// more than drawing the page. A program that exports PDF calls this once at start: blocks under
+// 32 MB come from the heap, and up to 64 MB freed at its top is kept for reuse. Process-wide
+// (glibc's mallopt); the library never calls it itself.
+void KeepMemoryForPdfPages();
+
 }  // namespace orv::reporting

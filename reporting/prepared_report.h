@@ -1,37 +1,23 @@
 #pragma once
 // A prepared report: device-independent pages of drawn items in millimetres, ready for the
 // preview and the exports. Styles, number formats and pictures are pooled and referenced by
-// index so a thousand pages stay small.
+// index, and the items of a page are kept compactly (page_items.h), so a thousand pages with
+// their detail rows stay small.
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include "reporting/page_items.h"
 #include "reporting/style.h"
 
 namespace orv::reporting {
 
-enum class ItemKind : unsigned char { Text, Line, Rect, Ellipse, Pie, Picture };
-
-struct DrawItem {
-  ItemKind kind = ItemKind::Text;
-  bool hasNumber = false;  // Text that shows one number: `number` holds it for spreadsheets
-  short style = 0;         // index into PreparedReport::styles
-  short format = -1;       // Text with a number: index into PreparedReport::formats, or -1
-  int picture = -1;        // Picture: index into PreparedReport::pictures
-  float x = 0, y = 0, w = 0, h = 0;  // mm from the paper's top-left; Line: (x,y) to (x+w,y+h)
-  float startAngle = 0, spanAngle = 0;  // Pie: degrees, counter-clockwise from 3 o'clock
-  double number = 0;
-  QString text;
-
-  bool operator==(const DrawItem&) const = default;
-};
-
 struct PreparedPage {
   double width = 210, height = 297;  // mm, as printed
   double marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10;
-  std::vector<DrawItem> items;
+  PageItems items;  // built one by one when painted or exported
 
   bool operator==(const PreparedPage&) const = default;
 };

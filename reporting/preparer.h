@@ -87,6 +87,7 @@ class Preparer : public EvalContext {
   std::vector<std::vector<GroupState>> groupStates_;
   std::unordered_map<const CompiledObject*, Cached> cache_;
 
+  std::shared_ptr<ItemPool> pool_ = NewItemPool();  // shapes and texts of every page
   const PageLayout* layout_ = nullptr;
   PreparedPage page_;
   int finished_ = 0;  // pages completed

@@ -80,7 +80,7 @@ void Preparer::Emit(int band, double top) {
   if (countOnly_) return;
   const CompiledBand& cb = c_.bands[band];
   const double left = layout_->tpl->marginLeft;
-  std::vector<DrawItem>& items = page_.items;
+  PageItems& items = page_.items;
   for (size_t i = 0; i < cb.objects.size(); ++i) {
     const CompiledObject& co = cb.objects[i];
     const ReportObject& o = *co.src;
@@ -98,22 +98,26 @@ void Preparer::Emit(int band, double top) {
         it.text = et.text;
         it.hasNumber = et.hasNumber;
         it.number = et.number;
-        if (et.hasNumber) it.format = static_cast<short>(co.format);
-        items.push_back(std::move(it));
+        if (et.hasNumber) {
+          it.format = static_cast<short>(co.format);
+          items.push_back(it, co.displayFormat);
+        } else {
+          items.push_back(it);
+        }
         break;
       }
       case ObjectKind::Line:
         it.kind = ItemKind::Line;
-        items.push_back(std::move(it));
+        items.push_back(it);
         break;
       case ObjectKind::Shape:
         it.kind = o.shape == ShapeKind::Ellipse ? ItemKind::Ellipse : ItemKind::Rect;
-        items.push_back(std::move(it));
+        items.push_back(it);
         break;
       case ObjectKind::Picture:
         it.kind = ItemKind::Picture;
         it.picture = co.picture;
-        items.push_back(std::move(it));
+        items.push_back(it);
         break;
       case ObjectKind::Chart:
       case ObjectKind::CrossTab:
@@ -121,7 +125,7 @@ void Preparer::Emit(int band, double top) {
           DrawItem copy = src;
           copy.x += it.x;
           copy.y += it.y;
-          items.push_back(std::move(copy));
+          items.push_back(copy);
         }
         break;
     }

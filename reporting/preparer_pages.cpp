@@ -9,6 +9,7 @@ bool Preparer::HasContent() const { return y_ > contentTop_ + 1e-6; }
 void Preparer::StartPage(bool first) {
   const PageTemplate& t = *layout_->tpl;
   page_ = PreparedPage{};
+  page_.items = PageItems(pool_);
   page_.width = t.width();
   page_.height = t.height();
   page_.marginLeft = t.marginLeft;
@@ -31,7 +32,10 @@ void Preparer::FinishPage() {
     y_ = limit_;
     PlaceBand(layout_->pageFooter);
   }
-  if (!countOnly_) out_->pages.push_back(std::move(page_));
+  if (!countOnly_) {
+    page_.items.shrink_to_fit();
+    out_->pages.push_back(std::move(page_));
+  }
   page_ = PreparedPage{};
   ++finished_;
 }
@@ -43,9 +47,8 @@ void Preparer::Break() {
     return;
   }
   // The block started below other content on this page: carry it whole to the next page.
-  std::vector<DrawItem> block(std::make_move_iterator(page_.items.begin() + keep_->items),
-                              std::make_move_iterator(page_.items.end()));
-  page_.items.resize(keep_->items);
+  PageItems block(pool_);
+  page_.items.MoveTailTo(keep_->items, block, 0);
   const double blockTop = keep_->y, blockHeight = y_ - keep_->y;
   FinishPage();
   StartPage(false);
@@ -53,10 +56,7 @@ void Preparer::Break() {
   keep_->page = finished_;
   keep_->items = page_.items.size();
   keep_->y = y_;
-  for (DrawItem& it : block) {
-    it.y += static_cast<float>(dy);
-    page_.items.push_back(std::move(it));
-  }
+  block.MoveTailTo(0, page_.items, static_cast<float>(dy));
   for (size_t i = keep_->outline; i < out_->outline.size(); ++i) {
     out_->outline[i].page = finished_;
     out_->outline[i].y += dy;

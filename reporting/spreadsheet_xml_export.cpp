@@ -69,7 +69,7 @@ void WriteStyle(QXmlStreamWriter& x, const PreparedReport& r, int style, int for
   x.writeEndElement();
 }
 
-void WriteSheet(QXmlStreamWriter& x, const GridSheet& s, int index) {
+void WriteSheet(QXmlStreamWriter& x, const PreparedReport& report, const GridSheet& s, int index) {
   x.writeStartElement(kSs, "Worksheet");
   x.writeAttribute(kSs, "Name", QString("Sheet%1").arg(index + 1));
   x.writeStartElement(kSs, "Table");
@@ -88,7 +88,7 @@ void WriteSheet(QXmlStreamWriter& x, const GridSheet& s, int index) {
     x.writeAttribute(kSs, "AutoFitHeight", "0");
     for (; next < s.cells.size() && s.cells[next].row == static_cast<int>(r); ++next) {
       const GridCell& c = s.cells[next];
-      const DrawItem& it = *c.item;
+      const DrawItem it = CellItem(report, c);
       x.writeStartElement(kSs, "Cell");
       x.writeAttribute(kSs, "Index", QString::number(c.col + 1));
       if (c.colSpan > 1) x.writeAttribute(kSs, "MergeAcross", QString::number(c.colSpan - 1));
@@ -158,14 +158,13 @@ void ExportSpreadsheetXml(const PreparedReport& r, const QString& path) {
   QHash<quint32, bool> written;
   for (const GridSheet& s : sheets)
     for (const GridCell& c : s.cells) {
-      const int fmt = c.item->hasNumber ? c.item->format : -1;
-      const quint32 key = (static_cast<quint32>(c.item->style) << 16) | static_cast<quint16>(fmt + 1);
+      const quint32 key = (static_cast<quint32>(c.style) << 16) | static_cast<quint16>(c.format + 1);
       if (written.contains(key)) continue;
       written.insert(key, true);
-      WriteStyle(x, r, c.item->style, fmt);
+      WriteStyle(x, r, c.style, c.format);
     }
   x.writeEndElement();
-  for (size_t i = 0; i < sheets.size(); ++i) WriteSheet(x, sheets[i], static_cast<int>(i));
+  for (size_t i = 0; i < sheets.size(); ++i) WriteSheet(x, r, sheets[i], static_cast<int>(i));
   x.writeEndElement();
   x.writeEndDocument();
   if (x.hasError() || !f.commit())

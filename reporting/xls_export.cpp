@@ -125,11 +125,10 @@ class WorkbookWriter {
   void CollectStyles() {
     for (const GridSheet& s : sheets_)
       for (const GridCell& c : s.cells) {
-        const int fmt = c.item->hasNumber ? c.item->format : -1;
-        const uint32_t key = (static_cast<uint32_t>(c.item->style) << 16) | static_cast<uint16_t>(fmt + 1);
+        const uint32_t key = (static_cast<uint32_t>(c.style) << 16) | static_cast<uint16_t>(c.format + 1);
         if (!xfIndex_.contains(key)) {
           xfIndex_.insert(key, kFirstCellXf + static_cast<int>(xfs_.size()));
-          xfs_.push_back({c.item->style, fmt});
+          xfs_.push_back({c.style, c.format});
         }
       }
     for (const Xf& x : xfs_) {
@@ -240,7 +239,7 @@ class WorkbookWriter {
     // Cells' strings are gathered before the table is written.
     for (const GridSheet& s : sheets_)
       for (const GridCell& c : s.cells)
-        if (!c.item->hasNumber && !c.item->text.isEmpty()) sst_.Add(c.item->text.left(32767));
+        if (const DrawItem it = CellItem(r_, c); !it.hasNumber && !it.text.isEmpty()) sst_.Add(it.text.left(32767));
     sst_.Write(out_);
     out_.Record(kEof, QByteArray());
   }
@@ -279,9 +278,8 @@ class WorkbookWriter {
     }
     std::vector<const GridCell*> merged;
     for (const GridCell& c : s.cells) {
-      const DrawItem& it = *c.item;
-      const int fmt = it.hasNumber ? it.format : -1;
-      const uint32_t key = (static_cast<uint32_t>(it.style) << 16) | static_cast<uint16_t>(fmt + 1);
+      const DrawItem it = CellItem(r_, c);
+      const uint32_t key = (static_cast<uint32_t>(c.style) << 16) | static_cast<uint16_t>(c.format + 1);
       const int xf = xfIndex_.value(key);
       BiffBody b;
       b.u16(c.row).u16(c.col).u16(xf);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "fileio/whole_file.h"
+#include "reporting/pdf_export.h"
 
 namespace orv::reports {
 
@@ -25,6 +26,8 @@ void PrepareHeadlessApplication() {
   qInstallMessageHandler(DropOffscreenNotes);
   // An unattended run under a file-size limit gets a write error it can record, not a signal.
   fileio::IgnoreFileSizeSignal();
+  // Exports write PDF pages by the thousand; keep the writer's per-page buffers for reuse.
+  reporting::KeepMemoryForPdfPages();
 }
 
 }  // namespace orv::reports

@@ -163,19 +163,26 @@ TEST(PreparedFile, BadFilesGiveClearErrors) {
   QByteArray flipped = good;
   flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x5a);
 
-  PreparedReport badStyle = test::MakePages(1);
-  badStyle.pages[0].items[0].style = 7;
-  PreparedReport badFormat = test::MakePages(1);
-  badFormat.pages[0].items[0].format = 3;
-  PreparedReport badPicture = test::MakePages(1);
-  badPicture.pages[0].items[0].kind = ItemKind::Picture;
-  badPicture.pages[0].items[0].picture = 0;
+  // A one-page report whose first item `change` spoils.
+  const auto withFirstItem = [](auto change) {
+    PreparedReport r = test::MakePages(1);
+    DrawItem it = r.pages[0].items[0];
+    change(it);
+    r.pages[0].items.Set(0, it);
+    return r;
+  };
+  const PreparedReport badStyle = withFirstItem([](DrawItem& it) { it.style = 7; });
+  const PreparedReport badFormat = withFirstItem([](DrawItem& it) { it.format = 3; });
+  const PreparedReport badPicture = withFirstItem([](DrawItem& it) {
+    it.kind = ItemKind::Picture;
+    it.picture = 0;
+  });
   PreparedReport badOutlinePage = test::MakePages(2);
   badOutlinePage.outline = {{"x", 2, 0, -1}};
   PreparedReport forwardParent = test::MakePages(2);
   forwardParent.outline = {{"x", 0, 0, 1}, {"y", 1, 0, -1}};
-  PreparedReport nanItem = test::MakePages(1);
-  nanItem.pages[0].items[0].x = std::numeric_limits<float>::quiet_NaN();
+  const PreparedReport nanItem =
+      withFirstItem([](DrawItem& it) { it.x = std::numeric_limits<float>::quiet_NaN(); });
 
   QByteArray hugeClaim(4, '\xff');  // qCompress header claiming 4 GB unpacked
   hugeClaim += QByteArray(32, 'x');

@@ -85,7 +85,7 @@ TEST_F(PreviewTest, PreparedSalesReportLooksRight) {
   ASSERT_GT(company->childCount(), 0);
   EXPECT_TRUE(company->isExpanded());
   EXPECT_FALSE(w.outlineTree()->visualItemRect(company->child(0)).isEmpty());
-  const std::vector<DrawItem>& items = w.report().pages[0].items;
+  const std::vector<DrawItem> items = w.report().pages[0].items.ToVector();
   const auto text = std::find_if(items.begin(), items.end(),
                                  [](const DrawItem& i) { return i.kind == ItemKind::Text && !i.text.trimmed().isEmpty(); });
   ASSERT_NE(text, items.end());
