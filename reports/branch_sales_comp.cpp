@@ -4,8 +4,7 @@
 
 namespace orv::reports {
 
-TdmBranchSalesComp::TdmBranchSalesComp(ReportContext& ctx)
-    : TdmReport(ctx, KindOf(TReports::RNBranchSalesComparison)) {
+TdmBranchSalesComp::TdmBranchSalesComp(ReportContext& ctx) : TdmReport(ctx, KindOf(TReports::RNBranchSalesComparison)) {
   for (int n = 0; n < kDays; ++n) {
     trans_[static_cast<size_t>(n)] = &tblData.AddField(QStringLiteral("Trans%1").arg(n + 1), data::FieldType::Float);
     net_[static_cast<size_t>(n)] = &tblData.AddField(QStringLiteral("Net%1").arg(n + 1), data::FieldType::Float);

@@ -95,10 +95,16 @@ void TdmCashTraySummary::YearRowRead(const RowView& row, int table, const Branch
 
 void TdmCashTraySummary::BranchFinished(const Branch& branch) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
-  const std::pair<data::Field*, double> sums[] = {
-      {tip_, rec_.Tip},           {cashDecl_, rec_.CashDecl}, {nonDecl_, rec_.NonDecl},   {startCash_, rec_.StartCash},
-      {cashPouts_, rec_.CashPout}, {cashPins_, rec_.CashPin},  {tipFees_, rec_.TipFees}, {cashBack_, rec_.CashBack},
-      {moneyDrop_, rec_.MoneyDrop}, {empPouts_, rec_.EmpPout}};
+  const std::pair<data::Field*, double> sums[] = {{tip_, rec_.Tip},
+                                                  {cashDecl_, rec_.CashDecl},
+                                                  {nonDecl_, rec_.NonDecl},
+                                                  {startCash_, rec_.StartCash},
+                                                  {cashPouts_, rec_.CashPout},
+                                                  {cashPins_, rec_.CashPin},
+                                                  {tipFees_, rec_.TipFees},
+                                                  {cashBack_, rec_.CashBack},
+                                                  {moneyDrop_, rec_.MoneyDrop},
+                                                  {empPouts_, rec_.EmpPout}};
   for (const auto& [field, value] : sums) field->SetAsFloat(value);
   for (size_t i = 0; i < kPayTypes; ++i) {
     pmt_[i]->SetAsFloat(rec_.PMT[i]);

@@ -50,11 +50,9 @@ QString Clock24(int minutes) {
 
 std::array<TdmHourlySales::HourSlot, TdmHourlySales::kHours> TdmHourlySales::HourSlots(const QString& startTime) {
   // Without a "Start Time:" row the business day starts at midnight.
-  const std::optional<int> start =
-      startTime.trimmed().isEmpty() ? std::optional<int>(0) : ClockMinutes(startTime);
+  const std::optional<int> start = startTime.trimmed().isEmpty() ? std::optional<int>(0) : ClockMinutes(startTime);
   if (!start)
-    throw ReportRunError(
-        QStringLiteral("The start time \"%1\" is not a time such as 06:00 AM").arg(startTime));
+    throw ReportRunError(QStringLiteral("The start time \"%1\" is not a time such as 06:00 AM").arg(startTime));
   std::array<HourSlot, kHours> hours;
   int t = *start;
   QString current = startTime.trimmed().isEmpty() ? AmPm(0) : startTime;
@@ -110,11 +108,12 @@ void TdmHourlySales::CheckRead(const RowView& check, MonthTables& month) {
   const QString openTime = check[sales_.openTime];
   const std::optional<int> hour = OpenHour(openTime);
   if (!hour) {
-    warnings_->Branch(month.branch.EST_NO, month.branch.EST_NAME,
-                      QStringLiteral("OPEN_TIME \"%1\" of check %2 in %3 is not a time; the check was counted in no hour")
-                          .arg(openTime)
-                          .arg(check[sales_.billNo])
-                          .arg(QString::fromStdString(MonthFile(month, "SLS").string())));
+    warnings_->Branch(
+        month.branch.EST_NO, month.branch.EST_NAME,
+        QStringLiteral("OPEN_TIME \"%1\" of check %2 in %3 is not a time; the check was counted in no hour")
+            .arg(openTime)
+            .arg(check[sales_.billNo])
+            .arg(QString::fromStdString(MonthFile(month, "SLS").string())));
     return;
   }
   if (!InFixedTable(*warnings_, month.branch, MonthFile(month, "SLS"), "OPEN_TIME hour", *hour, 0, kHours - 1)) return;

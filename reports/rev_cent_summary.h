@@ -48,8 +48,8 @@ class TdmRevCentSummary : public TdmReport, private FrameModule {
 
   const SalesFields sales_;
   const RevCentFields revCent_;
-  RunWarnings* warnings_ = nullptr;     // of the run under way
-  std::vector<TDataRec> slots_;         // the branch's revenue centres; none when its list is missing
+  RunWarnings* warnings_ = nullptr;                // of the run under way
+  std::vector<TDataRec> slots_;                    // the branch's revenue centres; none when its list is missing
   std::set<std::pair<int32_t, int32_t>> written_;  // (BranchID, RCNo) of the detail rows
   struct Sums {
     QString name;  // the first branch's name for the number

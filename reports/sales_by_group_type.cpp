@@ -79,9 +79,9 @@ void TdmSalesByGroupType::BranchStarted(const Branch& branch) {
                       QStringLiteral("%1 is missing, unreadable or empty; its items are counted in no group type")
                           .arg(QLatin1String(groupTypes_.empty() ? "PAGETYPE.DBF" : "PAGES.DBF")));
   if (pages.size() > kMenuGroups)
-    warnings_->Branch(branch.EST_NO, branch.EST_NAME,
-                      QStringLiteral("PAGES.DBF holds more than %1 menu groups; the further ones were left out")
-                          .arg(kMenuGroups));
+    warnings_->Branch(
+        branch.EST_NO, branch.EST_NAME,
+        QStringLiteral("PAGES.DBF holds more than %1 menu groups; the further ones were left out").arg(kMenuGroups));
 }
 
 void TdmSalesByGroupType::CheckRead(const RowView& check, MonthTables& month) {

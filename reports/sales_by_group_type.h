@@ -73,10 +73,10 @@ class TdmSalesByGroupType : public TdmReport, private FrameModule {
   const TaxFields taxes_;
   const PageTypeFields pageTypes_;
   const PageFields pages_;
-  RunWarnings* warnings_ = nullptr;     // of the run under way
-  std::array<double, kTaxes> tax_{};    // the branch's taxes by tax number
-  std::vector<TSubData> groupTypes_;    // the branch's group types; none when its list is missing
-  std::vector<int32_t> pageType_;       // group type of menu group n + 1; none when PAGES is missing
+  RunWarnings* warnings_ = nullptr;                // of the run under way
+  std::array<double, kTaxes> tax_{};               // the branch's taxes by tax number
+  std::vector<TSubData> groupTypes_;               // the branch's group types; none when its list is missing
+  std::vector<int32_t> pageType_;                  // group type of menu group n + 1; none when PAGES is missing
   std::set<std::pair<int32_t, int32_t>> written_;  // (BranchID, GTNo) of the detail rows
   struct Sums {
     QString name;  // the first branch's name for the number

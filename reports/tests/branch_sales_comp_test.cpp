@@ -1,9 +1,10 @@
 // Branch sales comparison against the ledger: per branch the checks and sales of the sessions
 // that opened on each of the five comparison days, and the days as the template shows them.
+#include "reports/branch_sales_comp.h"
+
 #include <gtest/gtest.h>
 
 #include "data/xb_date.h"
-#include "reports/branch_sales_comp.h"
 #include "reports/criteria.h"
 #include "reports/tests/sales_modules_oracle.h"
 
@@ -19,10 +20,13 @@ TEST(BranchSalesComparison, TheFiveDaysAndTheirTexts) {
   };
   const Case cases[] = {
       // A Monday: the day before, one and five weeks before, and the Monday 52 weeks before.
-      {QDate(2017, 3, 6), {"Mon, Mar 6, 2017", "Sun, Mar 5, 2017", "Mon, Feb 27, 2017", "Mon, Jan 30, 2017", "Mon, Mar 7, 2016"}},
+      {QDate(2017, 3, 6),
+       {"Mon, Mar 6, 2017", "Sun, Mar 5, 2017", "Mon, Feb 27, 2017", "Mon, Jan 30, 2017", "Mon, Mar 7, 2016"}},
       // Over a leap day and a year's start.
-      {QDate(2016, 3, 1), {"Tue, Mar 1, 2016", "Mon, Feb 29, 2016", "Tue, Feb 23, 2016", "Tue, Jan 26, 2016", "Tue, Mar 3, 2015"}},
-      {QDate(2017, 1, 1), {"Sun, Jan 1, 2017", "Sat, Dec 31, 2016", "Sun, Dec 25, 2016", "Sun, Nov 27, 2016", "Sun, Jan 3, 2016"}},
+      {QDate(2016, 3, 1),
+       {"Tue, Mar 1, 2016", "Mon, Feb 29, 2016", "Tue, Feb 23, 2016", "Tue, Jan 26, 2016", "Tue, Mar 3, 2015"}},
+      {QDate(2017, 1, 1),
+       {"Sun, Jan 1, 2017", "Sat, Dec 31, 2016", "Sun, Dec 25, 2016", "Sun, Nov 27, 2016", "Sun, Jan 3, 2016"}},
   };
   for (const Case& c : cases) {
     const auto days = TdmBranchSalesComp::ComparisonDays(data::ToXbDate(c.report));

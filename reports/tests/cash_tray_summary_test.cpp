@@ -68,7 +68,8 @@ TEST(CashTraySummary, MatchesTheLedger) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    p.SetCriteria({{kCritDate, "period"}, {kCritZeroChecks, c.zeroChecks ? "True" : "False"},
+    p.SetCriteria({{kCritDate, "period"},
+                   {kCritZeroChecks, c.zeroChecks ? "True" : "False"},
                    {kCritOpenSessions, c.openSessions ? "True" : "False"}});
     const QStringList warnings = RunShowing(p, kKey, c.from, c.to);
     SalesQuestion q{c.from, c.to, c.openSessions, c.zeroChecks};

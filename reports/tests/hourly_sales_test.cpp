@@ -1,10 +1,11 @@
 // Hourly sales against the ledger: 24 rows per branch, numbered from the business day's start
 // hour, each with the checks opened in that hour; start times and opening times that are no
 // time.
+#include "reports/hourly_sales.h"
+
 #include <gtest/gtest.h>
 
 #include "reports/criteria.h"
-#include "reports/hourly_sales.h"
 #include "reports/report_errors.h"
 #include "reports/tests/sales_modules_oracle.h"
 
@@ -22,18 +23,12 @@ TEST(HourlySales, HourSlotsFromTheStartTime) {
     const char* timeOf;
   };
   const Case cases[] = {
-      {"06:00 AM", 6, 0, "06:00 AM to 06:59 AM", "06:00"},
-      {"06:00 AM", 7, 1, "07:00 AM to 07:59 AM", "07:00"},
-      {"06:00 AM", 5, 23, "05:00 AM to 05:59 AM", "05:00"},
-      {"06:00 AM", 17, 11, "05:00 PM to 05:59 PM", "17:00"},
-      {"12:00 AM", 0, 0, "12:00 AM to 12:59 AM", "00:00"},
-      {"12:00 AM", 12, 12, "12:00 PM to 12:59 PM", "12:00"},
-      {"12:00 AM", 23, 23, "11:00 PM to 11:59 PM", "23:00"},
-      {"11:00 PM", 23, 0, "11:00 PM to 11:59 PM", "23:00"},
-      {"11:00 PM", 0, 1, "12:00 AM to 12:59 AM", "00:00"},
-      {"6:30 pm", 18, 0, "6:30 pm to 07:29 PM", "18:30"},
-      {"6:30 pm", 19, 1, "07:30 PM to 08:29 PM", "19:30"},
-      {"18:00", 18, 0, "18:00 to 06:59 PM", "18:00"},
+      {"06:00 AM", 6, 0, "06:00 AM to 06:59 AM", "06:00"},   {"06:00 AM", 7, 1, "07:00 AM to 07:59 AM", "07:00"},
+      {"06:00 AM", 5, 23, "05:00 AM to 05:59 AM", "05:00"},  {"06:00 AM", 17, 11, "05:00 PM to 05:59 PM", "17:00"},
+      {"12:00 AM", 0, 0, "12:00 AM to 12:59 AM", "00:00"},   {"12:00 AM", 12, 12, "12:00 PM to 12:59 PM", "12:00"},
+      {"12:00 AM", 23, 23, "11:00 PM to 11:59 PM", "23:00"}, {"11:00 PM", 23, 0, "11:00 PM to 11:59 PM", "23:00"},
+      {"11:00 PM", 0, 1, "12:00 AM to 12:59 AM", "00:00"},   {"6:30 pm", 18, 0, "6:30 pm to 07:29 PM", "18:30"},
+      {"6:30 pm", 19, 1, "07:30 PM to 08:29 PM", "19:30"},   {"18:00", 18, 0, "18:00 to 06:59 PM", "18:00"},
       {"", 0, 0, "12:00 AM to 12:59 AM", "00:00"},  // no start time: midnight
   };
   for (const Case& c : cases) {
@@ -59,9 +54,15 @@ TEST(HourlySales, HourSlotsFromTheStartTime) {
 }
 
 TEST(HourlySales, OpeningHourOfACheck) {
-  const std::pair<const char*, std::optional<int>> cases[] = {
-      {"23:15", 23}, {"07:05", 7}, {"00:00", 0}, {" 7:05", 7}, {"27:00", 27},
-      {"7:05", std::nullopt}, {"xx:15", std::nullopt}, {"", std::nullopt}, {"-1:00", std::nullopt}};
+  const std::pair<const char*, std::optional<int>> cases[] = {{"23:15", 23},
+                                                              {"07:05", 7},
+                                                              {"00:00", 0},
+                                                              {" 7:05", 7},
+                                                              {"27:00", 27},
+                                                              {"7:05", std::nullopt},
+                                                              {"xx:15", std::nullopt},
+                                                              {"", std::nullopt},
+                                                              {"-1:00", std::nullopt}};
   for (const auto& [text, hour] : cases) EXPECT_EQ(TdmHourlySales::OpenHour(QString::fromLatin1(text)), hour) << text;
 }
 
@@ -114,9 +115,8 @@ TEST(HourlySales, MatchesTheLedger) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
-    std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "period"},
-                                                         {kCritStartTime, c.start},
-                                                         {kCritZeroChecks, c.zeroChecks ? "True" : "False"}};
+    std::vector<std::pair<QString, QString>> criteria = {
+        {kCritDate, "period"}, {kCritStartTime, c.start}, {kCritZeroChecks, c.zeroChecks ? "True" : "False"}};
     std::optional<std::set<int>> rc;
     if (c.revCentres) {
       criteria.emplace_back(kCritRevCenters, c.revCentres);

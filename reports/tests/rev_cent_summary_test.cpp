@@ -21,7 +21,8 @@ orv::chain::ChainOptions Chain() {
 }
 
 // Compares the detail and totals rows with the ledger's answer.
-void ExpectMatches(TdmReport& m, const DatasetRows& tot, const std::map<int, std::vector<ExpectedRevCentre>>& expected) {
+void ExpectMatches(TdmReport& m, const DatasetRows& tot,
+                   const std::map<int, std::vector<ExpectedRevCentre>>& expected) {
   data::MemDataset& sub = m.tblSubData;
   std::map<int, std::map<int, int>> rows;  // branch -> RCNo -> row
   for (int row = 0; row < sub.RecordCount(); ++row) {
@@ -71,7 +72,8 @@ TEST(RevCentSummary, MatchesTheLedger) {
   Program p(Chain());
   const Ledger ledger(p.chain);
   const QDate from(2016, 11, 1), to(2017, 1, 31);
-  const Case cases[] = {{"plain", false, nullptr}, {"zero checks", true, nullptr}, {"with a revenue-centre row", false, "2"}};
+  const Case cases[] = {
+      {"plain", false, nullptr}, {"zero checks", true, nullptr}, {"with a revenue-centre row", false, "2"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "01/11/2016 - 31/01/2017"},
@@ -80,7 +82,7 @@ TEST(RevCentSummary, MatchesTheLedger) {
     p.SetCriteria(criteria);
     DatasetRows totals;
     KeepAtPreview(p, p.modules.Module(kKey).tblTotals, &totals);
-  const QStringList warnings = RunShowing(p, kKey, from, to);
+    const QStringList warnings = RunShowing(p, kKey, from, to);
     EXPECT_TRUE(warnings.filter(QStringLiteral("REV_CENTER")).isEmpty());
     const auto expected = ExpectedRevCentres(ledger, p.chain, {from, to, false, c.zeroChecks});
     ExpectMatches(p.modules.Module(kKey), totals, expected);
@@ -106,7 +108,8 @@ TEST(RevCentSummary, MissingListsAndNumbersOutsideTheList) {
   for (const LedgerCheck& k : ledger.checks)
     if (k.estNo == 1 && k.month == 11 && k.payType == 1 && k.total > 0 && k.revCenter == 2) victim = &k;
   ASSERT_NE(victim, nullptr);
-  Poke(p.chain, victim->file, victim->recno, "REV_CENTER", [](xb::RecordBuffer& b, int f, const xb::Codec&) { b.SetInteger(f, 9); });
+  Poke(p.chain, victim->file, victim->recno, "REV_CENTER",
+       [](xb::RecordBuffer& b, int f, const xb::Codec&) { b.SetInteger(f, 9); });
 
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/12/2016"}});
   DatasetRows totals;
@@ -118,7 +121,8 @@ TEST(RevCentSummary, MissingListsAndNumbersOutsideTheList) {
   expected.erase(2);
   ExpectMatches(p.modules.Module(kKey), totals, expected);
   EXPECT_EQ(warnings.filter(QStringLiteral("REV_CENTER = 9")).size(), 1) << warnings.join(u'\n').toStdString();
-  EXPECT_EQ(warnings.filter(QStringLiteral("no revenue centre is listed")).filter(QStringLiteral("Branch 2 ")).size(), 1);
+  EXPECT_EQ(warnings.filter(QStringLiteral("no revenue centre is listed")).filter(QStringLiteral("Branch 2 ")).size(),
+            1);
   EXPECT_EQ(warnings.filter(QStringLiteral("lies outside")).size(), 1) << warnings.join(u'\n').toStdString();
   EXPECT_EQ(RowsByBranch(p.modules.Module(kKey).tblData).count(2), 1u);
 }

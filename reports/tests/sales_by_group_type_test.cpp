@@ -83,7 +83,7 @@ TEST(SalesByGroupType, MatchesTheLedger) {
     p.SetCriteria(criteria);
     DatasetRows totals;
     KeepAtPreview(p, p.modules.Module(kKey).tblTotals, &totals);
-  const QStringList warnings = RunShowing(p, kKey, from, to);
+    const QStringList warnings = RunShowing(p, kKey, from, to);
     EXPECT_TRUE(warnings.filter(QStringLiteral("lies outside")).isEmpty()) << warnings.join(u'\n').toStdString();
     const auto expected = ExpectedSalesByGroupType(ledger, p.chain, {from, to, false, c.zeroChecks, c.revCentres});
     ExpectMatches(p.modules.Module(kKey), totals, expected);
@@ -105,7 +105,8 @@ TEST(SalesByGroupType, MissingListsAndNumbersOutsideTheTables) {
   const LedgerRows pageTypes(p.chain, "page_types");
   for (const auto& r : pageTypes.rows)
     if (Int(r, "est_no") == 4 && Int(r, "recno") > 2)
-      Poke(p.chain, r.at("file"), Int(r, "recno"), "PAGE_DESC", [](xb::RecordBuffer& b, int f, const xb::Codec&) { b.SetBlank(f); });
+      Poke(p.chain, r.at("file"), Int(r, "recno"), "PAGE_DESC",
+           [](xb::RecordBuffer& b, int f, const xb::Codec&) { b.SetBlank(f); });
   // A tax row of a check of branch 1 that the report reads, now with tax number 12: counted in
   // no slot, warned.
   const auto check = std::find_if(ledger.checks.begin(), ledger.checks.end(), [](const LedgerCheck& k) {
@@ -114,10 +115,12 @@ TEST(SalesByGroupType, MissingListsAndNumbersOutsideTheTables) {
   ASSERT_NE(check, ledger.checks.end());
   const LedgerRows taxes(p.chain, "taxes");
   const auto victim = std::find_if(taxes.rows.begin(), taxes.rows.end(), [&](const auto& r) {
-    return Int(r, "est_no") == 1 && r.at("file").find("1116") != std::string::npos && Int(r, "BILL_NO") == check->billNo;
+    return Int(r, "est_no") == 1 && r.at("file").find("1116") != std::string::npos &&
+           Int(r, "BILL_NO") == check->billNo;
   });
   ASSERT_NE(victim, taxes.rows.end());
-  Poke(p.chain, victim->at("file"), Int(*victim, "recno"), "TAX_NO", [](xb::RecordBuffer& b, int f, const xb::Codec&) { b.SetInteger(f, 12); });
+  Poke(p.chain, victim->at("file"), Int(*victim, "recno"), "TAX_NO",
+       [](xb::RecordBuffer& b, int f, const xb::Codec&) { b.SetInteger(f, 12); });
 
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/12/2016"}, {kCritZeroChecks, "True"}});
   DatasetRows totals;
@@ -137,7 +140,8 @@ TEST(SalesByGroupType, MissingListsAndNumbersOutsideTheTables) {
   EXPECT_EQ(totals.size(), expected.at(1).types.size());
   const std::string all = warnings.join(u'\n').toStdString();
   EXPECT_EQ(warnings.filter(QStringLiteral("TAX_NO = 12")).size(), 1) << all;
-  EXPECT_EQ(warnings.filter(QStringLiteral("Branch 2 ")).filter(QStringLiteral("PAGES.DBF is missing")).size(), 1) << all;
+  EXPECT_EQ(warnings.filter(QStringLiteral("Branch 2 ")).filter(QStringLiteral("PAGES.DBF is missing")).size(), 1)
+      << all;
   EXPECT_EQ(warnings.filter(QStringLiteral("Branch 3 ")).filter(QStringLiteral("PAGETYPE.DBF is missing")).size(), 1)
       << all;
   const QStringList pageTypes4 = warnings.filter(QStringLiteral("PAGE_TYPE ="));

@@ -60,7 +60,7 @@ inline std::map<int, std::pair<int, int>> SessionRanges(const Ledger& ledger, co
 // Detail rows of a monthly table keyed by (est_no, month key, BILL_NO).
 using CheckKey = std::tuple<int, int, int>;
 inline std::map<CheckKey, std::vector<std::map<std::string, std::string>>> ByCheck(const LedgerRows& rows,
-                                                                                  size_t prefixLength) {
+                                                                                   size_t prefixLength) {
   std::map<CheckKey, std::vector<std::map<std::string, std::string>>> out;
   for (const auto& r : rows.rows)
     out[{Int(r, "est_no"), PeriodOfFile(r.at("file"), prefixLength, true), Int(r, "BILL_NO")}].push_back(r);

@@ -45,7 +45,8 @@ TEST(SalesReports, BranchSalesEqualsHourlySalesEqualsRevenueCentreSales) {
   Program p(Chain());
   for (bool zero : {false, true}) {
     SCOPED_TRACE(zero ? "zero checks" : "no zero checks");
-    p.SetCriteria({{kCritDate, "10/11/2016 - 20/01/2017"}, {kCritStartTime, "06:00 AM"},
+    p.SetCriteria({{kCritDate, "10/11/2016 - 20/01/2017"},
+                   {kCritStartTime, "06:00 AM"},
                    {kCritZeroChecks, zero ? "True" : "False"}});
     const QDateTime from(kFrom, QTime(0, 0)), to(kTo, QTime(23, 59));
     for (int key : {1, 8, 64}) p.modules.Module(key).DisplayReport(false, 2, from, to, {});
@@ -87,33 +88,48 @@ TEST(SalesReports, TemplatesExportedAsPdfAndSpreadsheet) {
   const Ledger ledger(p.chain);
   const SalesQuestion q{kFrom, kTo};
   const ExportCase cases[] = {
-      {4, "CashTray", "Cash Tray Summary", {},
+      {4,
+       "CashTray",
+       "Cash Tray Summary",
+       {},
        [&](const Ledger& l, const auto& chain) {
          double cash = 0;
          for (const auto& [est, e] : ExpectedCashTraySummary(l, chain, q)) cash += e.pmt[0] / 100.0;
          return cash;
        }},
-      {8, "RevCentres", "Revenue Centers", {},
+      {8,
+       "RevCentres",
+       "Revenue Centers",
+       {},
        [&](const Ledger& l, const auto& chain) {
          double sales = 0;
          for (const auto& [est, list] : ExpectedRevCentres(l, chain, q))
            for (const ExpectedRevCentre& e : list) sales += e.sales / 100.0;
          return sales;
        }},
-      {16, "GroupTypes", "Sales By Group Type", {},
+      {16,
+       "GroupTypes",
+       "Sales By Group Type",
+       {},
        [&](const Ledger& l, const auto& chain) {
          double net = 0;
          for (const auto& [est, e] : ExpectedSalesByGroupType(l, chain, q))
            for (const ExpectedGroupType& g : e.types) net += g.net;
          return net;
        }},
-      {2, "Comparison", "Branch Sales Comparison", {},
+      {2,
+       "Comparison",
+       "Branch Sales Comparison",
+       {},
        [&](const Ledger& l, const auto&) {
          double net = 0;
          for (const auto& [est, e] : ExpectedBranchSales(l, {kFrom, kFrom})) net += e.total / 100.0;
          return net;
        }},
-      {64, "Hourly", "Hourly Sales", {{kCritStartTime, "06:00 AM"}},
+      {64,
+       "Hourly",
+       "Hourly Sales",
+       {{kCritStartTime, "06:00 AM"}},
        [&](const Ledger& l, const auto&) {
          double sales = 0;
          for (const auto& [est, e] : ExpectedBranchSales(l, q)) sales += e.total / 100.0;
@@ -135,7 +151,8 @@ TEST(SalesReports, TemplatesExportedAsPdfAndSpreadsheet) {
     EXPECT_TRUE(pdf.contains(QString::fromLatin1(c.title)));
     EXPECT_TRUE(pdf.contains(Money(grand))) << Money(grand).toStdString() << "\n" << pdf.toStdString();
     bool title = false, total = false;
-    for (const testsupport::XlsCell& cell : testsupport::ReadXls(p.MailFile(QString::fromLatin1(c.name) + ".xls").toStdString())) {
+    for (const testsupport::XlsCell& cell :
+         testsupport::ReadXls(p.MailFile(QString::fromLatin1(c.name) + ".xls").toStdString())) {
       title |= cell.kind == testsupport::XlsCell::Kind::Text && cell.text == QString::fromLatin1(c.title);
       total |= cell.kind == testsupport::XlsCell::Kind::Number && std::abs(cell.number - grand) < 0.006;
     }
