@@ -37,16 +37,8 @@ TEST(BranchSalesComparison, TheFiveDaysAndTheirTexts) {
   }
 }
 
-orv::chain::ChainOptions Chain() {
-  orv::chain::ChainOptions o;
-  o.from = {2016, 11};
-  o.to = {2017, 1};
-  o.checksPerDay = 12;
-  return o;
-}
-
 TEST(BranchSalesComparison, MatchesTheLedger) {
-  Program p(Chain());
+  Program p(SalesChain());
   const Ledger ledger(p.chain);
   struct Case {
     const char* what;
@@ -101,7 +93,7 @@ TEST(BranchSalesComparison, MatchesTheLedger) {
 }
 
 TEST(BranchSalesComparison, TheOpenSessionOfTheReportDateCountsOnlyWhenAsked) {
-  Program p(Chain());
+  Program p(SalesChain());
   const Ledger ledger(p.chain);
   const QDate last(2017, 1, 31);
   int trans[2] = {};

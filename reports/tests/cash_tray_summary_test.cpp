@@ -11,14 +11,6 @@ namespace {
 
 constexpr int kKey = 4;
 
-orv::chain::ChainOptions Chain() {
-  orv::chain::ChainOptions o;
-  o.from = {2016, 11};
-  o.to = {2017, 1};
-  o.checksPerDay = 12;
-  return o;
-}
-
 void ExpectMatches(Program& p, const std::map<int, ExpectedCashTray>& expected) {
   data::MemDataset& d = p.modules.Module(kKey).tblData;
   const std::map<int, int> rows = RowsByBranch(d);
@@ -57,7 +49,7 @@ struct Case {
 };
 
 TEST(CashTraySummary, MatchesTheLedger) {
-  Program p(Chain());
+  Program p(SalesChain());
   const Ledger ledger(p.chain);
   const Case cases[] = {
       // Two calendar years: the drawer and login tables of both, with one session range.
@@ -88,7 +80,7 @@ TEST(CashTraySummary, MatchesTheLedger) {
 }
 
 TEST(CashTraySummary, PaymentsOutsideTheSlotsAndMonthsWithoutPayments) {
-  Program p(Chain());
+  Program p(SalesChain());
   const Ledger ledger(p.chain);
   const QDate from(2016, 11, 1), to(2017, 1, 31);
   // A payment of pay type 25: its tip, fee and cash back count, its amount lies in no slot.

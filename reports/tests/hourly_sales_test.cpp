@@ -66,14 +66,6 @@ TEST(HourlySales, OpeningHourOfACheck) {
   for (const auto& [text, hour] : cases) EXPECT_EQ(TdmHourlySales::OpenHour(QString::fromLatin1(text)), hour) << text;
 }
 
-orv::chain::ChainOptions Chain() {
-  orv::chain::ChainOptions o;
-  o.from = {2016, 11};
-  o.to = {2017, 1};
-  o.checksPerDay = 12;
-  return o;
-}
-
 // Compares the 24 rows of every branch with the ledger's answer; rows come in index order.
 void ExpectMatches(TdmReport& m, const std::map<int, std::map<int, ExpectedBranch>>& expected, int startHour) {
   data::MemDataset& d = m.tblData;
@@ -100,7 +92,7 @@ void ExpectMatches(TdmReport& m, const std::map<int, std::map<int, ExpectedBranc
 }
 
 TEST(HourlySales, MatchesTheLedger) {
-  Program p(Chain());
+  Program p(SalesChain());
   const Ledger ledger(p.chain);
   struct Case {
     const char* start;
@@ -132,7 +124,7 @@ TEST(HourlySales, MatchesTheLedger) {
 }
 
 TEST(HourlySales, OpeningTimesThatAreNoHourAndAStartTimeThatIsNoTime) {
-  Program p(Chain());
+  Program p(SalesChain());
   const Ledger ledger(p.chain);
   const QDate from(2016, 11, 1), to(2016, 11, 30);
   std::vector<const LedgerCheck*> victims;

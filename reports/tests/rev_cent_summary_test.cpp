@@ -11,15 +11,6 @@ namespace {
 
 constexpr int kKey = 8;
 
-orv::chain::ChainOptions Chain() {
-  orv::chain::ChainOptions o;
-  o.from = {2016, 11};
-  o.to = {2017, 1};
-  o.branches = 5;  // revenue centres 3 (branch 4), 4 (most) and 5 (branch 5)
-  o.checksPerDay = 12;
-  return o;
-}
-
 // Compares the detail and totals rows with the ledger's answer.
 void ExpectMatches(TdmReport& m, const DatasetRows& tot,
                    const std::map<int, std::vector<ExpectedRevCentre>>& expected) {
@@ -69,7 +60,7 @@ struct Case {
 };
 
 TEST(RevCentSummary, MatchesTheLedger) {
-  Program p(Chain());
+  Program p(SalesChain(5));
   const Ledger ledger(p.chain);
   const QDate from(2016, 11, 1), to(2017, 1, 31);
   const Case cases[] = {
@@ -96,7 +87,7 @@ TEST(RevCentSummary, MatchesTheLedger) {
 }
 
 TEST(RevCentSummary, MissingListsAndNumbersOutsideTheList) {
-  Program p(Chain());
+  Program p(SalesChain(5));
   const Ledger ledger(p.chain);
   const QDate from(2016, 11, 1), to(2016, 12, 31);
   const std::filesystem::path branches = p.chain / "Branches";

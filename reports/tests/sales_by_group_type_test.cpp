@@ -11,14 +11,6 @@ namespace {
 
 constexpr int kKey = 16;
 
-orv::chain::ChainOptions Chain() {
-  orv::chain::ChainOptions o;
-  o.from = {2016, 11};
-  o.to = {2017, 1};
-  o.checksPerDay = 12;
-  return o;
-}
-
 void ExpectMatches(TdmReport& m, const DatasetRows& tot, const std::map<int, ExpectedGroupTypes>& expected) {
   data::MemDataset& d = m.tblData;
   data::MemDataset& sub = m.tblSubData;
@@ -66,7 +58,7 @@ struct Case {
 };
 
 TEST(SalesByGroupType, MatchesTheLedger) {
-  Program p(Chain());
+  Program p(SalesChain());
   const Ledger ledger(p.chain);
   const QDate from(2016, 11, 1), to(2017, 1, 31);
   const Case cases[] = {
@@ -93,7 +85,7 @@ TEST(SalesByGroupType, MatchesTheLedger) {
 }
 
 TEST(SalesByGroupType, MissingListsAndNumbersOutsideTheTables) {
-  Program p(Chain());
+  Program p(SalesChain());
   const Ledger ledger(p.chain);
   const QDate from(2016, 11, 1), to(2016, 12, 31);
   const std::filesystem::path branches = p.chain / "Branches";

@@ -14,6 +14,17 @@
 
 namespace orv::reports::test {
 
+// The chain the sales module tests read: November 2016 to January 2017 (across a year's end),
+// `branches` branches with data, 12 checks a day.
+inline orv::chain::ChainOptions SalesChain(int branches = 4) {
+  orv::chain::ChainOptions o;
+  o.from = {2016, 11};
+  o.to = {2017, 1};
+  o.branches = branches;
+  o.checksPerDay = 12;
+  return o;
+}
+
 // "Branches/B001/PMT1116.DBF" -> year * 12 + month - 1 of its MMYY (or YY for a yearly table).
 inline int PeriodOfFile(const std::string& file, size_t prefixLength, bool monthly) {
   const std::string base = file.substr(file.rfind('/') + 1);

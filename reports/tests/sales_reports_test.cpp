@@ -14,15 +14,6 @@
 namespace orv::reports::test {
 namespace {
 
-orv::chain::ChainOptions Chain() {
-  orv::chain::ChainOptions o;
-  o.from = {2016, 11};
-  o.to = {2017, 1};
-  o.branches = 5;
-  o.checksPerDay = 12;
-  return o;
-}
-
 const QDate kFrom(2016, 11, 10), kTo(2017, 1, 20);
 
 struct Figures {
@@ -42,7 +33,7 @@ std::map<int, Figures> PerBranch(data::MemDataset& d, const char* trans, const c
 }
 
 TEST(SalesReports, BranchSalesEqualsHourlySalesEqualsRevenueCentreSales) {
-  Program p(Chain());
+  Program p(SalesChain(5));
   for (bool zero : {false, true}) {
     SCOPED_TRACE(zero ? "zero checks" : "no zero checks");
     p.SetCriteria({{kCritDate, "10/11/2016 - 20/01/2017"},
@@ -84,7 +75,7 @@ struct ExportCase {
 };
 
 TEST(SalesReports, TemplatesExportedAsPdfAndSpreadsheet) {
-  Program p(Chain());
+  Program p(SalesChain(5));
   const Ledger ledger(p.chain);
   const SalesQuestion q{kFrom, kTo};
   const ExportCase cases[] = {
