@@ -132,9 +132,15 @@ TEST(SalesByGroupType, MissingListsAndNumbersOutsideTheTables) {
   EXPECT_EQ(totals.size(), expected.at(1).types.size());
   const std::string all = warnings.join(u'\n').toStdString();
   EXPECT_EQ(warnings.filter(QStringLiteral("TAX_NO = 12")).size(), 1) << all;
-  EXPECT_EQ(warnings.filter(QStringLiteral("Branch 2 ")).filter(QStringLiteral("PAGES.DBF is missing")).size(), 1)
+  EXPECT_EQ(warnings.filter(QStringLiteral("Branch 2 "))
+                .filter(QStringLiteral("PAGES.DBF is missing, unreadable or empty"))
+                .size(),
+            1)
       << all;
-  EXPECT_EQ(warnings.filter(QStringLiteral("Branch 3 ")).filter(QStringLiteral("PAGETYPE.DBF is missing")).size(), 1)
+  EXPECT_EQ(warnings.filter(QStringLiteral("Branch 3 "))
+                .filter(QStringLiteral("PAGETYPE.DBF is missing, unreadable or empty"))
+                .size(),
+            1)
       << all;
   const QStringList pageTypes4 = warnings.filter(QStringLiteral("PAGE_TYPE ="));
   EXPECT_FALSE(pageTypes4.isEmpty()) << all;
