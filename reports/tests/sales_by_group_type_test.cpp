@@ -60,7 +60,8 @@ struct Case {
 TEST(SalesByGroupType, MatchesTheLedger) {
   Program p(SalesChain());
   const Ledger ledger(p.chain);
-  const QDate from(2016, 11, 1), to(2017, 1, 31);
+  const GroupTypeLedger tables(p.chain);
+  const QDate from(2016, 12, 1), to(2017, 1, 31);
   const Case cases[] = {
       {"plain", false, std::nullopt},
       // House-account checks are read: their items count, their taxes do not.
@@ -69,7 +70,7 @@ TEST(SalesByGroupType, MatchesTheLedger) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "01/11/2016 - 31/01/2017"},
+    std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "01/12/2016 - 31/01/2017"},
                                                          {kCritZeroChecks, c.zeroChecks ? "True" : "False"}};
     if (c.revCentres) criteria.emplace_back(kCritRevCenters, "1,3");
     p.SetCriteria(criteria);
@@ -77,7 +78,7 @@ TEST(SalesByGroupType, MatchesTheLedger) {
     KeepAtPreview(p, p.modules.Module(kKey).tblTotals, &totals);
     const QStringList warnings = RunShowing(p, kKey, from, to);
     EXPECT_TRUE(warnings.filter(QStringLiteral("lies outside")).isEmpty()) << warnings.join(u'\n').toStdString();
-    const auto expected = ExpectedSalesByGroupType(ledger, p.chain, {from, to, false, c.zeroChecks, c.revCentres});
+    const auto expected = ExpectedSalesByGroupType(ledger, tables, {from, to, false, c.zeroChecks, c.revCentres});
     ExpectMatches(p.modules.Module(kKey), totals, expected);
     EXPECT_GT(expected.at(1).tax[0], 0);
     EXPECT_GT(expected.at(1).types.at(0).qty, 0);
@@ -118,7 +119,7 @@ TEST(SalesByGroupType, MissingListsAndNumbersOutsideTheTables) {
   DatasetRows totals;
   KeepAtPreview(p, p.modules.Module(kKey).tblTotals, &totals);
   const QStringList warnings = RunShowing(p, kKey, from, to);
-  auto expected = ExpectedSalesByGroupType(ledger, p.chain, {from, to, false, true});
+  auto expected = ExpectedSalesByGroupType(ledger, GroupTypeLedger(p.chain), {from, to, false, true});
   ASSERT_GT(expected.at(1).types.size(), 2u);
   // What the changed tables say, told to the oracle: branch 2's items count nowhere, branch 3
   // has no group type, branch 4 keeps two (its items of the others count nowhere), and the

@@ -177,16 +177,26 @@ struct ExpectedGroupTypes {
   std::vector<ExpectedGroupType> types;  // group type k at k - 1
 };
 
-inline std::map<int, ExpectedGroupTypes> ExpectedSalesByGroupType(const Ledger& ledger,
-                                                                  const std::filesystem::path& chain,
+// The ledger tables the group-type answer reads, read once for all questions of a test.
+struct GroupTypeLedger {
+  explicit GroupTypeLedger(const std::filesystem::path& chain)
+      : pageTypes(chain, "page_types"),
+        pages(chain, "pages"),
+        lines(ByCheck(LedgerRows(chain, "lines"), 4)),
+        taxes(ByCheck(LedgerRows(chain, "taxes"), 3)) {}
+  LedgerRows pageTypes, pages;
+  std::map<CheckKey, std::vector<std::map<std::string, std::string>>> lines, taxes;
+};
+
+inline std::map<int, ExpectedGroupTypes> ExpectedSalesByGroupType(const Ledger& ledger, const GroupTypeLedger& tables,
                                                                   const SalesQuestion& q) {
   std::map<int, ExpectedGroupTypes> out;
   std::map<int, std::vector<int>> pageType;  // est_no -> group type of menu group n + 1
-  for (const auto& r : LedgerRows(chain, "page_types").rows)
+  for (const auto& r : tables.pageTypes.rows)
     if (!r.at("PAGE_DESC").empty()) out[Int(r, "est_no")].types.push_back({r.at("PAGE_DESC")});
-  for (const auto& r : LedgerRows(chain, "pages").rows) pageType[Int(r, "est_no")].push_back(Int(r, "PAGE_TYPE"));
-  const auto lines = ByCheck(LedgerRows(chain, "lines"), 4);
-  const auto taxes = ByCheck(LedgerRows(chain, "taxes"), 3);
+  for (const auto& r : tables.pages.rows) pageType[Int(r, "est_no")].push_back(Int(r, "PAGE_TYPE"));
+  const auto& lines = tables.lines;
+  const auto& taxes = tables.taxes;
   for (const LedgerCheck* k : ChecksInSessionRange(ledger, q)) {
     if (k->payType == 0 || k->payType == 5 || (k->payType == 4 && !q.zeroChecks)) continue;
     if (k->total == 0 && !q.zeroChecks) continue;

@@ -104,7 +104,7 @@ TEST(SalesReports, TemplatesExportedAsPdfAndSpreadsheet) {
        {},
        [&](const Ledger& l, const auto& chain) {
          double net = 0;
-         for (const auto& [est, e] : ExpectedSalesByGroupType(l, chain, q))
+         for (const auto& [est, e] : ExpectedSalesByGroupType(l, GroupTypeLedger(chain), q))
            for (const ExpectedGroupType& g : e.types) net += g.net;
          return net;
        }},
