@@ -74,7 +74,10 @@ struct ExportCase {
   std::function<double(const Ledger&, const std::filesystem::path&)> grand;
 };
 
-TEST(SalesReports, TemplatesExportedAsPdfAndSpreadsheet) {
+// One report per test, so that each export stays within a test's time.
+class TemplateExport : public ::testing::TestWithParam<int> {};
+
+TEST_P(TemplateExport, PdfAndSpreadsheetShowTitleAndGrandTotal) {
   Program p(SalesChain(5));
   const Ledger ledger(p.chain);
   const SalesQuestion q{kFrom, kTo};
@@ -128,6 +131,7 @@ TEST(SalesReports, TemplatesExportedAsPdfAndSpreadsheet) {
        }},
   };
   for (const ExportCase& c : cases) {
+    if (c.key != GetParam()) continue;
     SCOPED_TRACE(c.title);
     auto criteria = c.criteria;
     criteria.emplace_back(kCritDate, "10/11/2016 - 20/01/2017");
@@ -151,6 +155,8 @@ TEST(SalesReports, TemplatesExportedAsPdfAndSpreadsheet) {
     EXPECT_TRUE(total) << grand;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(SalesReports, TemplateExport, ::testing::Values(2, 4, 8, 16, 64));
 
 }  // namespace
 }  // namespace orv::reports::test
