@@ -31,6 +31,13 @@ struct ModuleCase {
 const std::vector<ModuleCase>& Cases() {
   static const std::vector<ModuleCase> cases = {
       {1, "BranchSales", {"SLS", "REP"}},
+      // The raw read takes every sales table, though the comparison reads only its five days' months.
+      {2, "BranchSalesComparison", {"SLS", "REP"}},
+      {4, "CashTraySummary", {"SLS", "REP", "PMT", "DRAW", "LOGIN"}},
+      {8, "RevCentSummary", {"SLS", "REP", "REVCENT"}},
+      {16, "SalesByGroupType", {"SLS", "REP", "SDET", "TAX", "PAGETYPE", "PAGES"}},
+      {64, "HourlySales", {"SLS", "REP"},
+       [](r::CriteriaWriter& w) { w.AddText(QLatin1String(r::kCritStartTime), QStringLiteral("06:00 AM")); }},
   };
   return cases;
 }

@@ -1,6 +1,11 @@
 #include "reports/report_modules.h"
 
 #include "reports/branch_sales.h"
+#include "reports/branch_sales_comp.h"
+#include "reports/cash_tray_summary.h"
+#include "reports/hourly_sales.h"
+#include "reports/rev_cent_summary.h"
+#include "reports/sales_by_group_type.h"
 #include "reports/report_errors.h"
 
 namespace orv::reports {
@@ -24,6 +29,11 @@ struct WrittenModule {
 };
 constexpr WrittenModule kWrittenModules[] = {
     {TReports::RNBranchSales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchSales>(ctx); }},
+    {TReports::RNBranchSalesComparison, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchSalesComp>(ctx); }},
+    {TReports::RNCashTraySummary, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmCashTraySummary>(ctx); }},
+    {TReports::RNRevenueCenters, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmRevCentSummary>(ctx); }},
+    {TReports::RNSalesByGroupType, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesByGroupType>(ctx); }},
+    {TReports::RNHourlySales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmHourlySales>(ctx); }},
 };
 
 std::unique_ptr<TdmReport> CreateModule(ReportContext& ctx, const ReportKind& kind) {

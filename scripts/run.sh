@@ -29,5 +29,11 @@ echo "from the demo into $DEMO_DIR/MailReports as PDF and .xls."
 build/release/tools/chain_summary "$DEMO_DIR"
 # Branch sales is the report whose module exists; the others refuse to run until theirs are written.
 build/release/run_report "$DEMO_DIR" --from 2016-11-01 --to 2017-01-31 --name BranchSales
+# Beside it, the other sales reports of the same period (the comparison of its last day).
+build/release/run_report "$DEMO_DIR" --report 2 --from 2017-01-31 --to 2017-01-31 --name BranchSalesComparison
+build/release/run_report "$DEMO_DIR" --report 4 --from 2016-11-01 --to 2017-01-31 --name CashTraySummary
+build/release/run_report "$DEMO_DIR" --report 8 --from 2016-11-01 --to 2017-01-31 --name RevCentSummary
+build/release/run_report "$DEMO_DIR" --report 16 --from 2016-11-01 --to 2017-01-31 --name SalesByGroupType
+build/release/run_report "$DEMO_DIR" --report 64 --from 2016-11-01 --to 2017-01-31 --name HourlySales
 echo "Files in $DEMO_DIR/MailReports:"
 ls -l "$DEMO_DIR"/MailReports/

@@ -77,6 +77,7 @@ class Csv {
       if (header_[i] == name) return static_cast<int>(i);
     throw std::runtime_error("no column " + name);
   }
+  const std::vector<std::string>& header() const { return header_; }
   const std::vector<std::vector<std::string>>& rows() const { return rows_; }
 
  private:
@@ -117,10 +118,10 @@ struct LedgerCheck {
   std::string file;
   uint32_t recno;
   int month, year;  // of the table the check lies in
-  int sessionNo, billNo, payType, revCenter;
+  int sessionNo, billNo, payType, revCenter, peopleNo;
   int64_t total, taxes;  // cents
   QDate date;
-  std::string phone, note, sendTime;
+  std::string phone, note, sendTime, openTime;
 };
 
 // The live session and check rows of a generated chain.
@@ -150,6 +151,8 @@ struct Ledger {
       k.billNo = std::stoi(r[c.Col("BILL_NO")]);
       k.payType = std::stoi(r[c.Col("PAY_TYPE")]);
       k.revCenter = std::stoi(r[c.Col("REV_CENTER")]);
+      k.peopleNo = std::stoi(r[c.Col("PEOPLE_NO")]);
+      k.openTime = r[c.Col("OPEN_TIME")];
       k.total = Cents(r[c.Col("TOTAL")]);
       k.taxes = Cents(r[c.Col("TAXES")]);
       k.date = Ymd(r[c.Col("DATE")]);
@@ -178,11 +181,11 @@ struct SalesQuestion {
   std::function<bool(const LedgerSession&)> hidden;
 };
 
-// Branch sales as the ledger answers it: a branch's checks are those in the monthly tables of
-// the period's months whose session lies between the lowest and highest session number that
-// opened in the period (the highest left out when it is still open, unless asked for), not
-// of pay type 0, 4 or 5, not of total 0 unless asked for, in the asked revenue centres.
-inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, const SalesQuestion& q) {
+// The checks a session-range report reads, as the ledger answers it: those in the monthly
+// tables of the period's months whose session lies between the lowest and highest session
+// number that opened in the period (the highest left out when it is still open, unless asked
+// for); the report's own conditions (pay types, zero totals, revenue centres) come on top.
+inline std::vector<const LedgerCheck*> ChecksInSessionRange(const Ledger& ledger, const SalesQuestion& q) {
   std::map<int, std::pair<const LedgerSession*, const LedgerSession*>> range;  // est_no -> lowest, highest
   for (const LedgerSession& s : ledger.sessions) {
     if (s.start < q.from || s.start > q.to) continue;
@@ -193,7 +196,7 @@ inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, c
   }
   const int firstMonth = q.from.year() * 12 + q.from.month() - 1;
   const int lastMonth = q.to.year() * 12 + q.to.month() - 1;
-  std::map<int, ExpectedBranch> out;
+  std::vector<const LedgerCheck*> out;
   for (const LedgerCheck& k : ledger.checks) {
     auto it = range.find(k.estNo);
     if (it == range.end()) continue;
@@ -202,14 +205,29 @@ inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, c
     const int month = k.year * 12 + k.month - 1;
     if (month < firstMonth || month > lastMonth) continue;
     if (k.sessionNo < first || k.sessionNo > last) continue;
-    if (k.payType == 0 || k.payType == 4 || k.payType == 5) continue;
-    if (k.total == 0 && !q.zeroChecks) continue;
-    if (q.revCenters && !q.revCenters->count(k.revCenter)) continue;
-    ExpectedBranch& e = out[k.estNo];
+    out.push_back(&k);
+  }
+  return out;
+}
+
+// Whether branch sales (and the reports that share its query) read `k`: not of pay type 0, 4
+// or 5, not of total 0 unless asked for, in the asked revenue centres.
+inline bool BranchSalesReads(const LedgerCheck& k, const SalesQuestion& q) {
+  if (k.payType == 0 || k.payType == 4 || k.payType == 5) return false;
+  if (k.total == 0 && !q.zeroChecks) return false;
+  return !q.revCenters || q.revCenters->count(k.revCenter);
+}
+
+// Branch sales as the ledger answers it.
+inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, const SalesQuestion& q) {
+  std::map<int, ExpectedBranch> out;
+  for (const LedgerCheck* k : ChecksInSessionRange(ledger, q)) {
+    if (!BranchSalesReads(*k, q)) continue;
+    ExpectedBranch& e = out[k->estNo];
     ++e.trans;
-    e.total += k.total;
-    e.taxes += k.taxes;
-    e.bills.insert(k.billNo);
+    e.total += k->total;
+    e.taxes += k->taxes;
+    e.bills.insert(k->billNo);
   }
   return out;
 }
@@ -220,6 +238,7 @@ inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, c
 class RecordingWindows : public ReportWindows {
  public:
   void ShowPreview(reporting::Report& report, const QString& caption) override {
+    if (onPreview) onPreview();
     previews.push_back(caption);
     previewPages = static_cast<int>(report.prepared().pages.size());
     previewOutline = report.prepared().outlineVisible;
@@ -239,6 +258,9 @@ class RecordingWindows : public ReportWindows {
   int previewPages = -1;
   bool previewOutline = false;
   QStringList previewTexts;  // the texts of the last preview, page by page in drawing order
+  // Runs when a preview opens, while the run's datasets are as the report shows them (the
+  // run's cleanup closes "Totals" afterwards).
+  std::function<void()> onPreview;
   int designerSources = 0;
 };
 
@@ -256,8 +278,9 @@ struct ChainFolder {
 
   void InstallTemplates() {
     QDir(folder).mkpath(QStringLiteral("OVReports"));
-    QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/reports/templates/BranchSales.fr3"),
-                QDir(folder).filePath(QStringLiteral("OVReports/BranchSales.fr3")));
+    const QDir templates(QStringLiteral(ORV_SOURCE_DIR "/reports/templates"));
+    for (const QString& file : templates.entryList({QStringLiteral("*.fr3")}, QDir::Files))
+      QFile::copy(templates.filePath(file), QDir(folder).filePath(QStringLiteral("OVReports/") + file));
   }
 
   QString MailFile(const QString& name) const { return QDir(folder).filePath(QStringLiteral("MailReports/") + name); }

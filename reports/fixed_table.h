@@ -1,0 +1,22 @@
+#pragma once
+// Numbers read from branch tables that index a module's fixed tables (pay type, revenue
+// centre, menu group, group type, tax number, hour). A number outside its table is counted
+// nowhere and becomes a run warning naming the branch, the table file, the field and the
+// number (once per file and number), never a write past the end.
+#include <cstdint>
+#include <filesystem>
+
+#include "reports/collection_frame.h"
+
+namespace orv::reports {
+
+class RunWarnings;
+
+// Whether `value` lies in first .. last; otherwise tells `warnings` and returns false.
+bool InFixedTable(RunWarnings& warnings, const Branch& branch, const std::filesystem::path& file, const char* field,
+                  int64_t value, int64_t first, int64_t last);
+
+// The file of `month`'s table with `prefix` ("SLS", "SDET", "TAX", ...) in the branch folder.
+std::filesystem::path MonthFile(const MonthTables& month, const char* prefix);
+
+}  // namespace orv::reports
