@@ -174,11 +174,12 @@ struct SalesQuestion {
   std::function<bool(const LedgerSession&)> hidden;
 };
 
-// Branch sales as the ledger answers it: a branch's checks are those in the monthly tables of
-// the period's months whose session lies between the lowest and highest session number that
-// opened in the period (the highest left out when it is still open, unless asked for), not
-// of pay type 0, 4 or 5, not of total 0 unless asked for, in the asked revenue centres.
-inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, const SalesQuestion& q) {
+// The checks branch sales counts, as the ledger answers it: a branch's checks are those in the
+// monthly tables of the period's months whose session lies between the lowest and highest
+// session number that opened in the period (the highest left out when it is still open, unless
+// asked for), not of pay type 0, 4 or 5, not of total 0 unless asked for, in the asked revenue
+// centres. In ledger order.
+inline std::vector<const LedgerCheck*> PeriodChecks(const Ledger& ledger, const SalesQuestion& q) {
   std::map<int, std::pair<const LedgerSession*, const LedgerSession*>> range;  // est_no -> lowest, highest
   for (const LedgerSession& s : ledger.sessions) {
     if (s.start < q.from || s.start > q.to) continue;
@@ -189,7 +190,7 @@ inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, c
   }
   const int firstMonth = q.from.year() * 12 + q.from.month() - 1;
   const int lastMonth = q.to.year() * 12 + q.to.month() - 1;
-  std::map<int, ExpectedBranch> out;
+  std::vector<const LedgerCheck*> out;
   for (const LedgerCheck& k : ledger.checks) {
     auto it = range.find(k.estNo);
     if (it == range.end()) continue;
@@ -201,11 +202,20 @@ inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, c
     if (k.payType == 0 || k.payType == 4 || k.payType == 5) continue;
     if (k.total == 0 && !q.zeroChecks) continue;
     if (q.revCenters && !q.revCenters->count(k.revCenter)) continue;
-    ExpectedBranch& e = out[k.estNo];
+    out.push_back(&k);
+  }
+  return out;
+}
+
+// Branch sales as the ledger answers it (the checks of PeriodChecks added up per branch).
+inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, const SalesQuestion& q) {
+  std::map<int, ExpectedBranch> out;
+  for (const LedgerCheck* k : PeriodChecks(ledger, q)) {
+    ExpectedBranch& e = out[k->estNo];
     ++e.trans;
-    e.total += k.total;
-    e.taxes += k.taxes;
-    e.bills.insert(k.billNo);
+    e.total += k->total;
+    e.taxes += k->taxes;
+    e.bills.insert(k->billNo);
   }
   return out;
 }
@@ -250,10 +260,12 @@ struct ChainFolder {
     if (withTemplates) InstallTemplates();
   }
 
+  // Every template of the source tree.
   void InstallTemplates() {
     QDir(folder).mkpath(QStringLiteral("OVReports"));
-    QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/reports/templates/BranchSales.fr3"),
-                QDir(folder).filePath(QStringLiteral("OVReports/BranchSales.fr3")));
+    const QDir source(QStringLiteral(ORV_SOURCE_DIR "/reports/templates"));
+    for (const QString& name : source.entryList({QStringLiteral("*.fr3")}, QDir::Files))
+      QFile::copy(source.filePath(name), QDir(folder).filePath(QStringLiteral("OVReports/") + name));
   }
 
   QString MailFile(const QString& name) const { return QDir(folder).filePath(QStringLiteral("MailReports/") + name); }
