@@ -1,6 +1,8 @@
 #include "reports/report_modules.h"
 
 #include "reports/branch_sales.h"
+#include "reports/sales_by_values.h"
+#include "reports/ytd_sales_by_month.h"
 #include "reports/report_errors.h"
 
 namespace orv::reports {
@@ -24,6 +26,8 @@ struct WrittenModule {
 };
 constexpr WrittenModule kWrittenModules[] = {
     {TReports::RNBranchSales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchSales>(ctx); }},
+    {TReports::RNYTDSalesByMonth, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmYTDSalesByMonth>(ctx); }},
+    {TReports::RNSalesSummaryByValues, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesByVal>(ctx); }},
 };
 
 std::unique_ptr<TdmReport> CreateModule(ReportContext& ctx, const ReportKind& kind) {
