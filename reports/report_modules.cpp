@@ -2,6 +2,7 @@
 
 #include "reports/branch_sales.h"
 #include "reports/sales_by_values.h"
+#include "reports/session_sales_by_taxes.h"
 #include "reports/ytd_sales_by_month.h"
 #include "reports/report_errors.h"
 
@@ -28,6 +29,7 @@ constexpr WrittenModule kWrittenModules[] = {
     {TReports::RNBranchSales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchSales>(ctx); }},
     {TReports::RNYTDSalesByMonth, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmYTDSalesByMonth>(ctx); }},
     {TReports::RNSalesSummaryByValues, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesByVal>(ctx); }},
+    {TReports::RNSessionSalesByTaxes, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesbytaxes>(ctx); }},
 };
 
 std::unique_ptr<TdmReport> CreateModule(ReportContext& ctx, const ReportKind& kind) {
