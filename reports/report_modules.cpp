@@ -1,6 +1,7 @@
 #include "reports/report_modules.h"
 
 #include "reports/branch_sales.h"
+#include "reports/delivery_charge.h"
 #include "reports/sales_by_values.h"
 #include "reports/session_sales_by_taxes.h"
 #include "reports/ytd_sales_by_month.h"
@@ -30,6 +31,7 @@ constexpr WrittenModule kWrittenModules[] = {
     {TReports::RNYTDSalesByMonth, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmYTDSalesByMonth>(ctx); }},
     {TReports::RNSalesSummaryByValues, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesByVal>(ctx); }},
     {TReports::RNSessionSalesByTaxes, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesbytaxes>(ctx); }},
+    {TReports::RNDeliveryChargeperresturant, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmDeliveryChargereportperresturant>(ctx); }},
 };
 
 std::unique_ptr<TdmReport> CreateModule(ReportContext& ctx, const ReportKind& kind) {
