@@ -31,6 +31,10 @@ struct ModuleCase {
 const std::vector<ModuleCase>& Cases() {
   static const std::vector<ModuleCase> cases = {
       {1, "BranchSales", {"SLS", "REP"}},
+      {128, "YTDSalesByMonth", {"SLS"}},
+      {256, "SalesByValues", {"SLS", "REP"}},
+      {0x4000, "SessionSalesByTaxes", {"SLS", "REP", "TAX"}},
+      {0x40000, "DeliveryCharge", {"SLS", "SDET", "DCHRG"}},
   };
   return cases;
 }
