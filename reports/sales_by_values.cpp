@@ -91,6 +91,9 @@ TdmSalesByVal::TdmSalesByVal(ReportContext& ctx) : TdmReport(ctx, KindOf(TReport
 
 void TdmSalesByVal::CollectDataExecute(const CollectionRun& run) {
   limits_ = ReadBandLimits(FolderOf(ctx_.dm.dbZR), ctx_.dm.session.options(), run.warnings);
+  // The template heads its columns with the limits: "V1" .. "V10".
+  for (size_t n = 0; n < limits_.size(); ++n)
+    Report.SetVariable(QStringLiteral("V%1").arg(n + 1), QVariant::fromValue(static_cast<qlonglong>(limits_[n])));
   FrameParameters params;
   params.salesFields = sales_.list;
   params.trimBranchName = false;

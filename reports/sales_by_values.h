@@ -32,7 +32,8 @@ class TdmSalesByVal : public TdmReport, private FrameModule {
   explicit TdmSalesByVal(ReportContext& ctx);
 
  protected:
-  // Reads the limits, then runs the frame over the report period, one pass over the checks.
+  // Reads the limits (also the template's variables V1 .. V10), then runs the frame over the
+  // report period, one pass over the checks.
   void CollectDataExecute(const CollectionRun& run) override;
 
  private:

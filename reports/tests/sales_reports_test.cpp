@@ -72,7 +72,7 @@ TEST(SalesReports, TemplatesExportToPdfAndXls) {
       {TReports::RNYTDSalesByMonth, "YTD Sales By Month", QDate(2016, 11, 15), QDate(2016, 11, 15), "Sales12",
        {"Sales of the twelve months", "Jan", "Dec", "Checks", "Guests"}},
       {TReports::RNSalesSummaryByValues, "Sales Summary By Values", QDate(2016, 11, 1), QDate(2017, 1, 31), "Count2",
-       {"Band 1", "Band 11"}},
+       {"Band 1 up to 5", "Band 2 5 - 10", "Band 11 over 150"}},  // the generated limits
       {TReports::RNSessionSalesByTaxes, "Session Sales By Taxes", QDate(2016, 11, 1), QDate(2016, 12, 31), "Totals",
        {"Tax 1", "Tax 10", "Session"}},
       {TReports::RNDeliveryChargeperresturant, "Delivery Charge per Restaurant", QDate(2016, 11, 15), QDate(2016, 11, 15),
