@@ -66,11 +66,7 @@ TEST(DeliveryCharge, EveryMonthAndTheYearMatchTheLedger) {
     Program p(o);
     SalesLedger s(p.chain);
     if (c.change) c.change(p.chain, s);
-    std::vector<std::pair<QString, QString>> criteria = {
-        {kCritDate, c.date.toString("dd/MM/yyyy") + " - " + c.date.toString("dd/MM/yyyy")},
-        {kCritZeroChecks, c.zeroChecks ? "True" : "False"}};
-    if (c.revCenters) criteria.push_back({kCritRevCenters, "4"});
-    p.SetCriteria(criteria);
+    p.SetCriteria(SalesCriteria(c.date, c.date, c.zeroChecks, c.revCenters));
     TdmReport& delivery = p.modules.Module(KindOf(TReports::RNDeliveryChargeperresturant).key);
     const QStringList warnings = CollectWithWarnings(delivery, c.date, c.date);
     if (c.warning) EXPECT_EQ(warnings.filter(QString::fromLatin1(c.warning)).size(), 1) << warnings.join('\n').toStdString();

@@ -145,10 +145,7 @@ TEST(SalesByValues, BandCountsMatchTheLedger) {
     Program p(o);
     SalesLedger s(p.chain);
     if (c.change) c.change(p.chain, s);
-    std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "01/11/2016 - 31/01/2017"},
-                                                         {kCritZeroChecks, c.zeroChecks ? "True" : "False"}};
-    if (c.revCenters) criteria.push_back({kCritRevCenters, "2,4"});
-    p.SetCriteria(criteria);
+    p.SetCriteria(SalesCriteria(from, to, c.zeroChecks, c.revCenters));
     TdmReport& bands = p.modules.Module(KindOf(TReports::RNSalesSummaryByValues).key);
     const QStringList warnings = CollectWithWarnings(bands, from, to);
     if (c.warning) EXPECT_EQ(warnings.filter(QString::fromLatin1(c.warning)).size(), 1) << warnings.join('\n').toStdString();

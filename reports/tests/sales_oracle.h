@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "reports/criteria.h"
 #include "reports/tests/report_harness.h"
 #include "xbase/names.h"
 #include "xbase/record.h"
@@ -221,6 +222,22 @@ inline void WriteLimits(const std::filesystem::path& chain, const std::vector<in
 // The value of `field` in each tblData row, by row, as QVariants.
 inline QVariant Cell(data::MemDataset& d, int row, const QString& field) {
   return d.ValueAt(row, d.FieldByName(field).index());
+}
+
+// The criteria rows of a run over from .. to with the given options.
+inline std::vector<std::pair<QString, QString>> SalesCriteria(const QDate& from, const QDate& to, bool zeroChecks,
+                                                              const std::optional<std::set<int>>& revCenters,
+                                                              bool openSessions = false) {
+  std::vector<std::pair<QString, QString>> rows = {
+      {kCritDate, from.toString("dd/MM/yyyy") + " - " + to.toString("dd/MM/yyyy")},
+      {kCritZeroChecks, zeroChecks ? "True" : "False"},
+      {kCritOpenSessions, openSessions ? "True" : "False"}};
+  if (revCenters) {
+    QStringList list;
+    for (int n : *revCenters) list << QString::number(n);
+    rows.push_back({kCritRevCenters, list.join(',')});
+  }
+  return rows;
 }
 
 // Runs `module` without output over from .. to and returns the warnings it printed.

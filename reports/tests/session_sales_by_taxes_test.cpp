@@ -92,12 +92,7 @@ TEST(SessionSalesByTaxes, EverySessionMatchesTheLedger) {
     Program p(o);
     SalesLedger s(p.chain);
     if (c.change) c.change(p.chain, s);
-    std::vector<std::pair<QString, QString>> criteria = {
-        {kCritDate, c.from.toString("dd/MM/yyyy") + " - " + c.to.toString("dd/MM/yyyy")},
-        {kCritZeroChecks, c.zeroChecks ? "True" : "False"},
-        {kCritOpenSessions, c.openSessions ? "True" : "False"}};
-    if (c.revCenters) criteria.push_back({kCritRevCenters, "2,4"});
-    p.SetCriteria(criteria);
+    p.SetCriteria(SalesCriteria(c.from, c.to, c.zeroChecks, c.revCenters, c.openSessions));
     TdmReport& taxes = p.modules.Module(KindOf(TReports::RNSessionSalesByTaxes).key);
     const QStringList warnings = CollectWithWarnings(taxes, c.from, c.to);
     for (const QString& w : c.warnings) EXPECT_EQ(warnings.filter(w).size(), 1) << w.toStdString();

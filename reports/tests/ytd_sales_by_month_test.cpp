@@ -45,14 +45,7 @@ TEST(YtdSalesByMonth, EveryMonthOfTheReportYearMatchesTheLedger) {
   };
   for (const YtdCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::pair<QString, QString>> criteria = {{kCritDate, c.date.toString("dd/MM/yyyy") + " - " + c.date.toString("dd/MM/yyyy")},
-                                                         {kCritZeroChecks, c.zeroChecks ? "True" : "False"}};
-    if (c.revCenters) {
-      QStringList rc;
-      for (int n : *c.revCenters) rc << QString::number(n);
-      criteria.push_back({kCritRevCenters, rc.join(',')});
-    }
-    p.SetCriteria(criteria);
+    p.SetCriteria(SalesCriteria(c.date, c.date, c.zeroChecks, c.revCenters));
     // Shown, so that the chart is drawn from the run's Totals.
     ytd.DisplayReport(true, 0, QDateTime(c.date, QTime(0, 0)), QDateTime(c.date, QTime(23, 59)), {});
     const std::map<int, YtdBranch> expected = ExpectedYtd(s, c.date.year(), c.zeroChecks, c.revCenters);
