@@ -38,6 +38,10 @@ const std::vector<ModuleCase>& Cases() {
       {16, "SalesByGroupType", {"SLS", "REP", "SDET", "TAX", "PAGETYPE", "PAGES"}},
       {64, "HourlySales", {"SLS", "REP"},
        [](r::CriteriaWriter& w) { w.AddText(QLatin1String(r::kCritStartTime), QStringLiteral("06:00 AM")); }},
+      {128, "YTDSalesByMonth", {"SLS"}},
+      {256, "SalesByValues", {"SLS", "REP"}},
+      {0x4000, "SessionSalesByTaxes", {"SLS", "REP", "TAX"}},
+      {0x40000, "DeliveryCharge", {"SLS", "SDET", "DCHRG"}},
   };
   return cases;
 }

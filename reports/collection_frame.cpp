@@ -35,6 +35,11 @@ xb::Term SessionsBetween(const std::string& field, const SessionRange& sessions)
 
 }  // namespace
 
+fs::path FolderOf(const data::Database& db) {
+  fs::path p(xb::NormalizeFolderText(db.folder().trimmed().toStdString()));
+  return p.empty() ? fs::path(".") : p;
+}
+
 ListTable::ListTable() = default;
 ListTable::ListTable(ListTable&&) noexcept = default;
 ListTable& ListTable::operator=(ListTable&&) noexcept = default;
@@ -103,8 +108,7 @@ fs::path CollectionFrame::BranchFolder(const QString& estDir) const {
   fs::path p(xb::NormalizeFolderText(dir.toStdString()));
   if (p.is_relative()) {
     // Relative folders are relative to the headquarters tables that name them.
-    fs::path hq(xb::NormalizeFolderText(ctx_.dm.dbZR.folder().trimmed().toStdString()));
-    p = (hq.empty() ? fs::path(".") : hq) / p;
+    p = FolderOf(ctx_.dm.dbZR) / p;
   }
   return xb::ResolvePath(p.lexically_normal());
 }

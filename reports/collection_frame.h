@@ -24,12 +24,19 @@
 namespace xb {
 class Table;
 }
+namespace orv::data {
+class Database;
+}
 
 namespace orv::reports {
 
 struct ReportContext;
 struct ReportOptions;
 class RunWarnings;
+
+// The folder a database of the data module points at (headquarters, own tables), as a path;
+// "." when it names none.
+std::filesystem::path FolderOf(const data::Database& db);
 
 enum class SessionRule {
   Period,  // F3: the sessions that opened in the walk's period

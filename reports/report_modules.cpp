@@ -6,6 +6,10 @@
 #include "reports/hourly_sales.h"
 #include "reports/rev_cent_summary.h"
 #include "reports/sales_by_group_type.h"
+#include "reports/delivery_charge.h"
+#include "reports/sales_by_values.h"
+#include "reports/session_sales_by_taxes.h"
+#include "reports/ytd_sales_by_month.h"
 #include "reports/report_errors.h"
 
 namespace orv::reports {
@@ -34,6 +38,10 @@ constexpr WrittenModule kWrittenModules[] = {
     {TReports::RNRevenueCenters, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmRevCentSummary>(ctx); }},
     {TReports::RNSalesByGroupType, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesByGroupType>(ctx); }},
     {TReports::RNHourlySales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmHourlySales>(ctx); }},
+    {TReports::RNYTDSalesByMonth, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmYTDSalesByMonth>(ctx); }},
+    {TReports::RNSalesSummaryByValues, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesByVal>(ctx); }},
+    {TReports::RNSessionSalesByTaxes, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesbytaxes>(ctx); }},
+    {TReports::RNDeliveryChargeperresturant, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmDeliveryChargereportperresturant>(ctx); }},
 };
 
 std::unique_ptr<TdmReport> CreateModule(ReportContext& ctx, const ReportKind& kind) {

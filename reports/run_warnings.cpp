@@ -15,9 +15,13 @@ constexpr double kTitleHeight = 9;
 
 }  // namespace
 
+void RunWarnings::General(const QString& what) {
+  if (!messages_.contains(what)) messages_ << what;
+}
+
 void RunWarnings::Branch(int32_t estNo, const QString& name, const QString& what) {
   const QString message = QStringLiteral("Branch %1 (%2): %3").arg(estNo).arg(name.trimmed(), what);
-  if (!messages_.contains(message)) messages_ << message;  // a table is reported once per run
+  General(message);  // a table is reported once per run
 }
 
 void RunWarnings::FolderMissing(int32_t estNo, const QString& name, const std::filesystem::path& folder) {

@@ -22,6 +22,8 @@ namespace orv::reports {
 
 class RunWarnings {
  public:
+  // A warning about the run as a whole (a headquarters or settings table), kept as written.
+  void General(const QString& what);
   // "Branch <estNo> (<name>): <what>"; the branch's row is still written.
   void Branch(int32_t estNo, const QString& name, const QString& what);
   // The branch folder named by EST_DIR is empty or does not exist.

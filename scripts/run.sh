@@ -37,3 +37,8 @@ build/release/run_report "$DEMO_DIR" --report 16 --from 2016-11-01 --to 2017-01-
 build/release/run_report "$DEMO_DIR" --report 64 --from 2016-11-01 --to 2017-01-31 --name HourlySales
 echo "Files in $DEMO_DIR/MailReports:"
 ls -l "$DEMO_DIR"/MailReports/
+# The other written reports over the same months (the year reports: the year of the first day).
+build/release/run_report "$DEMO_DIR" --from 2016-11-01 --to 2017-01-31 --report 128 --name YTDSalesMonth
+build/release/run_report "$DEMO_DIR" --from 2016-11-01 --to 2017-01-31 --report 256 --name SalesSumByVal
+build/release/run_report "$DEMO_DIR" --from 2016-11-01 --to 2017-01-31 --report 16384 --name SessionSalesByTaxes
+build/release/run_report "$DEMO_DIR" --from 2016-11-01 --to 2017-01-31 --report 262144 --name Deliverychargeperresturant

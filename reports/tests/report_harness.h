@@ -218,6 +218,14 @@ inline bool BranchSalesReads(const LedgerCheck& k, const SalesQuestion& q) {
   return !q.revCenters || q.revCenters->count(k.revCenter);
 }
 
+// The checks branch sales counts (ChecksInSessionRange read by BranchSalesReads), in ledger order.
+inline std::vector<const LedgerCheck*> PeriodChecks(const Ledger& ledger, const SalesQuestion& q) {
+  std::vector<const LedgerCheck*> out;
+  for (const LedgerCheck* k : ChecksInSessionRange(ledger, q))
+    if (BranchSalesReads(*k, q)) out.push_back(k);
+  return out;
+}
+
 // Branch sales as the ledger answers it.
 inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, const SalesQuestion& q) {
   std::map<int, ExpectedBranch> out;
@@ -276,6 +284,7 @@ struct ChainFolder {
     if (withTemplates) InstallTemplates();
   }
 
+  // Every template of the source tree.
   void InstallTemplates() {
     QDir(folder).mkpath(QStringLiteral("OVReports"));
     const QDir templates(QStringLiteral(ORV_SOURCE_DIR "/reports/templates"));
