@@ -172,13 +172,17 @@ struct SalesQuestion {
   std::optional<std::set<int>> revCenters;
   // Session rows the branch tables no longer show (a test changed the tables).
   std::function<bool(const LedgerSession&)> hidden;
+  // Pay types left out, and those left out instead when zero checks are asked for.
+  std::set<int> payTypesOut{0, 4, 5};
+  std::optional<std::set<int>> payTypesOutWithZeroChecks;
 };
 
-// Branch sales as the ledger answers it: a branch's checks are those in the monthly tables of
-// the period's months whose session lies between the lowest and highest session number that
-// opened in the period (the highest left out when it is still open, unless asked for), not
-// of pay type 0, 4 or 5, not of total 0 unless asked for, in the asked revenue centres.
-inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, const SalesQuestion& q) {
+// The checks a sales query keeps, as the ledger answers it: a branch's checks are those in the
+// monthly tables of the period's months whose session lies between the lowest and highest
+// session number that opened in the period (the highest left out when it is still open, unless
+// asked for), not of a pay type left out, not of total 0 unless asked for, in the asked
+// revenue centres.
+inline std::vector<const LedgerCheck*> CountedChecks(const Ledger& ledger, const SalesQuestion& q) {
   std::map<int, std::pair<const LedgerSession*, const LedgerSession*>> range;  // est_no -> lowest, highest
   for (const LedgerSession& s : ledger.sessions) {
     if (s.start < q.from || s.start > q.to) continue;
@@ -189,7 +193,8 @@ inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, c
   }
   const int firstMonth = q.from.year() * 12 + q.from.month() - 1;
   const int lastMonth = q.to.year() * 12 + q.to.month() - 1;
-  std::map<int, ExpectedBranch> out;
+  const std::set<int>& payOut = q.zeroChecks && q.payTypesOutWithZeroChecks ? *q.payTypesOutWithZeroChecks : q.payTypesOut;
+  std::vector<const LedgerCheck*> out;
   for (const LedgerCheck& k : ledger.checks) {
     auto it = range.find(k.estNo);
     if (it == range.end()) continue;
@@ -198,14 +203,23 @@ inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, c
     const int month = k.year * 12 + k.month - 1;
     if (month < firstMonth || month > lastMonth) continue;
     if (k.sessionNo < first || k.sessionNo > last) continue;
-    if (k.payType == 0 || k.payType == 4 || k.payType == 5) continue;
+    if (payOut.count(k.payType)) continue;
     if (k.total == 0 && !q.zeroChecks) continue;
     if (q.revCenters && !q.revCenters->count(k.revCenter)) continue;
-    ExpectedBranch& e = out[k.estNo];
+    out.push_back(&k);
+  }
+  return out;
+}
+
+// Branch sales as the ledger answers it: per branch the counted checks, their total and taxes.
+inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, const SalesQuestion& q) {
+  std::map<int, ExpectedBranch> out;
+  for (const LedgerCheck* k : CountedChecks(ledger, q)) {
+    ExpectedBranch& e = out[k->estNo];
     ++e.trans;
-    e.total += k.total;
-    e.taxes += k.taxes;
-    e.bills.insert(k.billNo);
+    e.total += k->total;
+    e.taxes += k->taxes;
+    e.bills.insert(k->billNo);
   }
   return out;
 }
@@ -216,6 +230,7 @@ inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, c
 class RecordingWindows : public ReportWindows {
  public:
   void ShowPreview(reporting::Report& report, const QString& caption) override {
+    if (onPreview) onPreview();
     previews.push_back(caption);
     previewPages = static_cast<int>(report.prepared().pages.size());
     previewOutline = report.prepared().outlineVisible;
@@ -232,6 +247,8 @@ class RecordingWindows : public ReportWindows {
   void ShowWarning(const QString& text) override { warnings.push_back(text); }
 
   std::vector<QString> previews, designers, warnings;
+  // Runs while the preview shows: the run's datasets are still as the report sees them.
+  std::function<void()> onPreview;
   int previewPages = -1;
   bool previewOutline = false;
   QStringList previewTexts;  // the texts of the last preview, page by page in drawing order
@@ -252,8 +269,9 @@ struct ChainFolder {
 
   void InstallTemplates() {
     QDir(folder).mkpath(QStringLiteral("OVReports"));
-    QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/reports/templates/BranchSales.fr3"),
-                QDir(folder).filePath(QStringLiteral("OVReports/BranchSales.fr3")));
+    const QDir templates(QStringLiteral(ORV_SOURCE_DIR "/reports/templates"));
+    for (const QString& name : templates.entryList({QStringLiteral("*.fr3")}, QDir::Files))
+      QFile::copy(templates.filePath(name), QDir(folder).filePath(QStringLiteral("OVReports/") + name));
   }
 
   QString MailFile(const QString& name) const { return QDir(folder).filePath(QStringLiteral("MailReports/") + name); }
