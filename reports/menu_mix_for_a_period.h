@@ -1,0 +1,61 @@
+#pragma once
+// TdmMenumixforaperiod (report key 0x20000): the selected branches side by side item by item
+// over the report period: for every item of the first selected branch's menu, each branch's
+// quantity sold and its share of the branch's counted quantity, with totals per branch and
+// group and per branch. Sales of every branch are matched to that one menu by item number;
+// each branch is known by its own EST_NO and name.
+#include <vector>
+
+#include "reports/collection_frame.h"
+#include "reports/item_lines.h"
+#include "reports/menu_tables.h"
+#include "reports/report_module.h"
+
+namespace orv::reports {
+
+class TdmMenumixforaperiod : public TdmReport, private FrameModule {
+ public:
+  // DataModuleCreate: the base step, the module's fields and datasets, then "Menumixforaperiod.fr3".
+  explicit TdmMenumixforaperiod(ReportContext& ctx);
+
+  data::MemDataset tbTotalsBranch{QStringLiteral("tbTotalsBranch")};  // "frxDBtotalsBranch"
+
+ protected:
+  void CollectDataExecute(const CollectionRun& run) override;
+  // Each item's branch rows under it (ItemNo).
+  void LinkDetails() override;
+  void ReleaseCollection() noexcept override;
+
+ private:
+  // One branch's counted quantities, kept until the grand total is known.
+  struct BranchMix {
+    int32_t estNo = 0;
+    QString name;
+    double total = 0;
+    std::vector<double> qty;  // [1..7200]
+  };
+
+  void BranchStarted(const Branch& branch) override;
+  void CheckRead(const RowView& check, MonthTables& month) override;
+  void WriteRows();
+
+  struct SalesFields {
+    FieldList list;
+    IntField billNo = list.Int("BILL_NO");
+  };
+  const SalesFields sales_;
+  const SaleLineFields lines_;
+
+  MenuTables menu_{MenuLoading::FirstBranch};
+  NumberChoice items_, groups_;
+  std::vector<BranchMix> branches_;  // in walk order
+  bool firstBranch_ = true;
+  int32_t firstCoId_ = 0, firstEstNo_ = 0;
+  QString firstName_;
+  CollectionFrame* frame_ = nullptr;
+  RunWarnings* warnings_ = nullptr;
+
+  DatasetSource totalsBranchSource_{QStringLiteral("frxDBtotalsBranch"), tbTotalsBranch};
+};
+
+}  // namespace orv::reports
