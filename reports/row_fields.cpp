@@ -10,8 +10,13 @@ namespace orv::reports {
 
 RowFields::RowFields(const xb::Table& table, const FieldList& list) : codec_(&table.codec()) {
   defs_.reserve(list.names().size());
-  for (const std::string& name : list.names()) {
+  for (size_t n = 0; n < list.names().size(); ++n) {
+    const std::string& name = list.names()[n];
     const int i = table.FieldIndex(name);
+    if (i < 0 && list.optional(static_cast<int>(n))) {
+      defs_.push_back(nullptr);
+      continue;
+    }
     if (i < 0) throw xb::XBaseError("field " + name + " not found in " + table.path().filename().string());
     defs_.push_back(&table.fields()[static_cast<size_t>(i)]);
   }
@@ -27,9 +32,13 @@ int32_t RowView::operator[](IntField f) const {
   return static_cast<int32_t>(v);
 }
 
-std::optional<xb::Date> RowView::operator[](DateField f) const { return xb::GetDate(record, (*fields)[f.index]); }
+std::optional<xb::Date> RowView::operator[](DateField f) const {
+  if (!fields->Has(f.index)) return std::nullopt;
+  return xb::GetDate(record, (*fields)[f.index]);
+}
 
 QString RowView::operator[](TextField f) const {
+  if (!fields->Has(f.index)) return {};
   return QString::fromStdString(xb::GetTrimmedText(record, (*fields)[f.index], fields->codec()));
 }
 

@@ -31,23 +31,33 @@ class FieldList {
   IntField Int(std::string name) { return {Add(std::move(name))}; }
   DateField Date(std::string name) { return {Add(std::move(name))}; }
   TextField Text(std::string name) { return {Add(std::move(name))}; }
+  // Fields some versions of a table lack: a table without them still resolves, and they read
+  // as blank there (RowView::Has tells).
+  DateField OptionalDate(std::string name) { return {Add(std::move(name), true)}; }
+  TextField OptionalText(std::string name) { return {Add(std::move(name), true)}; }
   const std::vector<std::string>& names() const { return names_; }
+  bool optional(int i) const { return optional_[static_cast<size_t>(i)]; }
 
  private:
-  int Add(std::string name) {
+  int Add(std::string name, bool optional = false) {
     names_.push_back(std::move(name));
+    optional_.push_back(optional);
     return static_cast<int>(names_.size()) - 1;
   }
   std::vector<std::string> names_;
+  std::vector<bool> optional_;
 };
 
 class RowFields {
  public:
   // Resolves the fields of `list` in `table`. Throws xb::XBaseError naming the field and the
-  // table when one is missing. `table` must outlive this object.
+  // table when one that is not optional is missing. `table` must outlive this object.
   RowFields(const xb::Table& table, const FieldList& list);
 
+  // REQUIRES Has(i).
   const xb::FieldDef& operator[](int i) const { return *defs_[static_cast<size_t>(i)]; }
+  // Whether the table has the i-th field (only an optional one can be missing).
+  bool Has(int i) const { return defs_[static_cast<size_t>(i)] != nullptr; }
   const xb::Codec& codec() const { return *codec_; }
 
  private:
@@ -62,8 +72,10 @@ struct RowView {
 
   double operator[](NumberField f) const;
   int32_t operator[](IntField f) const;
-  std::optional<xb::Date> operator[](DateField f) const;
-  QString operator[](TextField f) const;
+  std::optional<xb::Date> operator[](DateField f) const;  // nullopt for a missing optional field
+  QString operator[](TextField f) const;                  // "" for a missing optional field
+  bool Has(DateField f) const { return fields->Has(f.index); }
+  bool Has(TextField f) const { return fields->Has(f.index); }
 };
 
 }  // namespace orv::reports
