@@ -6,6 +6,7 @@
 #include "reports/item_sales_per_revenue_centre.h"
 #include "reports/menu_mix_for_a_period.h"
 #include "reports/monthly_menu_mix.h"
+#include "reports/refunds.h"
 #include "reports/report_errors.h"
 
 namespace orv::reports {
@@ -31,6 +32,7 @@ constexpr WrittenModule kWrittenModules[] = {
     {TReports::RNBranchSales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchSales>(ctx); }},
     {TReports::RNItemSales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmDailyItemSales>(ctx); }},
     {TReports::RNItemSalesComparison, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmItemSalesComparison>(ctx); }},
+    {TReports::RNRefunds, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmRefunds>(ctx); }},
     {TReports::RNItemSalesperRevenueCenter, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmItemSalesperRevenueCenter>(ctx); }},
     {TReports::RNBranchMonthlyMenumix, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchMonthlyMenumix>(ctx); }},
     {TReports::RNMenumixforaperiod, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmMenumixforaperiod>(ctx); }},
