@@ -1,8 +1,9 @@
-// Runs the branch sales report of an installation folder the way the mail engine does: fills
-// the criteria rows, then exports the report as ".xls" and PDF into the folder's MailReports.
-//   run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--name NAME]
-//              [--details] [--open-sessions] [--zero-checks] [--companies 1,2] [--branches 3,5]
-//              [--revenue-centres 1,4]
+// Runs a report (branch sales unless --report names another key) of an installation folder the
+// way the mail engine does: fills the criteria rows, then exports the report as ".xls" and PDF
+// into the folder's MailReports.
+//   run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--name NAME] [--report KEY]
+//              [--from2 YYYY-MM-DD --to2 YYYY-MM-DD] [--details] [--open-sessions] [--zero-checks]
+//              [--companies 1,2] [--branches 3,5] [--revenue-centres 1,4]
 // Templates come from OVReports beside this program.
 #include <QDir>
 #include <QFileInfo>
@@ -16,12 +17,15 @@
 #include "reports/export_file.h"
 #include "reports/headless.h"
 #include "reports/program_runtime.h"
+#include "reports/criteria_dates.h"
+#include "reports/report_kinds.h"
 
 namespace {
 
 struct Arguments {
   QString folder, name = QStringLiteral("BranchSales");
-  QDate from, to;
+  QDate from, to, from2, to2;  // the second period: the item sales comparison
+  int report = 1;
   bool details = false, openSessions = false, zeroChecks = false;
   std::optional<std::vector<int64_t>> companies, branches, revCentres;
 };
@@ -29,7 +33,8 @@ struct Arguments {
 int Usage(const char* why) {
   std::fprintf(stderr,
                "run_report: %s\n"
-               "usage: run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--name NAME]\n"
+               "usage: run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--name NAME] [--report KEY]\n"
+               "                  [--from2 YYYY-MM-DD --to2 YYYY-MM-DD]\n"
                "                  [--details] [--open-sessions] [--zero-checks]\n"
                "                  [--companies LIST] [--branches LIST] [--revenue-centres LIST]\n",
                why);
@@ -48,14 +53,26 @@ bool Parse(const QStringList& args, Arguments* a, QString* error) {
       return true;
     };
     QString v;
-    if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
+    if (arg == QLatin1String("--from") || arg == QLatin1String("--to") || arg == QLatin1String("--from2") ||
+        arg == QLatin1String("--to2")) {
       if (!value(&v)) return false;
       const QDate d = QDate::fromString(v, Qt::ISODate);
       if (!d.isValid()) {
         *error = QStringLiteral("%1 is not a date YYYY-MM-DD").arg(v);
         return false;
       }
-      (arg == QLatin1String("--from") ? a->from : a->to) = d;
+      (arg == QLatin1String("--from")   ? a->from
+       : arg == QLatin1String("--to")   ? a->to
+       : arg == QLatin1String("--from2") ? a->from2
+                                         : a->to2) = d;
+    } else if (arg == QLatin1String("--report")) {
+      if (!value(&v)) return false;
+      bool ok = false;
+      a->report = v.toInt(&ok, 0);
+      if (!ok || !orv::reports::FindReportKind(a->report)) {
+        *error = QStringLiteral("%1 is not a report key").arg(v);
+        return false;
+      }
     } else if (arg == QLatin1String("--name")) {
       if (!value(&a->name)) return false;
     } else if (arg == QLatin1String("--details")) {
@@ -85,6 +102,7 @@ bool Parse(const QStringList& args, Arguments* a, QString* error) {
   }
   if (a->folder.isEmpty()) *error = QStringLiteral("no installation folder given");
   else if (!a->from.isValid() || !a->to.isValid()) *error = QStringLiteral("--from and --to are required");
+  else if (a->from2.isValid() != a->to2.isValid()) *error = QStringLiteral("--from2 and --to2 go together");
   return error->isEmpty();
 }
 
@@ -111,6 +129,7 @@ int main(int argc, char** argv) {
     r::CriteriaWriter criteria = runtime.Criteria();
     criteria.Clear();
     criteria.AddPeriod(a.from, a.to);
+    if (a.from2.isValid()) criteria.AddText(QLatin1String(r::kCritDate2), r::CriteriaDateText(a.from2, a.to2));
     if (a.companies) criteria.AddList(QLatin1String(r::kCritCompanies), *a.companies);
     if (a.branches) criteria.AddList(QLatin1String(r::kCritBranches), *a.branches);
     if (a.revCentres) criteria.AddList(QLatin1String(r::kCritRevCenters), *a.revCentres);
@@ -118,10 +137,14 @@ int main(int argc, char** argv) {
     if (a.openSessions) criteria.AddFlag(QLatin1String(r::kCritOpenSessions), true);
     criteria.AddFlag(QLatin1String(r::kCritZeroChecks), a.zeroChecks);
 
-    r::TdmReport& report = runtime.Module(r::KindOf(r::TReports::RNBranchSales).key);
+    r::TdmReport& report = runtime.Module(a.report);
+    const QDateTime from(a.from, QTime(0, 0)), to(a.to, QTime(23, 59, 59, 999));
     for (uint8_t type : {r::kExportSpreadsheet, r::kExportPdf}) {
-      report.DisplayReport(false, type, QDateTime(a.from, QTime(0, 0)), QDateTime(a.to, QTime(23, 59, 59, 999)),
-                           a.name);
+      if (a.from2.isValid())
+        report.DisplayReport(false, type, from, to, QDateTime(a.from2, QTime(0, 0)), QDateTime(a.to2, QTime(23, 59, 59, 999)),
+                             a.name);
+      else
+        report.DisplayReport(false, type, from, to, a.name);
       const QString path = *r::ExportPath(runtime.context().paths.mailReports, type, a.name);
       std::printf("%s (%lld bytes)\n", QDir::toNativeSeparators(path).toLocal8Bit().constData(),
                   static_cast<long long>(QFileInfo(path).size()));
