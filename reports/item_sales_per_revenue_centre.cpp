@@ -32,7 +32,7 @@ void SetFigures(data::MemDataset& ds, const char* qty, const char* gross, const 
 }  // namespace
 
 TdmItemSalesperRevenueCenter::TdmItemSalesperRevenueCenter(ReportContext& ctx)
-    : TdmReport(ctx, KindOf(TReports::RNItemSalesperRevenueCenter)) {
+    : ItemReport(ctx, KindOf(TReports::RNItemSalesperRevenueCenter), MenuLoading::EveryBranch) {
   tblData.AddField(QStringLiteral("GNo"), FieldType::Int32);
   tblData.AddField(QStringLiteral("GName"), FieldType::String, 25);
   tblData.AddField(QStringLiteral("ItemNo"), FieldType::Int32);
@@ -57,14 +57,12 @@ TdmItemSalesperRevenueCenter::TdmItemSalesperRevenueCenter(ReportContext& ctx)
 }
 
 void TdmItemSalesperRevenueCenter::CollectDataExecute(const CollectionRun& run) {
-  menu_ = MenuTables(MenuLoading::EveryBranch);
   items_ = NumberChoice(ctx_.dm.tblFilters, kCritItems, NumberChoice::EmptyRow::NoNumber);
   groups_ = NumberChoice(ctx_.dm.tblFilters, kCritMenuGroups, NumberChoice::EmptyRow::NoNumber);
   written_.clear();
   groupTotals_.clear();
   branchTotals_.clear();
   centreTotals_.clear();
-  warnings_ = &run.warnings;
   for (data::MemDataset* ds : {&tblGroupTotals, &tblBranchTotals}) ds->CreateDataSet();
 
   FrameParameters params;
@@ -73,23 +71,18 @@ void TdmItemSalesperRevenueCenter::CollectDataExecute(const CollectionRun& run) 
   params.detailTables = {SaleLinesTable(lines_.list), ItemDiscountsTable(discounts_.list)};
   params.listTables = {{"REVCENT.DBF", revCent_.list}};
   params.trimBranchName = false;
-  CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
-  frame_ = &frame;
-  frame.Run(*this, {Walk::Over(run.periods.first)});
-  frame_ = nullptr;
+  RunFrame(run, std::move(params), {Walk::Over(run.periods.first)});
   WriteRollUps();
   tblData.SetIndexFieldNames(QStringLiteral("BranchID; GNo; ItemNo"));
 }
 
-void TdmItemSalesperRevenueCenter::ReleaseCollection() noexcept {
-  frame_ = nullptr;
-  warnings_ = nullptr;
+void TdmItemSalesperRevenueCenter::ReleaseItems() noexcept {
   figures_.clear();
   figures_.shrink_to_fit();
 }
 
 void TdmItemSalesperRevenueCenter::BranchStarted(const Branch& branch) {
-  menu_.BranchStarted(*frame_, branch, *warnings_);
+  ItemReport::BranchStarted(branch);
   const ListTable& list = branch.List(0);
   centres_.assign(1, RevenueCentre{});
   for (int j = 0; j < list.size(); ++j) centres_.push_back({list.Row(j)[revCent_.number], list.Row(j)[revCent_.name]});
@@ -98,7 +91,7 @@ void TdmItemSalesperRevenueCenter::BranchStarted(const Branch& branch) {
 
 TdmItemSalesperRevenueCenter::ItemFigures* TdmItemSalesperRevenueCenter::ItemOf(int32_t ref, const MonthTables& month,
                                                                              const char* prefix) {
-  if (!items_.Counts(ref) || !ItemOnMenu(ref, menu_, month, prefix, *warnings_)) return nullptr;
+  if (!items_.Counts(ref) || !ItemOnMenu(ref, menu_, month, prefix, warnings())) return nullptr;
   if (!groups_.Counts(menu_.Item(ref).group)) return nullptr;
   ItemFigures& item = figures_[static_cast<size_t>(ref)];
   if (item.rc.empty()) item.rc.resize(centres_.size());
@@ -113,7 +106,7 @@ void TdmItemSalesperRevenueCenter::CheckRead(const RowView& check, MonthTables& 
   const bool centreKnown = rc >= 0 && rc < static_cast<int32_t>(centres_.size());
   if (!centreKnown) {
     const Branch& b = month.branch;
-    warnings_->NumberOutOfRange(b.EST_NO, b.EST_NAME,
+    warnings().NumberOutOfRange(b.EST_NO, b.EST_NAME,
                                 xb::ResolveInFolder(b.folder, MonthTableName("SLS", month.year, month.month)),
                                 "REV_CENTER", rc, 0, static_cast<double>(centres_.size()) - 1);
     return;

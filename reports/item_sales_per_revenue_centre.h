@@ -9,14 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "reports/collection_frame.h"
 #include "reports/item_lines.h"
-#include "reports/menu_tables.h"
-#include "reports/report_module.h"
+#include "reports/item_report.h"
 
 namespace orv::reports {
 
-class TdmItemSalesperRevenueCenter : public TdmReport, private FrameModule {
+class TdmItemSalesperRevenueCenter : public ItemReport {
  public:
   // DataModuleCreate: the base step, the module's fields and datasets, then "ItemsalesperRevCenter.fr3".
   explicit TdmItemSalesperRevenueCenter(ReportContext& ctx);
@@ -29,7 +27,7 @@ class TdmItemSalesperRevenueCenter : public TdmReport, private FrameModule {
   // Revenue-centre rows under their branch's item row (BranchID and ItemNo), the branch and
   // group roll-ups under the branch (BranchID): links on several fields, set here.
   void LinkDetails() override;
-  void ReleaseCollection() noexcept override;
+  void ReleaseItems() noexcept override;
 
  private:
   struct Figures {
@@ -69,7 +67,6 @@ class TdmItemSalesperRevenueCenter : public TdmReport, private FrameModule {
   const RevCentFields revCent_;
 
   // Working data of one run.
-  MenuTables menu_{MenuLoading::EveryBranch};
   NumberChoice items_, groups_;
   std::vector<RevenueCentre> centres_;  // slots [1..count] of the branch; [0] unnamed
   std::vector<ItemFigures> figures_;    // [1..7200] of the branch
@@ -78,8 +75,6 @@ class TdmItemSalesperRevenueCenter : public TdmReport, private FrameModule {
   std::map<std::tuple<int32_t, int32_t, int32_t>, Figures> groupTotals_;
   std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, Figures>> branchTotals_;
   std::map<int32_t, Figures> centreTotals_;
-  CollectionFrame* frame_ = nullptr;
-  RunWarnings* warnings_ = nullptr;
 
   DatasetSource groupTotalsSource_{QStringLiteral("tblGroupTotalsfrxDBDataset"), tblGroupTotals};
   DatasetSource branchTotalsSource_{QStringLiteral("tbliBranchTotalsfrxDBDataset"), tblBranchTotals};

@@ -30,7 +30,7 @@ struct RollUp {
 
 }  // namespace
 
-TdmMenumixforaperiod::TdmMenumixforaperiod(ReportContext& ctx) : TdmReport(ctx, KindOf(TReports::RNMenumixforaperiod)) {
+TdmMenumixforaperiod::TdmMenumixforaperiod(ReportContext& ctx) : ItemReport(ctx, KindOf(TReports::RNMenumixforaperiod), MenuLoading::FirstBranch) {
   AddInts(tblData, {"GNo"});
   tblData.AddField(QStringLiteral("GName"), FieldType::String, 25);
   AddInts(tblData, {"ItemNo"});
@@ -57,12 +57,10 @@ TdmMenumixforaperiod::TdmMenumixforaperiod(ReportContext& ctx) : TdmReport(ctx, 
 }
 
 void TdmMenumixforaperiod::CollectDataExecute(const CollectionRun& run) {
-  menu_ = MenuTables(MenuLoading::FirstBranch);
   items_ = NumberChoice(ctx_.dm.tblFilters, kCritItems, NumberChoice::EmptyRow::NoNumber);
   groups_ = NumberChoice(ctx_.dm.tblFilters, kCritMenuGroups, NumberChoice::EmptyRow::NoNumber);
   branches_.clear();
   firstBranch_ = true;
-  warnings_ = &run.warnings;
   tbTotalsBranch.CreateDataSet();
 
   FrameParameters params;
@@ -70,16 +68,11 @@ void TdmMenumixforaperiod::CollectDataExecute(const CollectionRun& run) {
   params.salesFields = sales_.list;
   params.detailTables = {SaleLinesTable(lines_.list)};
   params.trimBranchName = false;
-  CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
-  frame_ = &frame;
-  frame.Run(*this, {Walk::Over(run.periods.first)});
-  frame_ = nullptr;
+  RunFrame(run, std::move(params), {Walk::Over(run.periods.first)});
   WriteRows();
 }
 
-void TdmMenumixforaperiod::ReleaseCollection() noexcept {
-  frame_ = nullptr;
-  warnings_ = nullptr;
+void TdmMenumixforaperiod::ReleaseItems() noexcept {
   branches_.clear();
   branches_.shrink_to_fit();
 }
@@ -89,7 +82,7 @@ void TdmMenumixforaperiod::BranchStarted(const Branch& branch) {
     firstBranch_ = false;
     firstCoId_ = branch.CEN_NO, firstEstNo_ = branch.EST_NO, firstName_ = branch.EST_NAME;
   }
-  menu_.BranchStarted(*frame_, branch, *warnings_);
+  ItemReport::BranchStarted(branch);
   branches_.push_back({branch.EST_NO, branch.EST_NAME, 0, std::vector<double>(kMenuItems + 1)});
 }
 
@@ -101,7 +94,7 @@ void TdmMenumixforaperiod::CheckRead(const RowView& check, MonthTables& month) {
     const int32_t ref = line[lines_.refNo];
     // Matched to the first branch's menu by number; an item it does not name still counts
     // in the branch's total.
-    if (!items_.Counts(ref) || !ItemNumberUsable(ref, month, "SDET", *warnings_)) continue;
+    if (!items_.Counts(ref) || !ItemNumberUsable(ref, month, "SDET", warnings())) continue;
     if (!groups_.Counts(menu_.Item(ref).group)) continue;
     const double qty = line[lines_.qty];
     b.qty[static_cast<size_t>(ref)] += qty;

@@ -6,14 +6,12 @@
 // each branch is known by its own EST_NO and name.
 #include <vector>
 
-#include "reports/collection_frame.h"
 #include "reports/item_lines.h"
-#include "reports/menu_tables.h"
-#include "reports/report_module.h"
+#include "reports/item_report.h"
 
 namespace orv::reports {
 
-class TdmMenumixforaperiod : public TdmReport, private FrameModule {
+class TdmMenumixforaperiod : public ItemReport {
  public:
   // DataModuleCreate: the base step, the module's fields and datasets, then "Menumixforaperiod.fr3".
   explicit TdmMenumixforaperiod(ReportContext& ctx);
@@ -24,7 +22,7 @@ class TdmMenumixforaperiod : public TdmReport, private FrameModule {
   void CollectDataExecute(const CollectionRun& run) override;
   // Each item's branch rows under it (ItemNo).
   void LinkDetails() override;
-  void ReleaseCollection() noexcept override;
+  void ReleaseItems() noexcept override;
 
  private:
   // One branch's counted quantities, kept until the grand total is known.
@@ -46,14 +44,11 @@ class TdmMenumixforaperiod : public TdmReport, private FrameModule {
   const SalesFields sales_;
   const SaleLineFields lines_;
 
-  MenuTables menu_{MenuLoading::FirstBranch};
   NumberChoice items_, groups_;
   std::vector<BranchMix> branches_;  // in walk order
   bool firstBranch_ = true;
   int32_t firstCoId_ = 0, firstEstNo_ = 0;
   QString firstName_;
-  CollectionFrame* frame_ = nullptr;
-  RunWarnings* warnings_ = nullptr;
 
   DatasetSource totalsBranchSource_{QStringLiteral("frxDBtotalsBranch"), tbTotalsBranch};
 };

@@ -14,7 +14,7 @@ double Share(double part, double whole) { return whole != 0 ? static_cast<double
 }  // namespace
 
 TdmBranchMonthlyMenumix::TdmBranchMonthlyMenumix(ReportContext& ctx)
-    : TdmReport(ctx, KindOf(TReports::RNBranchMonthlyMenumix)) {
+    : ItemReport(ctx, KindOf(TReports::RNBranchMonthlyMenumix), MenuLoading::EveryBranch) {
   using data::FieldType;
   const QString money = QStringLiteral("#,##0.00");
   gNo_ = &tblData.AddField(QStringLiteral("GNo"), FieldType::Int32);
@@ -42,10 +42,8 @@ TdmBranchMonthlyMenumix::TdmBranchMonthlyMenumix(ReportContext& ctx)
 }
 
 void TdmBranchMonthlyMenumix::CollectDataExecute(const CollectionRun& run) {
-  menu_ = MenuTables(MenuLoading::EveryBranch);
   items_ = NumberChoice(ctx_.dm.tblFilters, kCritItems, NumberChoice::EmptyRow::NoNumber);
   groups_ = NumberChoice(ctx_.dm.tblFilters, kCritMenuGroups, NumberChoice::EmptyRow::NoNumber);
-  warnings_ = &run.warnings;
   tblData.SetIndexFieldNames(QStringLiteral("BranchID; GNo; ItemNo"));
 
   FrameParameters params;
@@ -54,24 +52,19 @@ void TdmBranchMonthlyMenumix::CollectDataExecute(const CollectionRun& run) {
   params.salesFields = sales_.list;
   params.detailTables = {SaleLinesTable(lines_.list)};
   params.trimBranchName = false;
-  CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
-  frame_ = &frame;
   Walk year = Walk::Over(run.periods.first);
   year.sessions = SessionRule::None;
   year.months = MonthsWalked::YearOfPeriodStart;
-  frame.Run(*this, {year});
-  frame_ = nullptr;
+  RunFrame(run, std::move(params), {year});
 }
 
-void TdmBranchMonthlyMenumix::ReleaseCollection() noexcept {
-  frame_ = nullptr;
-  warnings_ = nullptr;
+void TdmBranchMonthlyMenumix::ReleaseItems() noexcept {
   items12_.clear();
   items12_.shrink_to_fit();
 }
 
 void TdmBranchMonthlyMenumix::BranchStarted(const Branch& branch) {
-  menu_.BranchStarted(*frame_, branch, *warnings_);
+  ItemReport::BranchStarted(branch);
   items12_.assign(kMenuItems + 1, ItemMonths{});
   monthTotals_.fill(0);
 }
@@ -81,7 +74,7 @@ void TdmBranchMonthlyMenumix::CheckRead(const RowView& check, MonthTables& month
   for (uint32_t rec : lines.RowsOf(check[sales_.billNo])) {
     const RowView line = lines.Row(rec);
     const int32_t ref = line[lines_.refNo];
-    if (!items_.Counts(ref) || !ItemOnMenu(ref, menu_, month, "SDET", *warnings_)) continue;
+    if (!items_.Counts(ref) || !ItemOnMenu(ref, menu_, month, "SDET", warnings())) continue;
     if (!groups_.Counts(menu_.Item(ref).group)) continue;
     const double qty = line[lines_.qty];
     ItemMonths& item = items12_[static_cast<size_t>(ref)];

@@ -6,21 +6,19 @@
 #include <array>
 #include <vector>
 
-#include "reports/collection_frame.h"
 #include "reports/item_lines.h"
-#include "reports/menu_tables.h"
-#include "reports/report_module.h"
+#include "reports/item_report.h"
 
 namespace orv::reports {
 
-class TdmBranchMonthlyMenumix : public TdmReport, private FrameModule {
+class TdmBranchMonthlyMenumix : public ItemReport {
  public:
   // DataModuleCreate: the base step, the module's fields, then "BranchMonthlyMenumix.fr3".
   explicit TdmBranchMonthlyMenumix(ReportContext& ctx);
 
  protected:
   void CollectDataExecute(const CollectionRun& run) override;
-  void ReleaseCollection() noexcept override;
+  void ReleaseItems() noexcept override;
 
  private:
   // An item of the branch: whether a counted line named it, and its quantity per month [1..12].
@@ -40,12 +38,9 @@ class TdmBranchMonthlyMenumix : public TdmReport, private FrameModule {
   const SalesFields sales_;
   const SaleLineFields lines_;
 
-  MenuTables menu_{MenuLoading::EveryBranch};
   NumberChoice items_, groups_;
   std::vector<ItemMonths> items12_;   // [1..7200] of the branch
   std::array<double, 13> monthTotals_{};  // [1..12] counted quantity of the branch
-  CollectionFrame* frame_ = nullptr;
-  RunWarnings* warnings_ = nullptr;
 
   data::Field *gNo_, *gName_, *itemNo_, *itemName_, *btotal_, *qty0_, *gross0_;
   std::array<data::Field*, 13> qty_{}, gross_{};  // [1..12]

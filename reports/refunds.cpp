@@ -14,7 +14,7 @@ bool Logical(const QString& text) { return text.startsWith(u'T') || text.startsW
 
 }  // namespace
 
-TdmRefunds::TdmRefunds(ReportContext& ctx) : TdmReport(ctx, KindOf(TReports::RNRefunds)) {
+TdmRefunds::TdmRefunds(ReportContext& ctx) : ItemReport(ctx, KindOf(TReports::RNRefunds), MenuLoading::CompanyChange) {
   using data::FieldType;
   branchId_ = &tblSubData.FieldByName(QStringLiteral("BranchID"));
   orderDate_ = &tblSubData.AddField(QStringLiteral("OrderDate"), FieldType::Date);
@@ -31,26 +31,14 @@ TdmRefunds::TdmRefunds(ReportContext& ctx) : TdmReport(ctx, KindOf(TReports::RNR
 }
 
 void TdmRefunds::CollectDataExecute(const CollectionRun& run) {
-  menu_ = MenuTables(MenuLoading::CompanyChange);
   items_ = NumberChoice(ctx_.dm.tblFilters, kCritItems, NumberChoice::EmptyRow::EveryNumber);
-  warnings_ = &run.warnings;
 
   FrameParameters params;
   params.sales = ItemSalesConditions();
   params.salesFields = sales_.list;
   params.detailTables = {SaleLinesTable(lines_.list)};
-  CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
-  frame_ = &frame;
-  frame.Run(*this, {Walk::Over(run.periods.first)});
-  frame_ = nullptr;
+  RunFrame(run, std::move(params), {Walk::Over(run.periods.first)});
 }
-
-void TdmRefunds::ReleaseCollection() noexcept {
-  frame_ = nullptr;
-  warnings_ = nullptr;
-}
-
-void TdmRefunds::BranchStarted(const Branch& branch) { menu_.BranchStarted(*frame_, branch, *warnings_); }
 
 void TdmRefunds::CheckRead(const RowView& check, MonthTables& month) {
   DetailTable& lines = month.Detail(0);
@@ -60,7 +48,7 @@ void TdmRefunds::CheckRead(const RowView& check, MonthTables& month) {
     if (!items_.Counts(ref) || !Logical(line[lines_.refund])) continue;
     // An item number outside the name table still lists its line, without a name.
     const QString name = MenuTables::ItemInRange(ref) ? menu_.Item(ref).name : QString();
-    if (!MenuTables::ItemInRange(ref)) ItemNumberUsable(ref, month, "SDET", *warnings_);
+    if (!MenuTables::ItemInRange(ref)) ItemNumberUsable(ref, month, "SDET", warnings());
     const bool ordered = line.Has(lines_.ordDate);
     const std::optional<xb::Date> date = ordered ? line[lines_.ordDate] : check[sales_.date];
     const double qty = line[lines_.qty];

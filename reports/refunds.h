@@ -2,24 +2,20 @@
 // TdmRefunds (report key 1024): every refunded sale line of the selected branches in the period,
 // one detail row each under its branch: when it was ordered, the check, the item, quantity,
 // amount and the employee. Nothing is added up.
-#include "reports/collection_frame.h"
 #include "reports/item_lines.h"
-#include "reports/menu_tables.h"
-#include "reports/report_module.h"
+#include "reports/item_report.h"
 
 namespace orv::reports {
 
-class TdmRefunds : public TdmReport, private FrameModule {
+class TdmRefunds : public ItemReport {
  public:
   // DataModuleCreate: the base step, the module's fields, then "Refunds.fr3".
   explicit TdmRefunds(ReportContext& ctx);
 
  protected:
   void CollectDataExecute(const CollectionRun& run) override;
-  void ReleaseCollection() noexcept override;
 
  private:
-  void BranchStarted(const Branch& branch) override;
   void CheckRead(const RowView& check, MonthTables& month) override;
   void BranchFinished(const Branch& branch) override;
 
@@ -45,10 +41,7 @@ class TdmRefunds : public TdmReport, private FrameModule {
   const SalesFields sales_;
   const LineFields lines_;
 
-  MenuTables menu_{MenuLoading::CompanyChange};
   NumberChoice items_;
-  CollectionFrame* frame_ = nullptr;
-  RunWarnings* warnings_ = nullptr;
 
   data::Field *branchId_, *orderDate_, *orderTime_, *orderNo_, *qty_, *itemNo_, *itemName_, *amount_, *orderEmpNo_;
 };

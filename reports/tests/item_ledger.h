@@ -2,6 +2,8 @@
 // The ledger's side of the item reports: sale lines and item-discount lines per check, and each
 // branch's menu, groups and revenue centres numbered by live-row position, read from the CSV
 // files the chain generator wrote (never from the branch tables the modules read).
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "reports/tests/report_harness.h"
+#include "testsupport/readers.h"
 
 namespace orv::reports::test {
 
@@ -149,6 +152,30 @@ inline std::map<int, ItemTotal> ExpectedItemTotals(const Ledger& ledger, const I
         if (counts(d.refNo)) out[d.refNo].net -= d.amount;
   }
   return out;
+}
+
+// Runs report `key` with a preview; `whilePreviewed` reads what the run closes afterwards
+// ("Totals"). The warnings of the run are the only ones in p.windows.warnings.
+inline void RunWithPreview(Program& p, int key, QDate from, QDate to, std::function<void()> whilePreviewed) {
+  p.windows.onPreview = std::move(whilePreviewed);
+  p.windows.warnings.clear();
+  p.modules.Module(key).DisplayReport(true, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+  p.windows.onPreview = nullptr;
+}
+
+// Whether a ".xls" export holds a number cell within half a cent of each of `values`.
+inline void ExpectXlsNumbers(const QString& file, const std::vector<double>& values) {
+  std::vector<double> numbers;
+  for (const testsupport::XlsCell& c : testsupport::ReadXls(file.toStdString()))
+    if (c.kind == testsupport::XlsCell::Kind::Number) numbers.push_back(c.number);
+  for (double v : values)
+    EXPECT_TRUE(std::any_of(numbers.begin(), numbers.end(), [&](double n) { return std::fabs(n - v) < 0.006; })) << v;
+}
+
+// Whether a PDF export's text holds each of `texts`.
+inline void ExpectPdfTexts(const QString& file, const std::vector<std::string>& texts) {
+  const QString text = testsupport::ReadPdfText(file.toStdString());
+  for (const std::string& t : texts) EXPECT_TRUE(text.contains(QString::fromStdString(t))) << t;
 }
 
 // A column of a dataset by name, for reading rows with ValueAt.

@@ -147,22 +147,11 @@ TEST(ItemSalesComparison, ExportsReadBack) {
   const auto expected = ExpectedPairs(ledger, items, ItemQuestion(f1, t1), ItemQuestion(f2, t2, true), std::nullopt);
   double cost = 0, cost2 = 0;
   for (const auto& [i, e] : expected) cost += e.first.cost, cost2 += e.second.cost;
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}}) {
-    SCOPED_TRACE(type == 0 ? "xls" : "pdf");
+  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
     p.modules.Module(512).DisplayReport(false, type, At(f1), At(t1), At(f2), At(t2), QStringLiteral("Compare"));
-    if (type == 1) {
-      const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Compare.pdf")).toStdString());
-      for (const char* s : {"Item Sales Comparison", "First period", "Second period", "01/12/2016 - 31/12/2016", "All items"})
-        EXPECT_TRUE(text.contains(QLatin1String(s))) << s;
-      continue;
-    }
-    std::vector<double> numbers;
-    for (const testsupport::XlsCell& c : testsupport::ReadXls(p.MailFile(QStringLiteral("Compare.xls")).toStdString()))
-      if (c.kind == testsupport::XlsCell::Kind::Number) numbers.push_back(c.number);
-    for (double total : {cost, cost2})
-      EXPECT_TRUE(std::any_of(numbers.begin(), numbers.end(), [&](double n) { return std::fabs(n - total) < 0.006; }))
-          << total;
-  }
+  ExpectPdfTexts(p.MailFile(QStringLiteral("Compare.pdf")),
+                 {"Item Sales Comparison", "First period", "Second period", "01/12/2016 - 31/12/2016", "All items"});
+  ExpectXlsNumbers(p.MailFile(QStringLiteral("Compare.xls")), {cost, cost2});
 }
 
 }  // namespace

@@ -132,19 +132,16 @@ TdmItemSalesperRevenueCenter& Module(Program& p) {
 }
 
 // Runs the report with a preview and returns "Totals" as the preview showed it.
-CentreTotals RunWithPreview(Program& p, QDate from, QDate to) {
+CentreTotals Collect(Program& p, QDate from, QDate to) {
   CentreTotals totals;
-  p.windows.onPreview = [&] {
+  RunWithPreview(p, 0x8000, from, to, [&] {
     data::MemDataset& t = Module(p).tblTotals;
     for (int r = 0; r < t.RecordCount(); ++r) {
       const int rc = t.ValueAt(r, Col(t, "RCNo")).toInt();
       EXPECT_EQ(totals.count(rc), 0u) << "centre " << rc << " twice";
       totals[rc] = Figures(t, r, "SumQty", "SumGross", "SumNet");
     }
-  };
-  p.windows.warnings.clear();
-  p.modules.Module(0x8000).DisplayReport(true, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
-  p.windows.onPreview = nullptr;
+  });
   return totals;
 }
 
@@ -178,7 +175,7 @@ TEST(ItemSalesPerRevenueCentre, MatchesTheLedger) {
     std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "20/11/2016 - 10/01/2017"}};
     criteria.insert(criteria.end(), c.criteria.begin(), c.criteria.end());
     p.SetCriteria(criteria);
-    const CentreTotals totals = RunWithPreview(p, from, to);
+    const CentreTotals totals = Collect(p, from, to);
     const Expected e = ExpectedPerCentre(ledger, items, ItemQuestion(from, to, false, c.zero, c.revCenters), c.items, c.groups);
     if (c.items && c.items->empty()) EXPECT_TRUE(e.sold.empty());
     else EXPECT_FALSE(e.sold.empty());
@@ -219,7 +216,7 @@ TEST(ItemSalesPerRevenueCentre, CentreZeroAndUnknownCentres) {
     }
   ASSERT_EQ(moved.size(), 2u);
   p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
-  const CentreTotals totals = RunWithPreview(p, from, to);
+  const CentreTotals totals = Collect(p, from, to);
   const Expected e = ExpectedPerCentre(ledger, items, ItemQuestion(from, to), std::nullopt, std::nullopt, moved);
   ExpectMatches(Module(p), items, e, totals);
   ASSERT_EQ(p.windows.warnings.size(), 1u);
@@ -236,7 +233,7 @@ TEST(ItemSalesPerRevenueCentre, CentresAddUpToTheItemSales) {
     SCOPED_TRACE(zero);
     p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritZeroChecks, zero}});
     p.modules.Module(32).DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
-    const CentreTotals totals = RunWithPreview(p, from, to);
+    const CentreTotals totals = Collect(p, from, to);
     double items = 0, centres = 0, gross = 0, centreGross = 0;
     data::MemDataset& sub = p.modules.Module(32).tblSubData;
     for (int r = 0; r < sub.RecordCount(); ++r)
@@ -257,26 +254,14 @@ TEST(ItemSalesPerRevenueCentre, ExportsReadBack) {
   const QDate from(2016, 12, 1), to(2016, 12, 31);
   p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
   const Expected e = ExpectedPerCentre(ledger, items, ItemQuestion(from, to), std::nullopt, std::nullopt);
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}}) {
-    SCOPED_TRACE(type == 0 ? "xls" : "pdf");
+  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
     p.modules.Module(0x8000).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()),
                                            QStringLiteral("PerCentre"));
-    if (type == 1) {
-      const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("PerCentre.pdf")).toStdString());
-      for (const char* s : {"Item Sales per Revenue Centre", "Dining Room", "All branches"})
-        EXPECT_TRUE(text.contains(QLatin1String(s))) << s;
-      continue;
-    }
-    std::vector<double> numbers;
-    for (const testsupport::XlsCell& c : testsupport::ReadXls(p.MailFile(QStringLiteral("PerCentre.xls")).toStdString()))
-      if (c.kind == testsupport::XlsCell::Kind::Number) numbers.push_back(c.number);
-    // Every centre's total over all branches is printed.
-    for (const auto& [rc, total] : e.centres) {
-      const double gross = total.gross;
-      EXPECT_TRUE(std::any_of(numbers.begin(), numbers.end(), [&](double n) { return std::fabs(n - gross) < 0.006; }))
-          << "centre " << rc;
-    }
-  }
+  ExpectPdfTexts(p.MailFile(QStringLiteral("PerCentre.pdf")), {"Item Sales per Revenue Centre", "Dining Room", "All branches"});
+  // Every centre's total over all branches is printed.
+  std::vector<double> gross;
+  for (const auto& [rc, total] : e.centres) gross.push_back(total.gross);
+  ExpectXlsNumbers(p.MailFile(QStringLiteral("PerCentre.xls")), gross);
 }
 
 }  // namespace

@@ -271,28 +271,11 @@ TEST(ItemSales, ExportsReadBack) {
                   })->first;
   const std::string topName = items.Item(1, top).name, topGroup = items.Group(1, items.Item(1, top).group);
 
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}}) {
-    SCOPED_TRACE(type == 0 ? "xls" : "pdf");
-    p.modules.Module(32).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()),
-                                       QStringLiteral("Items"));
-    if (type == 1) {
-      const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Items.pdf")).toStdString());
-      for (const std::string& s : {std::string("Item Sales"), topName, topGroup + " total", std::string("All items")})
-        EXPECT_TRUE(text.contains(QString::fromStdString(s))) << s;
-      continue;
-    }
-    std::vector<double> numbers;
-    QStringList texts;
-    for (const testsupport::XlsCell& c : testsupport::ReadXls(p.MailFile(QStringLiteral("Items.xls")).toStdString())) {
-      if (c.kind == testsupport::XlsCell::Kind::Number) numbers.push_back(c.number);
-      if (c.kind == testsupport::XlsCell::Kind::Text) texts << c.text;
-    }
-    EXPECT_TRUE(texts.contains(QString::fromStdString(topName)));
-    // The grand totals appear as numbers.
-    for (double total : {qty, net})
-      EXPECT_TRUE(std::any_of(numbers.begin(), numbers.end(), [&](double n) { return std::fabs(n - total) < 0.006; }))
-          << total;
-  }
+  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+    p.modules.Module(32).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()), QStringLiteral("Items"));
+  ExpectPdfTexts(p.MailFile(QStringLiteral("Items.pdf")), {"Item Sales", topName, topGroup + " total", "All items"});
+  // The grand totals appear as numbers.
+  ExpectXlsNumbers(p.MailFile(QStringLiteral("Items.xls")), {qty, net});
 }
 
 }  // namespace

@@ -109,16 +109,14 @@ void ExpectMixMatches(TdmMenumixforaperiod& m, const ItemLedger& items, const Mi
 TdmMenumixforaperiod& Module(Program& p) { return static_cast<TdmMenumixforaperiod&>(p.modules.Module(0x20000)); }
 
 // Runs with a preview and returns "Totals" (branch, group) as the preview showed it.
-std::map<std::pair<int, int>, GroupTotal> RunWithPreview(Program& p, QDate from, QDate to) {
+std::map<std::pair<int, int>, GroupTotal> Collect(Program& p, QDate from, QDate to) {
   std::map<std::pair<int, int>, GroupTotal> totals;
-  p.windows.onPreview = [&] {
+  RunWithPreview(p, 0x20000, from, to, [&] {
     data::MemDataset& t = Module(p).tblTotals;
     for (int r = 0; r < t.RecordCount(); ++r)
       totals[{t.ValueAt(r, Col(t, "BID")).toInt(), t.ValueAt(r, Col(t, "GNO")).toInt()}] = {
           t.ValueAt(r, Col(t, "SumQty")).toDouble(), t.ValueAt(r, Col(t, "SumGross")).toDouble()};
-  };
-  p.modules.Module(0x20000).DisplayReport(true, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
-  p.windows.onPreview = nullptr;
+  });
   return totals;
 }
 
@@ -165,7 +163,7 @@ TEST(MenuMixForAPeriod, MatchesTheLedger) {
     std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "10/12/2016 - 31/01/2017"}};
     criteria.insert(criteria.end(), c.criteria.begin(), c.criteria.end());
     p.SetCriteria(criteria);
-    const auto totals = RunWithPreview(p, from, to);
+    const auto totals = Collect(p, from, to);
     const auto& menu = items.menus.at(c.branches.front());
     const MixExpected e = ExpectedMix(ledger, items, ItemQuestion(from, to, c.open, c.zero), c.branches, c.items, c.groups, menu);
     ExpectMixMatches(Module(p), items, e, menu, totals, same, names);
@@ -227,7 +225,7 @@ TEST(MenuMixForAPeriod, BranchesByTheirOwnNumberAndUnnamedItems) {
   items.menus.at(1)[static_cast<size_t>(best)].name.clear();
 
   p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
-  const auto totals = RunWithPreview(p, from, to);
+  const auto totals = Collect(p, from, to);
   const auto& menu = items.menus.at(1);
   const MixExpected e = ExpectedMix(ledger, items, ItemQuestion(from, to), {1, 2, 3, 4, 5, 6}, std::nullopt, std::nullopt, menu);
   EXPECT_EQ(std::count(e.reported.begin(), e.reported.end(), best), 0);
@@ -250,20 +248,10 @@ TEST(MenuMixForAPeriod, ExportsReadBack) {
       ExpectedMix(ledger, items, ItemQuestion(from, to), {1, 2, 3, 4, 5}, std::nullopt, std::nullopt, items.menus.at(1));
   double grand = 0;
   for (const auto& [est, t] : e.total) grand += t;
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}}) {
-    SCOPED_TRACE(type == 0 ? "xls" : "pdf");
+  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
     p.modules.Module(0x20000).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()), QStringLiteral("Mix"));
-    if (type == 1) {
-      const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Mix.pdf")).toStdString());
-      for (const char* s : {"Menu Mix for a Period", "Per group and branch", "Per branch", "All branches", "100.00"})
-        EXPECT_TRUE(text.contains(QLatin1String(s))) << s;
-      continue;
-    }
-    std::vector<double> numbers;
-    for (const testsupport::XlsCell& c : testsupport::ReadXls(p.MailFile(QStringLiteral("Mix.xls")).toStdString()))
-      if (c.kind == testsupport::XlsCell::Kind::Number) numbers.push_back(c.number);
-    EXPECT_TRUE(std::any_of(numbers.begin(), numbers.end(), [&](double n) { return std::fabs(n - grand) < 0.006; })) << grand;
-  }
+  ExpectPdfTexts(p.MailFile(QStringLiteral("Mix.pdf")), {"Menu Mix for a Period", "Per group and branch", "Per branch", "All branches", "100.00"});
+  ExpectXlsNumbers(p.MailFile(QStringLiteral("Mix.xls")), {grand});
 }
 
 }  // namespace

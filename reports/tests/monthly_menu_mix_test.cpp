@@ -131,21 +131,12 @@ TEST(MonthlyMenuMix, ExportsReadBack) {
   double dec = 0;
   for (const auto& [key, m] : expected)
     if (key.first == 1) dec += m[12];
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}}) {
-    SCOPED_TRACE(type == 0 ? "xls" : "pdf");
+  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
     p.modules.Module(0x10000).DisplayReport(false, type, QDateTime(QDate(2016, 12, 1), QTime()),
                                             QDateTime(QDate(2016, 12, 1), QTime()), QStringLiteral("Mix"));
-    if (type == 1) {
-      const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Mix.pdf")).toStdString());
-      for (const char* s : {"Branch Monthly Menu Mix", "Dec", "total", "100.00%"}) EXPECT_TRUE(text.contains(QLatin1String(s))) << s;
-      continue;
-    }
-    std::vector<double> numbers;
-    for (const testsupport::XlsCell& c : testsupport::ReadXls(p.MailFile(QStringLiteral("Mix.xls")).toStdString()))
-      if (c.kind == testsupport::XlsCell::Kind::Number) numbers.push_back(c.number);
-    // Branch 1's December total.
-    EXPECT_TRUE(std::any_of(numbers.begin(), numbers.end(), [&](double n) { return std::fabs(n - dec) < 0.006; })) << dec;
-  }
+  ExpectPdfTexts(p.MailFile(QStringLiteral("Mix.pdf")), {"Branch Monthly Menu Mix", "Dec", "total", "100.00%"});
+  // Branch 1's December total.
+  ExpectXlsNumbers(p.MailFile(QStringLiteral("Mix.xls")), {dec});
 }
 
 }  // namespace

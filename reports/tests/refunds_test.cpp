@@ -138,21 +138,11 @@ TEST(Refunds, ExportsReadBack) {
   ASSERT_FALSE(expected.empty());
   double amount = 0;
   for (const RefundRow& r : expected) amount += r.amount;
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}}) {
-    SCOPED_TRACE(type == 0 ? "xls" : "pdf");
+  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
     p.modules.Module(1024).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()), QStringLiteral("Refunds"));
-    if (type == 1) {
-      const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Refunds.pdf")).toStdString());
-      for (const std::string& s : {std::string("Refunds"), std::string("refunded lines"), std::string("All branches"),
-                                   std::to_string(expected.front().bill)})
-        EXPECT_TRUE(text.contains(QString::fromStdString(s))) << s;
-      continue;
-    }
-    std::vector<double> numbers;
-    for (const testsupport::XlsCell& c : testsupport::ReadXls(p.MailFile(QStringLiteral("Refunds.xls")).toStdString()))
-      if (c.kind == testsupport::XlsCell::Kind::Number) numbers.push_back(c.number);
-    EXPECT_TRUE(std::any_of(numbers.begin(), numbers.end(), [&](double n) { return std::fabs(n - amount) < 0.006; })) << amount;
-  }
+  ExpectPdfTexts(p.MailFile(QStringLiteral("Refunds.pdf")),
+                 {"Refunds", "refunded lines", "All branches", std::to_string(expected.front().bill)});
+  ExpectXlsNumbers(p.MailFile(QStringLiteral("Refunds.xls")), {amount});
 }
 
 }  // namespace
