@@ -26,6 +26,7 @@ struct ModuleCase {
   const char* name;
   std::vector<std::string> prefixes;              // files under Branches/ it reads (name starts)
   void (*criteria)(r::CriteriaWriter&) = nullptr;  // further criteria rows; may be null
+  bool secondPeriod = false;                       // runs with the year as its second period too
 };
 
 const std::vector<ModuleCase>& Cases() {
@@ -42,6 +43,12 @@ const std::vector<ModuleCase>& Cases() {
       {256, "SalesByValues", {"SLS", "REP"}},
       {0x4000, "SessionSalesByTaxes", {"SLS", "REP", "TAX"}},
       {0x40000, "DeliveryCharge", {"SLS", "SDET", "DCHRG"}},
+      {32, "ItemSales", {"SLS", "REP", "SDET", "IDSC", "MENU", "PAGES"}},
+      {512, "ItemSalesComparison", {"SLS", "REP", "SDET", "IDSC", "MENU", "PAGES"}, nullptr, true},
+      {1024, "Refunds", {"SLS", "REP", "SDET", "MENU"}},
+      {0x8000, "ItemSalesPerRevenueCentre", {"SLS", "REP", "SDET", "IDSC", "MENU", "PAGES", "REVCENT"}},
+      {0x10000, "MonthlyMenuMix", {"SLS", "SDET", "MENU", "PAGES"}},
+      {0x20000, "MenuMixForAPeriod", {"SLS", "REP", "SDET", "MENU", "PAGES"}},
   };
   return cases;
 }
@@ -75,7 +82,10 @@ Figures Measure(const fs::path& chain, const QString& templates, const ModuleCas
     f.raw.push_back(raw.seconds);
     f.rawBytes = raw.bytes;
     // Collection and the PDF, as the mail engine runs it.
-    f.run.push_back(b::Time([&] { report.DisplayReport(false, 1, from, to, QStringLiteral("ModuleBench")); }));
+    f.run.push_back(b::Time([&] {
+      if (c.secondPeriod) report.DisplayReport(false, 1, from, to, from, to, QStringLiteral("ModuleBench"));
+      else report.DisplayReport(false, 1, from, to, QStringLiteral("ModuleBench"));
+    }));
   }
   f.peak = b::PeakRssBytes();
   return f;

@@ -227,11 +227,13 @@ class CollectionFrame {
   xb::Term SalesQuery(SessionRule rule, const SessionRange& sessions) const;
   // The months of `walk`, as (year, month).
   static std::vector<std::pair<int, int>> Months(const Walk& walk);
+  // A branch list of `branch` read on demand (for a module that reads a list only at some
+  // branches): empty with a warning when missing or unreadable, empty when the folder is missing.
+  ListTable ReadList(const Branch& branch, const ListTableSpec& spec);
   const FrameParameters& params() const { return params_; }
 
  private:
   std::filesystem::path BranchFolder(const QString& estDir) const;
-  ListTable ReadList(const Branch& branch, const ListTableSpec& spec);
   void Unreadable(const Branch& branch, const std::filesystem::path& file, const std::string& reason);
   // A row of `file` left out for malformed text, as a warning; the second form: every row the
   // last scan left out.

@@ -145,6 +145,16 @@ void TdmReport::DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& 
   DisplayReport(AShow, AExportType, AFromDate, AToDate, AFileName);
 }
 
+void TdmReport::ExportReport(const std::vector<uint8_t>& AExportTypes, const QDateTime& AFromDate,
+                             const QDateTime& AToDate, const QDateTime& AFromDate2, const QDateTime& AToDate2,
+                             const QString& AFileName) {
+  CheckNotBusy(ctx_);
+  if (AFromDate2.date().isValid() && AToDate2.date().isValid()) CheckPeriod(AFromDate2.date(), AToDate2.date());
+  dtFromDate2 = AFromDate2;
+  dtToDate2 = AToDate2;
+  ExportReport(AExportTypes, AFromDate, AToDate, AFileName);
+}
+
 void TdmReport::DesignReport() {
   RunFlag flag(ctx_);
   if (!Available())

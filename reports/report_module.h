@@ -56,6 +56,9 @@ class TdmReport {
   // for all of them. Throws as DisplayReport does; every earlier file is removed first.
   void ExportReport(const std::vector<uint8_t>& AExportTypes, const QDateTime& AFromDate, const QDateTime& AToDate,
                     const QString& AFileName);
+  // The same after storing the second period in dtFromDate2 / dtToDate2.
+  void ExportReport(const std::vector<uint8_t>& AExportTypes, const QDateTime& AFromDate, const QDateTime& AToDate,
+                    const QDateTime& AFromDate2, const QDateTime& AToDate2, const QString& AFileName);
   // Runs DesignExecute, then opens the designer on the report (modal). The datasets keep what
   // the last run left. Throws ReportBusyError while a run is under way.
   void DesignReport();

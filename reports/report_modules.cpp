@@ -10,6 +10,12 @@
 #include "reports/sales_by_values.h"
 #include "reports/session_sales_by_taxes.h"
 #include "reports/ytd_sales_by_month.h"
+#include "reports/item_sales.h"
+#include "reports/item_sales_comparison.h"
+#include "reports/item_sales_per_revenue_centre.h"
+#include "reports/menu_mix_for_a_period.h"
+#include "reports/monthly_menu_mix.h"
+#include "reports/refunds.h"
 #include "reports/report_errors.h"
 
 namespace orv::reports {
@@ -42,6 +48,12 @@ constexpr WrittenModule kWrittenModules[] = {
     {TReports::RNSalesSummaryByValues, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesByVal>(ctx); }},
     {TReports::RNSessionSalesByTaxes, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesbytaxes>(ctx); }},
     {TReports::RNDeliveryChargeperresturant, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmDeliveryChargereportperresturant>(ctx); }},
+    {TReports::RNItemSales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmDailyItemSales>(ctx); }},
+    {TReports::RNItemSalesComparison, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmItemSalesComparison>(ctx); }},
+    {TReports::RNRefunds, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmRefunds>(ctx); }},
+    {TReports::RNItemSalesperRevenueCenter, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmItemSalesperRevenueCenter>(ctx); }},
+    {TReports::RNBranchMonthlyMenumix, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchMonthlyMenumix>(ctx); }},
+    {TReports::RNMenumixforaperiod, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmMenumixforaperiod>(ctx); }},
 };
 
 std::unique_ptr<TdmReport> CreateModule(ReportContext& ctx, const ReportKind& kind) {

@@ -13,6 +13,10 @@ RowFields::RowFields(const xb::Table& table, const FieldList& list) : codec_(&ta
   for (size_t k = 0; k < list.names().size(); ++k) {
     const std::string& name = list.names()[k];
     const int i = table.FieldIndex(name);
+    if (i < 0 && list.optional(static_cast<int>(k))) {
+      defs_.push_back(nullptr);
+      continue;
+    }
     if (i < 0) throw xb::XBaseError("field " + name + " not found in " + table.path().filename().string());
     const xb::FieldDef& def = table.fields()[static_cast<size_t>(i)];
     defs_.push_back(&def);
@@ -43,9 +47,13 @@ int32_t RowView::operator[](IntField f) const {
   return static_cast<int32_t>(v);
 }
 
-std::optional<xb::Date> RowView::operator[](DateField f) const { return xb::GetDate(record, (*fields)[f.index]); }
+std::optional<xb::Date> RowView::operator[](DateField f) const {
+  if (!fields->Has(f.index)) return std::nullopt;
+  return xb::GetDate(record, (*fields)[f.index]);
+}
 
 QString RowView::operator[](TextField f) const {
+  if (!fields->Has(f.index)) return {};
   return QString::fromStdString(xb::GetTrimmedText(record, (*fields)[f.index], fields->codec()));
 }
 

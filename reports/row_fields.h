@@ -34,26 +34,36 @@ class FieldList {
   IntField Int(std::string name) { return {Add(std::move(name), Kind::Int)}; }
   DateField Date(std::string name) { return {Add(std::move(name), Kind::Date)}; }
   TextField Text(std::string name) { return {Add(std::move(name), Kind::Text)}; }
+  // Fields some versions of a table lack: a table without them still resolves, and they read
+  // as blank there (RowView::Has tells).
+  DateField OptionalDate(std::string name) { return {Add(std::move(name), Kind::Date, true)}; }
+  TextField OptionalText(std::string name) { return {Add(std::move(name), Kind::Text, true)}; }
   const std::vector<std::string>& names() const { return names_; }
   const std::vector<Kind>& kinds() const { return kinds_; }  // of each name, as declared
+  bool optional(int i) const { return optional_[static_cast<size_t>(i)]; }
 
  private:
-  int Add(std::string name, Kind kind) {
+  int Add(std::string name, Kind kind, bool optional = false) {
     names_.push_back(std::move(name));
     kinds_.push_back(kind);
+    optional_.push_back(optional);
     return static_cast<int>(names_.size()) - 1;
   }
   std::vector<std::string> names_;
   std::vector<Kind> kinds_;
+  std::vector<bool> optional_;
 };
 
 class RowFields {
  public:
   // Resolves the fields of `list` in `table`. Throws xb::XBaseError naming the field and the
-  // table when one is missing. `table` must outlive this object.
+  // table when one that is not optional is missing. `table` must outlive this object.
   RowFields(const xb::Table& table, const FieldList& list);
 
+  // REQUIRES Has(i).
   const xb::FieldDef& operator[](int i) const { return *defs_[static_cast<size_t>(i)]; }
+  // Whether the table has the i-th field (only an optional one can be missing).
+  bool Has(int i) const { return defs_[static_cast<size_t>(i)] != nullptr; }
   const xb::Codec& codec() const { return *codec_; }
   // The number, integer and date fields of the list: a row whose text in one of them the typed
   // reads refuse is left out of a scan (xb::Scanner) rather than read.
@@ -72,8 +82,10 @@ struct RowView {
 
   double operator[](NumberField f) const;
   int32_t operator[](IntField f) const;
-  std::optional<xb::Date> operator[](DateField f) const;
-  QString operator[](TextField f) const;
+  std::optional<xb::Date> operator[](DateField f) const;  // nullopt for a missing optional field
+  QString operator[](TextField f) const;                  // "" for a missing optional field
+  bool Has(DateField f) const { return fields->Has(f.index); }
+  bool Has(TextField f) const { return fields->Has(f.index); }
 };
 
 }  // namespace orv::reports

@@ -1,9 +1,9 @@
-// Runs a report of an installation folder the way the mail engine does: fills the criteria
-// rows, then collects once and exports the report as ".xls" and PDF into the folder's
-// MailReports, named after the report's template unless --name is given.
-//   run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--report KEY] [--name NAME]
-//              [--details] [--open-sessions] [--zero-checks] [--companies 1,2] [--branches 3,5]
-//              [--revenue-centres 1,4]
+// Runs a report (branch sales unless --report names another key) of an installation folder the
+// way the mail engine does: fills the criteria rows, then collects once and exports the report
+// as ".xls" and PDF into the folder's MailReports, named after its template unless --name is given.
+//   run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--name NAME] [--report KEY]
+//              [--from2 YYYY-MM-DD --to2 YYYY-MM-DD] [--details] [--open-sessions] [--zero-checks]
+//              [--companies 1,2] [--branches 3,5] [--revenue-centres 1,4]
 // Templates come from OVReports beside this program.
 #include <QDir>
 #include <QFileInfo>
@@ -22,9 +22,9 @@
 namespace {
 
 struct Arguments {
-  QString folder, name;  // name: the template's base name when not given
-  int report = 1;        // report key; 1 is branch sales
-  QDate from, to;
+  QString folder, name;         // name: the template's base name when not given
+  QDate from, to, from2, to2;  // the second period: the item sales comparison
+  int report = 1;              // report key; 1 is branch sales
   bool details = false, openSessions = false, zeroChecks = false;
   std::optional<std::vector<int64_t>> companies, branches, revCentres;
 };
@@ -32,8 +32,8 @@ struct Arguments {
 int Usage(const char* why) {
   std::fprintf(stderr,
                "run_report: %s\n"
-               "usage: run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--report KEY]\n"
-               "                  [--name NAME]\n"
+               "usage: run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--name NAME] [--report KEY]\n"
+               "                  [--from2 YYYY-MM-DD --to2 YYYY-MM-DD]\n"
                "                  [--details] [--open-sessions] [--zero-checks]\n"
                "                  [--companies LIST] [--branches LIST] [--revenue-centres LIST]\n",
                why);
@@ -52,24 +52,28 @@ bool Parse(const QStringList& args, Arguments* a, QString* error) {
       return true;
     };
     QString v;
-    if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
+    if (arg == QLatin1String("--from") || arg == QLatin1String("--to") || arg == QLatin1String("--from2") ||
+        arg == QLatin1String("--to2")) {
       if (!value(&v)) return false;
       const QDate d = QDate::fromString(v, Qt::ISODate);
       if (!d.isValid()) {
         *error = QStringLiteral("%1 is not a date YYYY-MM-DD").arg(v);
         return false;
       }
-      (arg == QLatin1String("--from") ? a->from : a->to) = d;
-    } else if (arg == QLatin1String("--name")) {
-      if (!value(&a->name)) return false;
+      (arg == QLatin1String("--from")   ? a->from
+       : arg == QLatin1String("--to")   ? a->to
+       : arg == QLatin1String("--from2") ? a->from2
+                                         : a->to2) = d;
     } else if (arg == QLatin1String("--report")) {
       if (!value(&v)) return false;
       bool ok = false;
-      a->report = v.toInt(&ok);
+      a->report = v.toInt(&ok, 0);
       if (!ok || !orv::reports::FindReportKind(a->report)) {
         *error = QStringLiteral("%1 is not a report key").arg(v);
         return false;
       }
+    } else if (arg == QLatin1String("--name")) {
+      if (!value(&a->name)) return false;
     } else if (arg == QLatin1String("--details")) {
       a->details = true;
     } else if (arg == QLatin1String("--open-sessions")) {
@@ -97,6 +101,7 @@ bool Parse(const QStringList& args, Arguments* a, QString* error) {
   }
   if (a->folder.isEmpty()) *error = QStringLiteral("no installation folder given");
   else if (!a->from.isValid() || !a->to.isValid()) *error = QStringLiteral("--from and --to are required");
+  else if (a->from2.isValid() != a->to2.isValid()) *error = QStringLiteral("--from2 and --to2 go together");
   return error->isEmpty();
 }
 
@@ -123,6 +128,7 @@ int main(int argc, char** argv) {
     r::CriteriaWriter criteria = runtime.Criteria();
     criteria.Clear();
     criteria.AddPeriod(a.from, a.to);
+    if (a.from2.isValid()) criteria.AddText(QLatin1String(r::kCritDate2), r::CriteriaDateText(a.from2, a.to2));
     if (a.companies) criteria.AddList(QLatin1String(r::kCritCompanies), *a.companies);
     if (a.branches) criteria.AddList(QLatin1String(r::kCritBranches), *a.branches);
     if (a.revCentres) criteria.AddList(QLatin1String(r::kCritRevCenters), *a.revCentres);
@@ -134,7 +140,11 @@ int main(int argc, char** argv) {
     const QString name =
         a.name.isEmpty() ? QFileInfo(QString::fromUtf8(report.kind().templateFile)).completeBaseName() : a.name;
     const std::vector<uint8_t> types{r::kExportSpreadsheet, r::kExportPdf};
-    report.ExportReport(types, QDateTime(a.from, QTime(0, 0)), QDateTime(a.to, QTime(23, 59, 59, 999)), name);
+    const QDateTime from(a.from, QTime(0, 0)), to(a.to, QTime(23, 59, 59, 999));
+    if (a.from2.isValid())
+      report.ExportReport(types, from, to, QDateTime(a.from2, QTime(0, 0)), QDateTime(a.to2, QTime(23, 59, 59, 999)), name);
+    else
+      report.ExportReport(types, from, to, name);
     for (uint8_t type : types) {
       const QString path = *r::ExportPath(runtime.context().paths.mailReports, type, name);
       std::printf("%s (%lld bytes)\n", QDir::toNativeSeparators(path).toLocal8Bit().constData(),

@@ -27,18 +27,15 @@ echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): the console canno
 echo "Running the headless part of the main job instead: every report that exists is exported"
 echo "from the demo into $DEMO_DIR/MailReports as PDF and .xls."
 build/release/tools/chain_summary "$DEMO_DIR"
-# Branch sales is the report whose module exists; the others refuse to run until theirs are written.
-build/release/run_report "$DEMO_DIR" --from 2016-11-01 --to 2017-01-31 --name BranchSales
-# Beside it, the other sales reports of the same period (the comparison of its last day).
-build/release/run_report "$DEMO_DIR" --report 2 --from 2017-01-31 --to 2017-01-31 --name BranchSalesComparison
-build/release/run_report "$DEMO_DIR" --report 4 --from 2016-11-01 --to 2017-01-31 --name CashTraySummary
-build/release/run_report "$DEMO_DIR" --report 8 --from 2016-11-01 --to 2017-01-31 --name RevCentSummary
-build/release/run_report "$DEMO_DIR" --report 16 --from 2016-11-01 --to 2017-01-31 --name SalesByGroupType
-build/release/run_report "$DEMO_DIR" --report 64 --from 2016-11-01 --to 2017-01-31 --name HourlySales
+# Every report of the demo's three months, each exported as the mail engine does (PDF and .xls,
+# named after its template): the comparison compares the period's last day with the days before
+# it, the item comparison November with December, the year reports cover the first day's year.
+PERIOD=(--from 2016-11-01 --to 2017-01-31)
+for key in 1 4 8 16 32 64 128 256 1024 2048 4096 8192 16384 32768 131072 262144; do
+  build/release/run_report "$DEMO_DIR" "${PERIOD[@]}" --report "$key"
+done
+build/release/run_report "$DEMO_DIR" --report 2 --from 2017-01-31 --to 2017-01-31
+build/release/run_report "$DEMO_DIR" --report 512 --from 2016-11-01 --to 2016-11-30 --from2 2016-12-01 --to2 2016-12-31
+build/release/run_report "$DEMO_DIR" --report 65536 --from 2016-11-01 --to 2016-11-01
 echo "Files in $DEMO_DIR/MailReports:"
 ls -l "$DEMO_DIR"/MailReports/
-# The other written reports over the same months (the year reports: the year of the first day).
-build/release/run_report "$DEMO_DIR" --from 2016-11-01 --to 2017-01-31 --report 128 --name YTDSalesMonth
-build/release/run_report "$DEMO_DIR" --from 2016-11-01 --to 2017-01-31 --report 256 --name SalesSumByVal
-build/release/run_report "$DEMO_DIR" --from 2016-11-01 --to 2017-01-31 --report 16384 --name SessionSalesByTaxes
-build/release/run_report "$DEMO_DIR" --from 2016-11-01 --to 2017-01-31 --report 262144 --name Deliverychargeperresturant

@@ -179,6 +179,9 @@ struct SalesQuestion {
   std::optional<std::set<int>> revCenters;
   // Session rows the branch tables no longer show (a test changed the tables).
   std::function<bool(const LedgerSession&)> hidden;
+  // Pay types left out, and those left out instead when zero checks are asked for.
+  std::set<int> payTypesOut{0, 4, 5};
+  std::optional<std::set<int>> payTypesOutWithZeroChecks;
 };
 
 // The checks a session-range report reads, as the ledger answers it: those in the monthly
@@ -226,6 +229,20 @@ inline std::vector<const LedgerCheck*> PeriodChecks(const Ledger& ledger, const 
   return out;
 }
 
+// The checks a sales query keeps, as the ledger answers it: ChecksInSessionRange without the
+// question's pay types left out, total 0 only when asked for, in the asked revenue centres.
+inline std::vector<const LedgerCheck*> CountedChecks(const Ledger& ledger, const SalesQuestion& q) {
+  const std::set<int>& payOut = q.zeroChecks && q.payTypesOutWithZeroChecks ? *q.payTypesOutWithZeroChecks : q.payTypesOut;
+  std::vector<const LedgerCheck*> out;
+  for (const LedgerCheck* k : ChecksInSessionRange(ledger, q)) {
+    if (payOut.count(k->payType)) continue;
+    if (k->total == 0 && !q.zeroChecks) continue;
+    if (q.revCenters && !q.revCenters->count(k->revCenter)) continue;
+    out.push_back(k);
+  }
+  return out;
+}
+
 // Branch sales as the ledger answers it.
 inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, const SalesQuestion& q) {
   std::map<int, ExpectedBranch> out;
@@ -263,6 +280,8 @@ class RecordingWindows : public ReportWindows {
   void ShowWarning(const QString& text) override { warnings.push_back(text); }
 
   std::vector<QString> previews, designers, warnings;
+  // Runs while the preview shows: the run's datasets are still as the report sees them.
+  std::function<void()> onPreview;
   int previewPages = -1;
   bool previewOutline = false;
   QStringList previewTexts;  // the texts of the last preview, page by page in drawing order

@@ -64,7 +64,11 @@ TEST(ReportModules, EveryKeyRunsOrRefusesAsTheRegistrySays) {
     const bool listedMissing = std::find(missing.begin(), missing.end(), k.kind) != missing.end();
     EXPECT_NE(HasModule(k.kind), listedMissing);
     if (HasModule(k.kind)) {
-      EXPECT_NO_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, {}));  // no output asked
+      // no output asked; the item sales comparison runs over two periods
+      if (k.kind == TReports::RNItemSalesComparison)
+        EXPECT_NO_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, kFromTime, kToTime, {}));
+      else
+        EXPECT_NO_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, {}));
       continue;
     }
     try {

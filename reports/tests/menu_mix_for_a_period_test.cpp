@@ -1,0 +1,258 @@
+// Menu mix for a period against the generator's ledger: every item the first branch's menu
+// names, with each selected branch's quantity and share of its counted quantity; group and
+// branch roll-ups; branches known by their own number and name, whatever their row position.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "reports/criteria.h"
+#include "reports/menu_mix_for_a_period.h"
+#include "reports/tests/item_ledger.h"
+#include "testsupport/readers.h"
+#include "xbase/names.h"
+#include "xbase/record.h"
+#include "xbase/table.h"
+
+namespace orv::reports::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct MixExpected {
+  std::vector<int> reported;                        // items the first branch's menu names, in order
+  std::map<int, double> total;                      // branch -> counted quantity
+  std::map<std::pair<int, int>, double> qty;        // (branch, item)
+};
+
+// The ledger's answer over the selected branches `branches` (in walk order, the first's menu).
+MixExpected ExpectedMix(const Ledger& ledger, const ItemLedger& items, const SalesQuestion& q, const std::vector<int>& branches,
+                        const std::optional<std::set<int>>& chosenItems, const std::optional<std::set<int>>& chosenGroups,
+                        const Positions<LedgerMenuItem>& menu) {
+  MixExpected e;
+  for (size_t i = 1; i < menu.size() && i <= 7200; ++i)
+    if (!menu[i].name.empty()) e.reported.push_back(static_cast<int>(i));
+  for (int est : branches) e.total[est] = 0;
+  for (const LedgerCheck* k : CountedChecks(ledger, q)) {
+    if (!e.total.count(k->estNo)) continue;
+    for (const LedgerLine& l : items.LinesOf(*k)) {
+      if (l.refNo < 1 || l.refNo > 7200 || (chosenItems && !chosenItems->count(l.refNo))) continue;
+      const int group = l.refNo < static_cast<int>(menu.size()) ? menu[static_cast<size_t>(l.refNo)].group : 0;
+      if (chosenGroups && !chosenGroups->count(group)) continue;
+      e.qty[{k->estNo, l.refNo}] += l.qty;
+      e.total[k->estNo] += l.qty;
+    }
+  }
+  return e;
+}
+
+double Share(double part, double whole) { return whole != 0 ? part / whole * 100 : 0; }
+
+struct GroupTotal {
+  double qty = 0, share = 0;
+};
+
+// Compares the rows; `estOf` maps a report branch number to the ledger's, `menu` is the first
+// branch's menu as the ledger holds it.
+void ExpectMixMatches(TdmMenumixforaperiod& m, const ItemLedger& items, const MixExpected& e, const Positions<LedgerMenuItem>& menu,
+                      const std::map<std::pair<int, int>, GroupTotal>& groupTotals, const std::map<int, int>& estOf,
+                      const std::map<int, QString>& names) {
+  data::MemDataset& data = m.tblData;
+  ASSERT_EQ(data.RecordCount(), static_cast<int>(e.reported.size()));
+  for (int r = 0; r < data.RecordCount(); ++r) {
+    const int item = data.ValueAt(r, Col(data, "ItemNo")).toInt();
+    EXPECT_EQ(data.ValueAt(r, Col(data, "ItemName")).toString().toStdString(), menu[static_cast<size_t>(item)].name.substr(0, 25));
+    EXPECT_EQ(data.ValueAt(r, Col(data, "GNo")).toInt(), menu[static_cast<size_t>(item)].group);
+  }
+  data::MemDataset& sub = m.tblSubData;
+  EXPECT_EQ(sub.RecordCount(), static_cast<int>(e.reported.size() * e.total.size()));
+  std::map<std::pair<int, int>, GroupTotal> groups;
+  std::map<int, GroupTotal> branchTotals;
+  double grand = 0;
+  for (const auto& [est, t] : e.total) grand += t;
+  for (int r = 0; r < sub.RecordCount(); ++r) {
+    const int branch = sub.ValueAt(r, Col(sub, "BranchID")).toInt(), item = sub.ValueAt(r, Col(sub, "ItemNo")).toInt();
+    SCOPED_TRACE(std::to_string(branch) + "/" + std::to_string(item));
+    ASSERT_TRUE(estOf.count(branch));
+    const int est = estOf.at(branch);
+    const double qty = e.qty.count({est, item}) ? e.qty.at({est, item}) : 0;
+    EXPECT_NEAR(sub.ValueAt(r, Col(sub, "Qty")).toDouble(), qty, 1e-6);
+    const double share = Share(qty, e.total.at(est));
+    EXPECT_NEAR(sub.ValueAt(r, Col(sub, "Gross")).toDouble(), share, 1e-9);
+    EXPECT_EQ(sub.ValueAt(r, Col(sub, "BName")).toString().trimmed(), names.at(branch));
+    EXPECT_NEAR(sub.ValueAt(r, Col(sub, "TotalQty")).toDouble(), grand, 1e-6);
+    const int group = menu[static_cast<size_t>(item)].group;
+    EXPECT_EQ(sub.ValueAt(r, Col(sub, "GNo")).toInt(), group);
+    groups[{branch, group}].qty += qty, groups[{branch, group}].share += share;
+    branchTotals[branch].qty += qty, branchTotals[branch].share += share;
+  }
+  EXPECT_EQ(groupTotals.size(), groups.size());
+  for (const auto& [key, g] : groups) {
+    ASSERT_TRUE(groupTotals.count(key));
+    EXPECT_NEAR(groupTotals.at(key).qty, g.qty, 1e-6);
+    EXPECT_NEAR(groupTotals.at(key).share, g.share, 1e-9);
+  }
+  data::MemDataset& b = m.tbTotalsBranch;
+  EXPECT_EQ(b.RecordCount(), static_cast<int>(branchTotals.size()));
+  for (int r = 0; r < b.RecordCount(); ++r) {
+    const int branch = b.ValueAt(r, Col(b, "BID")).toInt();
+    ASSERT_TRUE(branchTotals.count(branch));
+    EXPECT_NEAR(b.ValueAt(r, Col(b, "SumQty")).toDouble(), branchTotals.at(branch).qty, 1e-6);
+    EXPECT_NEAR(b.ValueAt(r, Col(b, "SumGross")).toDouble(), branchTotals.at(branch).share, 1e-9);
+    int lowest = 0;
+    for (const auto& [key, g] : groups)
+      if (key.first == branch && (lowest == 0 || key.second < lowest)) lowest = key.second;
+    EXPECT_EQ(b.ValueAt(r, Col(b, "GNO")).toInt(), lowest);
+    EXPECT_NEAR(b.ValueAt(r, Col(b, "QtyTotals")).toDouble(), grand, 1e-6);
+  }
+}
+
+TdmMenumixforaperiod& Module(Program& p) { return static_cast<TdmMenumixforaperiod&>(p.modules.Module(0x20000)); }
+
+// Runs with a preview and returns "Totals" (branch, group) as the preview showed it.
+std::map<std::pair<int, int>, GroupTotal> Collect(Program& p, QDate from, QDate to) {
+  std::map<std::pair<int, int>, GroupTotal> totals;
+  RunWithPreview(p, 0x20000, from, to, [&] {
+    data::MemDataset& t = Module(p).tblTotals;
+    for (int r = 0; r < t.RecordCount(); ++r)
+      totals[{t.ValueAt(r, Col(t, "BID")).toInt(), t.ValueAt(r, Col(t, "GNO")).toInt()}] = {
+          t.ValueAt(r, Col(t, "SumQty")).toDouble(), t.ValueAt(r, Col(t, "SumGross")).toDouble()};
+  });
+  return totals;
+}
+
+std::map<int, QString> LedgerBranchNames(const fs::path& chain) {
+  std::map<int, QString> names;
+  const Csv c(chain / "ledger" / "branches.csv");
+  for (const auto& r : c.rows())
+    if (r[c.Col("deleted")] != "1") names[std::stoi(r[c.Col("EST_NO")])] = QString::fromStdString(r[c.Col("EST_NAME")]);
+  return names;
+}
+
+orv::chain::ChainOptions SmallChain() {
+  orv::chain::ChainOptions o;
+  o.checksPerDay = 8;
+  return o;
+}
+
+TEST(MenuMixForAPeriod, MatchesTheLedger) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<QString, QString>> criteria;
+    std::vector<int> branches;
+    std::optional<std::set<int>> items, groups;
+    bool zero, open;
+  };
+  const std::vector<Case> cases = {
+      {"every branch", {}, {1, 2, 3, 4, 5, 6}, std::nullopt, std::nullopt, false, false},
+      // Branch 2 first: its small menu names the items, whatever the others' menus say.
+      {"branch 2's menu", {{kCritBranches, "2,3"}}, {2, 3}, std::nullopt, std::nullopt, false, false},
+      {"zero checks and open sessions", {{kCritZeroChecks, "True"}, {kCritOpenSessions, "True"}}, {1, 2, 3, 4, 5, 6},
+       std::nullopt, std::nullopt, true, true},
+      {"group 2", {{kCritMenuGroups, "2"}}, {1, 2, 3, 4, 5, 6}, std::nullopt, std::set<int>{2}, false, false},
+      {"an empty items row counts nothing", {{kCritItems, ""}}, {1, 2, 3, 4, 5, 6}, std::set<int>{}, std::nullopt, false, false},
+  };
+  Program p(SmallChain());
+  const Ledger ledger(p.chain);
+  const ItemLedger items(p.chain);
+  const std::map<int, QString> names = LedgerBranchNames(p.chain);
+  std::map<int, int> same;
+  for (const auto& [est, name] : names) same[est] = est;
+  const QDate from(2016, 12, 10), to(2017, 1, 31);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "10/12/2016 - 31/01/2017"}};
+    criteria.insert(criteria.end(), c.criteria.begin(), c.criteria.end());
+    p.SetCriteria(criteria);
+    const auto totals = Collect(p, from, to);
+    const auto& menu = items.menus.at(c.branches.front());
+    const MixExpected e = ExpectedMix(ledger, items, ItemQuestion(from, to, c.open, c.zero), c.branches, c.items, c.groups, menu);
+    ExpectMixMatches(Module(p), items, e, menu, totals, same, names);
+    // Each branch's shares add up to 100 when every item it sold is named.
+    std::map<int, double> shares;
+    data::MemDataset& sub = Module(p).tblSubData;
+    for (int r = 0; r < sub.RecordCount(); ++r)
+      shares[sub.ValueAt(r, Col(sub, "BranchID")).toInt()] += sub.ValueAt(r, Col(sub, "Gross")).toDouble();
+    for (int est : c.branches) {
+      if (e.total.at(est) == 0) {
+        EXPECT_EQ(shares[est], 0) << est;
+        continue;
+      }
+      double named = 0;
+      for (int i : e.reported) named += e.qty.count({est, i}) ? e.qty.at({est, i}) : 0;
+      if (named == e.total.at(est)) EXPECT_NEAR(shares[est], 100, 1e-9) << est;
+      else EXPECT_LT(shares[est], 100) << est;
+    }
+  }
+}
+
+TEST(MenuMixForAPeriod, BranchesByTheirOwnNumberAndUnnamedItems) {
+  Program p(SmallChain());
+  const Ledger ledger(p.chain);
+  ItemLedger items(p.chain);
+  std::map<int, QString> names = LedgerBranchNames(p.chain);
+  const QDate from(2016, 12, 1), to(2016, 12, 31);
+  // Branch 3's row now says EST_NO 30: its sales are reported under 30 with its own name (its
+  // row position is still 3).
+  {
+    auto t = xb::Table::Open(xb::ResolveInFolder(p.chain, "ESTBCNFG.DBF"), xb::OpenMode::Shared);
+    const int estNo = t->FieldIndex("EST_NO");
+    for (uint32_t r = 1; r <= t->RecordCount(); ++r)
+      if (xb::GetInteger(t->ReadRecord(r), t->fields()[estNo]).value_or(0) == 3) {
+        xb::RecordBuffer b = t->RecordFor(r);
+        b.SetInteger(estNo, 30);
+        t->Write(r, b);
+      }
+  }
+  names[30] = names.at(3);
+  names.erase(3);
+  // The best-selling item of branch 1's menu loses its name: no rows for it, its sales still
+  // in the branches' totals.
+  const MixExpected before =
+      ExpectedMix(ledger, items, ItemQuestion(from, to), {1, 2, 3, 4, 5, 6}, std::nullopt, std::nullopt, items.menus.at(1));
+  int best = 0;
+  for (const auto& [key, q] : before.qty)
+    if (key.first == 1 && (best == 0 || q > before.qty.at({1, best}))) best = key.second;
+  {
+    auto t = xb::Table::Open(xb::ResolveInFolder(p.chain / "Branches" / "B001", "MENU.DBF"), xb::OpenMode::Shared);
+    uint32_t live = 0;
+    for (uint32_t r = 1; r <= t->RecordCount(); ++r) {
+      if (t->IsDeleted(r) || ++live != static_cast<uint32_t>(best)) continue;
+      xb::RecordBuffer b = t->RecordFor(r);
+      b.SetText(t->FieldIndex("DESCRIPT"), "   ", t->codec());
+      t->Write(r, b);
+    }
+  }
+  items.menus.at(1)[static_cast<size_t>(best)].name.clear();
+
+  p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
+  const auto totals = Collect(p, from, to);
+  const auto& menu = items.menus.at(1);
+  const MixExpected e = ExpectedMix(ledger, items, ItemQuestion(from, to), {1, 2, 3, 4, 5, 6}, std::nullopt, std::nullopt, menu);
+  EXPECT_EQ(std::count(e.reported.begin(), e.reported.end(), best), 0);
+  ExpectMixMatches(Module(p), items, e, menu, totals, {{1, 1}, {2, 2}, {30, 3}, {4, 4}, {5, 5}, {6, 6}}, names);
+  data::MemDataset& b = Module(p).tbTotalsBranch;
+  for (int r = 0; r < b.RecordCount(); ++r)
+    if (b.ValueAt(r, Col(b, "BID")).toInt() == 1) EXPECT_LT(b.ValueAt(r, Col(b, "SumGross")).toDouble(), 100);
+}
+
+TEST(MenuMixForAPeriod, ExportsReadBack) {
+  orv::chain::ChainOptions o;
+  o.checksPerDay = 4;
+  o.branches = 2;
+  Program p(o);
+  const Ledger ledger(p.chain);
+  const ItemLedger items(p.chain);
+  const QDate from(2016, 12, 1), to(2016, 12, 31);
+  p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
+  const MixExpected e =
+      ExpectedMix(ledger, items, ItemQuestion(from, to), {1, 2, 3, 4, 5}, std::nullopt, std::nullopt, items.menus.at(1));
+  double grand = 0;
+  for (const auto& [est, t] : e.total) grand += t;
+  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+    p.modules.Module(0x20000).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()), QStringLiteral("Mix"));
+  ExpectPdfTexts(p.MailFile(QStringLiteral("Mix.pdf")), {"Menu Mix for a Period", "Per group and branch", "Per branch", "All branches", "100.00"});
+  ExpectXlsNumbers(p.MailFile(QStringLiteral("Mix.xls")), {grand});
+}
+
+}  // namespace
+}  // namespace orv::reports::test

@@ -1,0 +1,149 @@
+// Refunds against the generator's ledger: one row per refunded line of a counted check, in the
+// order branch, month, check, line; the order date and time from the line where its table has
+// them, else the check's; item names read again at each change of company.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "reports/criteria.h"
+#include "reports/tests/item_ledger.h"
+#include "testsupport/readers.h"
+
+namespace orv::reports::test {
+namespace {
+
+struct RefundRow {
+  int branch;
+  QDate date;
+  std::string time;
+  int bill;
+  double qty;
+  int item;
+  std::string name;
+  double amount;
+  int emp;
+};
+
+// The ledger's refunds of branches 1..6 in walk order. Names: the menu of the last branch that
+// started a company run and had a menu.
+std::vector<RefundRow> ExpectedRefunds(const Ledger& ledger, const ItemLedger& items, const std::filesystem::path& chain,
+                                       const SalesQuestion& q, const std::optional<std::set<int>>& chosen) {
+  std::map<int, int> company;
+  const Csv b(chain / "ledger" / "branches.csv");
+  for (const auto& r : b.rows())
+    if (r[b.Col("deleted")] != "1") company[std::stoi(r[b.Col("EST_NO")])] = std::stoi(r[b.Col("CEN_NO")]);
+  std::map<std::pair<int, int>, std::string> billTime;
+  const Csv c(chain / "ledger" / "checks.csv");
+  for (const auto& r : c.rows()) billTime[{std::stoi(r[c.Col("est_no")]), std::stoi(r[c.Col("BILL_NO")])}] = r[c.Col("BILL_TIME")];
+
+  const std::vector<const LedgerCheck*> checks = CountedChecks(ledger, q);
+  std::vector<RefundRow> out;
+  int namesFrom = 0, previous = 0;
+  for (const auto& [est, cen] : company) {
+    if ((previous == 0 || cen != company.at(previous)) && items.menus.count(est)) namesFrom = est;
+    previous = est;
+    for (const LedgerCheck* k : checks) {
+      if (k->estNo != est) continue;
+      for (const LedgerLine& l : items.LinesOf(*k)) {
+        if (!l.refund || (chosen && !chosen->count(l.refNo))) continue;
+        const bool ordered = !l.file.empty() && l.ordDate.isValid();
+        out.push_back({est, ordered ? l.ordDate : k->date, ordered ? l.ordTime : billTime.at({est, k->billNo}), k->billNo, l.qty,
+                       l.refNo, namesFrom ? items.Item(namesFrom, l.refNo).name : std::string(), l.qty * l.pricePaid, l.empNo});
+      }
+    }
+  }
+  return out;
+}
+
+void ExpectRefundsMatch(TdmReport& m, const std::vector<RefundRow>& expected) {
+  data::MemDataset& d = m.tblSubData;
+  ASSERT_EQ(d.RecordCount(), static_cast<int>(expected.size()));
+  for (int r = 0; r < d.RecordCount(); ++r) {
+    const RefundRow& e = expected[static_cast<size_t>(r)];
+    SCOPED_TRACE("row " + std::to_string(r) + ", check " + std::to_string(e.bill));
+    auto v = [&](const char* f) { return d.ValueAt(r, Col(d, f)); };
+    EXPECT_EQ(v("BranchID").toInt(), e.branch);
+    EXPECT_EQ(v("OrderDate").toDate(), e.date);
+    EXPECT_EQ(v("OrderTime").toString().toStdString(), e.time.substr(0, 8));
+    EXPECT_EQ(v("OrderNo").toInt(), e.bill);
+    EXPECT_NEAR(v("Qty").toDouble(), e.qty, 1e-9);
+    EXPECT_EQ(v("ItemNo").toInt(), e.item);
+    EXPECT_EQ(v("ItemName").toString().toStdString(), e.name.substr(0, 25));
+    EXPECT_NEAR(v("Amount").toDouble(), e.amount, 1e-9);
+    EXPECT_EQ(v("OrderEmpNo").toInt(), e.emp);
+  }
+}
+
+TEST(Refunds, MatchesTheLedger) {
+  orv::chain::ChainOptions o;
+  o.checksPerDay = 16;
+  Program p(o);
+  const Ledger ledger(p.chain);
+  const ItemLedger items(p.chain);
+  const QDate from(2016, 11, 1), to(2017, 1, 31);
+  // Two items that have refunded lines, for the item criterion.
+  std::set<int> refunded;
+  for (const auto& [key, lines] : items.lines)
+    for (const LedgerLine& l : lines)
+      if (l.refund && refunded.size() < 2) refunded.insert(l.refNo);
+  ASSERT_EQ(refunded.size(), 2u);
+  const QString two = QString::number(*refunded.begin()) + u',' + QString::number(*refunded.rbegin());
+
+  struct Case {
+    const char* what;
+    std::vector<std::pair<QString, QString>> criteria;
+    bool zero;
+    std::optional<std::set<int>> items;
+  };
+  const std::vector<Case> cases = {
+      {"all", {}, false, std::nullopt},
+      {"zero checks and pay type 4", {{kCritZeroChecks, "True"}}, true, std::nullopt},
+      {"two items", {{kCritItems, two}}, false, refunded},
+      {"an empty items row lists every refund", {{kCritItems, ""}}, false, std::nullopt},
+  };
+  size_t all = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "01/11/2016 - 31/01/2017"}};
+    criteria.insert(criteria.end(), c.criteria.begin(), c.criteria.end());
+    p.SetCriteria(criteria);
+    p.modules.Module(1024).DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+    const auto expected = ExpectedRefunds(ledger, items, p.chain, ItemQuestion(from, to, false, c.zero), c.items);
+    ExpectRefundsMatch(p.modules.Module(1024), expected);
+    EXPECT_EQ(p.modules.Module(1024).tblData.RecordCount(), 6);
+    if (!c.items && !c.zero && c.criteria.empty()) all = expected.size();
+    if (c.zero) EXPECT_GT(expected.size(), all);
+    if (c.items) EXPECT_LT(expected.size(), all);
+    EXPECT_FALSE(expected.empty());
+    // Both kinds of sale-line tables are met: with and without the order date.
+    if (c.criteria.empty()) {
+      int withDate = 0, checkDate = 0;
+      for (const auto& [key, lines] : items.lines)
+        for (const LedgerLine& l : lines) (l.ordDate.isValid() ? withDate : checkDate) += l.refund;
+      EXPECT_GT(withDate, 0);
+      EXPECT_GT(checkDate, 0);
+    }
+  }
+}
+
+TEST(Refunds, ExportsReadBack) {
+  orv::chain::ChainOptions o;
+  o.checksPerDay = 8;
+  Program p(o);
+  const Ledger ledger(p.chain);
+  const ItemLedger items(p.chain);
+  const QDate from(2016, 12, 1), to(2016, 12, 31);
+  p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
+  const auto expected = ExpectedRefunds(ledger, items, p.chain, ItemQuestion(from, to), std::nullopt);
+  ASSERT_FALSE(expected.empty());
+  double amount = 0;
+  for (const RefundRow& r : expected) amount += r.amount;
+  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+    p.modules.Module(1024).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()), QStringLiteral("Refunds"));
+  ExpectPdfTexts(p.MailFile(QStringLiteral("Refunds.pdf")),
+                 {"Refunds", "refunded lines", "All branches", std::to_string(expected.front().bill)});
+  ExpectXlsNumbers(p.MailFile(QStringLiteral("Refunds.xls")), {amount});
+}
+
+}  // namespace
+}  // namespace orv::reports::test
