@@ -11,6 +11,7 @@
 #include "store/dm_zr.h"
 #include "xbase/error.h"
 #include "xbase/names.h"
+#include "xbase/ntx.h"
 #include "xbase/query.h"
 #include "xbase/table.h"
 
@@ -139,6 +140,8 @@ ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& s
   const bool read = ReadOrWarn(branch, file, [&] {
     list.table_ = xb::Table::Open(file, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
     list.fields_ = std::make_unique<RowFields>(*list.table_, spec.fields);
+    if (!spec.indexFile.empty())
+      xb::NtxIndex::OpenOrBuild(xb::ResolveInFolder(branch.folder, spec.indexFile), *list.table_, spec.indexKey);
     const size_t length = static_cast<size_t>(list.table_->recordLength());
     list.table_->ForEachRecord(1, list.table_->RecordCount(), [&](uint32_t, const uint8_t* rec) {
       if (rec[0] != '*') list.rows_.emplace_back(rec, rec + length);
