@@ -1,6 +1,9 @@
 #include "reports/report_modules.h"
 
+#include "reports/branch_detail_discounts.h"
+#include "reports/branch_discounts.h"
 #include "reports/branch_sales.h"
+#include "reports/discount_types_summary.h"
 #include "reports/report_errors.h"
 
 namespace orv::reports {
@@ -24,6 +27,9 @@ struct WrittenModule {
 };
 constexpr WrittenModule kWrittenModules[] = {
     {TReports::RNBranchSales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchSales>(ctx); }},
+    {TReports::RNBranchDiscounts, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchDiscounts>(ctx); }},
+    {TReports::RNBranchDetailDiscounts, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchDetailDiscounts>(ctx); }},
+    {TReports::RNBranchDiscountsTypesSummarry, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TBranchDiscountsTypesSummaryData>(ctx); }},
 };
 
 std::unique_ptr<TdmReport> CreateModule(ReportContext& ctx, const ReportKind& kind) {

@@ -252,8 +252,9 @@ struct ChainFolder {
 
   void InstallTemplates() {
     QDir(folder).mkpath(QStringLiteral("OVReports"));
-    QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/reports/templates/BranchSales.fr3"),
-                QDir(folder).filePath(QStringLiteral("OVReports/BranchSales.fr3")));
+    const QDir templates(QStringLiteral(ORV_SOURCE_DIR "/reports/templates"));
+    for (const QString& file : templates.entryList({QStringLiteral("*.fr3")}, QDir::Files))
+      QFile::copy(templates.filePath(file), QDir(folder).filePath(QStringLiteral("OVReports/") + file));
   }
 
   QString MailFile(const QString& name) const { return QDir(folder).filePath(QStringLiteral("MailReports/") + name); }
