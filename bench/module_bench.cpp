@@ -31,6 +31,9 @@ struct ModuleCase {
 const std::vector<ModuleCase>& Cases() {
   static const std::vector<ModuleCase> cases = {
       {1, "BranchSales", {"SLS", "REP"}},
+      {2048, "BranchDiscounts", {"SLS", "REP", "DSC", "SDET", "DISCOUNT", "COUPONS"}},
+      {4096, "BranchDetailDiscounts", {"SLS", "REP", "DSC", "SDET", "IDSC", "DISCOUNT", "COUPONS", "MENU"}},
+      {8192, "DiscountTypesSummary", {"SLS", "REP", "DSC", "SDET", "DISCOUNT", "COUPONS"}},
   };
   return cases;
 }

@@ -22,7 +22,7 @@ QString AmountOff(double amount) {
 }  // namespace
 
 TdmBranchDetailDiscounts::TdmBranchDetailDiscounts(ReportContext& ctx)
-    : TdmReport(ctx, KindOf(TReports::RNBranchDetailDiscounts)) {
+    : DiscountReport(ctx, KindOf(TReports::RNBranchDetailDiscounts)) {
   using data::FieldType;
   const QString money = QStringLiteral("#,##0.00");
   sendDate_ = &tblData.AddField(QStringLiteral("SendDate"), FieldType::Date);
@@ -51,23 +51,8 @@ TdmBranchDetailDiscounts::TdmBranchDetailDiscounts(ReportContext& ctx)
 }
 
 void TdmBranchDetailDiscounts::CollectDataExecute(const CollectionRun& run) {
-  FrameParameters params;
-  params.sales.zeroChecks = ZeroChecks::AlwaysIn;
-  params.salesFields = sales_.list;
-  params.detailTables.push_back({"SDET", lines_.list, DetailTableSpec::Access::Indexed, true});
-  params.detailTables.push_back({"DSC", couponUses_.list, DetailTableSpec::Access::Indexed, true});
-  params.detailTables.push_back({"IDSC", couponItems_.list, DetailTableSpec::Access::Indexed, true});
-  lists_.AddTo(params);
-  menuList_ = static_cast<int>(params.listTables.size());
-  params.listTables.push_back({"MENU.DBF", menuFields_.list, "Menu.NTX", "REF_NO"});
-  params.progressText = QStringLiteral("DSC of ");
-  params.progressParts = ProgressParts::PerMonth;
-  CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
-  params_ = &frame.params();
-  warnings_ = &run.warnings;
-  frame.Run(*this, {Walk::Over(run.periods.first)});
-  tblData.SetIndexFieldNames(QStringLiteral("CoID; BranchID; OrderNo"));
-  Report.SetOutlineVisible(options().ShowDetails);
+  RunFrame(run, sales_.list, {{"SDET", lines_.list}, {"DSC", couponUses_.list}, {"IDSC", couponItems_.list}},
+           {{"MENU.DBF", menuFields_.list, "Menu.NTX", "REF_NO"}}, QStringLiteral("CoID; BranchID; OrderNo"));
 }
 
 void TdmBranchDetailDiscounts::tblDataAfterScroll() {
@@ -83,17 +68,15 @@ void TdmBranchDetailDiscounts::LinkDetails() {
 }
 
 void TdmBranchDetailDiscounts::BranchStarted(const Branch& branch) {
+  DiscountReport::BranchStarted(branch);
   orders_.clear();
-  lists_.Load(branch);
   menu_.clear();
-  const ListTable& menu = branch.List(menuList_);
+  const ListTable& menu = ExtraList(branch, kMenu);
   for (int i = 0; i < menu.size(); ++i) {
     const RowView row = menu.Row(i);
     menu_.try_emplace(row[menuFields_.refNo], row[menuFields_.descript].trimmed());
   }
 }
-
-void TdmBranchDetailDiscounts::MonthStarted(MonthTables& month) { WarnMissingDetails(month, *params_, *warnings_); }
 
 QString TdmBranchDetailDiscounts::ItemText(int32_t refNo) const {
   const auto it = menu_.find(refNo);
@@ -130,13 +113,13 @@ void TdmBranchDetailDiscounts::ReadLines(const Check& check, MonthTables& month)
     const int32_t empNo = line[lines_.empNo];
     const bool share = line[lines_.discAdj] != 0, itemDiscount = line[lines_.itemAdj] != 0;
     if (share) {
-      const QString name = lists_.Discount(check.discType).value_or(kNoName);
+      const QString name = lists().Discount(check.discType).value_or(kNoName);
       const int32_t whole = WholeQuantity(quantity);
       Order& order = OrderOf(check, {check.waiter, double(whole), whole * pricePaid, gross, item, name});
       order.details.push_back({check.waiter, quantity, net, gross, item, name + QStringLiteral("(Check)")});
     }
     if (itemDiscount) {
-      const QString name = lists_.Discount(discNo).value_or(kNoName);
+      const QString name = lists().Discount(discNo).value_or(kNoName);
       Order& order = OrderOf(check, {empNo, quantity, net, gross, item, name});
       order.details.push_back({check.waiter, quantity, net, gross, item, name + QStringLiteral("(item)")});
     }
@@ -179,7 +162,7 @@ void TdmBranchDetailDiscounts::ReadCoupons(const Check& check, MonthTables& mont
     const int32_t couRec = use[couponUses_.couRec];
     // A coupon row without the items it covers is not shown.
     if (!HasCouponItems(check.billNo, couRec, month)) continue;
-    const CouponEntry* coupon = lists_.Coupon(n);
+    const CouponEntry* coupon = lists().Coupon(n);
     const QString label = coupon ? coupon->name + QStringLiteral("(COUPON)") : kNoName;
     Order& order = OrderOf(check, {check.waiter, 0, -check.discount, 0, AmountOff(check.discount), label});
     const auto [it, created] = order.coupons.try_emplace(label, order.details.size());

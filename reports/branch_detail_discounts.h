@@ -7,14 +7,12 @@
 #include <map>
 #include <vector>
 
-#include "reports/collection_frame.h"
 #include "reports/dataset_source.h"
-#include "reports/discount_lists.h"
-#include "reports/report_module.h"
+#include "reports/discount_report.h"
 
 namespace orv::reports {
 
-class TdmBranchDetailDiscounts : public TdmReport, private FrameModule {
+class TdmBranchDetailDiscounts : public DiscountReport {
  public:
   // DataModuleCreate: the base step, the module's fields and its two datasets
   // "BranchDetailDiscountsData" (orders) and "BranchDetailDiscountsSubData" (their lines),
@@ -52,7 +50,6 @@ class TdmBranchDetailDiscounts : public TdmReport, private FrameModule {
   };
 
   void BranchStarted(const Branch& branch) override;
-  void MonthStarted(MonthTables& month) override;
   void CheckRead(const RowView& check, MonthTables& month) override;
   void BranchFinished(const Branch& branch) override;
   void ReadLines(const Check& check, MonthTables& month);
@@ -92,16 +89,13 @@ class TdmBranchDetailDiscounts : public TdmReport, private FrameModule {
     TextField descript = list.Text("DESCRIPT");
   };
   static constexpr int kLines = 0, kCouponUses = 1, kCouponItems = 2;  // detail tables, in this order
+  static constexpr int kMenu = 0;                                      // lists beyond the discount lists
 
   const SalesFields sales_;
   const LineFields lines_;
   const CouponUseFields couponUses_;
   const CouponItemFields couponItems_;
   const MenuFields menuFields_;
-  int menuList_ = -1;
-  const FrameParameters* params_ = nullptr;  // of the running frame
-  DiscountLists lists_;
-  RunWarnings* warnings_ = nullptr;
   std::map<int32_t, QString> menu_;     // REF_NO -> DESCRIPT of the branch
   std::map<int32_t, Order> orders_;     // by OrderNo, of the branch
 

@@ -6,7 +6,7 @@
 
 namespace orv::reports {
 
-TdmBranchDiscounts::TdmBranchDiscounts(ReportContext& ctx) : TdmReport(ctx, KindOf(TReports::RNBranchDiscounts)) {
+TdmBranchDiscounts::TdmBranchDiscounts(ReportContext& ctx) : DiscountReport(ctx, KindOf(TReports::RNBranchDiscounts)) {
   using data::FieldType;
   discNo_ = &tblData.AddField(QStringLiteral("Disc_No"), FieldType::Int32);
   discName_ = &tblData.AddField(QStringLiteral("Disc_Name"), FieldType::String, 20);
@@ -21,31 +21,16 @@ TdmBranchDiscounts::TdmBranchDiscounts(ReportContext& ctx) : TdmReport(ctx, Kind
 }
 
 void TdmBranchDiscounts::CollectDataExecute(const CollectionRun& run) {
-  FrameParameters params;
-  params.sales.zeroChecks = ZeroChecks::AlwaysIn;
-  params.salesFields = sales_.list;
-  params.detailTables.push_back({"DSC", couponUses_.list, DetailTableSpec::Access::Indexed, true});
-  params.detailTables.push_back({"SDET", lines_.list, DetailTableSpec::Access::Indexed, true});
-  lists_.AddTo(params);
-  params.progressText = QStringLiteral("DSC of ");
-  params.progressParts = ProgressParts::PerMonth;
-  CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
-  params_ = &frame.params();
-  warnings_ = &run.warnings;
-  frame.Run(*this, {Walk::Over(run.periods.first)});
-  tblData.SetIndexFieldNames(QStringLiteral("CoID; BranchID; Disc_No"));
-  Report.SetOutlineVisible(options().ShowDetails);
+  RunFrame(run, sales_.list, {{"DSC", couponUses_.list}, {"SDET", lines_.list}}, {},
+           QStringLiteral("CoID; BranchID; Disc_No"));
 }
 
 void TdmBranchDiscounts::BranchStarted(const Branch& branch) {
-  branch_ = &branch;
+  DiscountReport::BranchStarted(branch);
   bookings_.clear();
-  lists_.Load(branch);
 }
 
-void TdmBranchDiscounts::MonthStarted(MonthTables& month) { WarnMissingDetails(month, *params_, *warnings_); }
-
-QString TdmBranchDiscounts::DiscountName(int32_t n) const { return lists_.Discount(n).value_or(kNoName); }
+QString TdmBranchDiscounts::DiscountName(int32_t n) const { return lists().Discount(n).value_or(kNoName); }
 
 void TdmBranchDiscounts::CheckRead(const RowView& check, MonthTables& month) {
   const int32_t billNo = check[sales_.billNo];
@@ -61,7 +46,7 @@ void TdmBranchDiscounts::CheckRead(const RowView& check, MonthTables& month) {
       const double amount = use[couponUses_.amount];
       const int32_t n = use[couponUses_.discNo];
       if (amount == 0 || !Selected(options().couponDiscounts, n)) continue;
-      const CouponEntry* coupon = lists_.Coupon(n);
+      const CouponEntry* coupon = lists().Coupon(n);
       Book(n, kCoupon, coupon ? coupon->name : kNoName, use[couponUses_.discType], amount, use[couponUses_.pct], 1);
     }
   }

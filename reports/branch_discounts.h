@@ -5,19 +5,14 @@
 #include <map>
 #include <utility>
 
-#include "reports/collection_frame.h"
-#include "reports/discount_lists.h"
-#include "reports/report_module.h"
+#include "reports/discount_report.h"
 
 namespace orv::reports {
 
-class TdmBranchDiscounts : public TdmReport, private FrameModule {
+class TdmBranchDiscounts : public DiscountReport {
  public:
   // DataModuleCreate: the base step, the module's fields, then "BranchDiscounts.fr3".
   explicit TdmBranchDiscounts(ReportContext& ctx);
-
-  // The kinds a row books (its `flag`).
-  enum Kind : int32_t { kCheckDiscount = 1, kCoupon = 2, kItemDiscount = 3 };
 
  protected:
   // Runs the frame over the report period; each branch's bookings become its rows.
@@ -33,7 +28,6 @@ class TdmBranchDiscounts : public TdmReport, private FrameModule {
   };
 
   void BranchStarted(const Branch& branch) override;
-  void MonthStarted(MonthTables& month) override;
   void CheckRead(const RowView& check, MonthTables& month) override;
   void BranchFinished(const Branch& branch) override;
   void Book(int32_t n, Kind k, const QString& name, int32_t type, double amount, double pct, int32_t trans);
@@ -59,10 +53,6 @@ class TdmBranchDiscounts : public TdmReport, private FrameModule {
   const SalesFields sales_;
   const CouponUseFields couponUses_;
   const LineFields lines_;
-  const FrameParameters* params_ = nullptr;  // of the running frame
-  DiscountLists lists_;
-  RunWarnings* warnings_ = nullptr;
-  Branch const* branch_ = nullptr;
   std::map<std::pair<int32_t, int32_t>, Booking> bookings_;  // (Disc_No, flag) of the branch
   data::Field *discNo_, *discName_, *discAmt_, *discType_, *discTrans_, *discPct_, *flag_;
 };

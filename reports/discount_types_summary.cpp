@@ -6,7 +6,7 @@
 namespace orv::reports {
 
 TBranchDiscountsTypesSummaryData::TBranchDiscountsTypesSummaryData(ReportContext& ctx)
-    : TdmReport(ctx, KindOf(TReports::RNBranchDiscountsTypesSummarry)) {
+    : DiscountReport(ctx, KindOf(TReports::RNBranchDiscountsTypesSummarry)) {
   using data::FieldType;
   price_ = &tblData.AddField(QStringLiteral("Price"), FieldType::Float);
   rawPrice_ = &tblData.AddField(QStringLiteral("RawPrice"), FieldType::Float);
@@ -19,31 +19,14 @@ TBranchDiscountsTypesSummaryData::TBranchDiscountsTypesSummaryData(ReportContext
 }
 
 void TBranchDiscountsTypesSummaryData::CollectDataExecute(const CollectionRun& run) {
-  FrameParameters params;
-  params.sales.zeroChecks = ZeroChecks::AlwaysIn;
-  params.salesFields = sales_.list;
-  params.detailTables.push_back({"DSC", couponUses_.list, DetailTableSpec::Access::Indexed, true});
-  params.detailTables.push_back({"SDET", lines_.list, DetailTableSpec::Access::Indexed, true});
-  lists_.AddTo(params);
-  params.progressText = QStringLiteral("DSC of ");
-  params.progressParts = ProgressParts::PerMonth;
-  CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
-  params_ = &frame.params();
-  warnings_ = &run.warnings;
-  frame.Run(*this, {Walk::Over(run.periods.first)});
-  tblData.SetIndexFieldNames(QStringLiteral("CoID; BranchID"));
-  Report.SetOutlineVisible(options().ShowDetails);
+  RunFrame(run, sales_.list, {{"DSC", couponUses_.list}, {"SDET", lines_.list}}, {}, QStringLiteral("CoID; BranchID"));
 }
 
 void TBranchDiscountsTypesSummaryData::BranchStarted(const Branch& branch) {
+  DiscountReport::BranchStarted(branch);
   branch_ = &branch;
   bookings_.clear();
   couponsWarned_.clear();
-  lists_.Load(branch);
-}
-
-void TBranchDiscountsTypesSummaryData::MonthStarted(MonthTables& month) {
-  WarnMissingDetails(month, *params_, *warnings_);
 }
 
 void TBranchDiscountsTypesSummaryData::CheckRead(const RowView& check, MonthTables& month) {
@@ -53,12 +36,12 @@ void TBranchDiscountsTypesSummaryData::CheckRead(const RowView& check, MonthTabl
   if (discType == 0 && check[sales_.discount] != 0) {
     CouponStep(billNo, month);
   } else {
-    const QString text = lists_.Discount(discType).value_or(kNoName + QLatin1Char(' ')) + QStringLiteral("(Check)");
+    const QString text = lists().Discount(discType).value_or(kNoName + QLatin1Char(' ')) + QStringLiteral("(Check)");
     LineStep(billNo, month, lines_.discAdj, kCheckDiscount, [&](const RowView&) { return discType; },
              [&](int32_t) { return text; });
   }
   LineStep(billNo, month, lines_.itemAdj, kItemDiscount, [&](const RowView& line) { return line[lines_.discNo]; },
-           [&](int32_t n) { return lists_.Discount(n).value_or(kNoName + QLatin1Char(' ')) + QStringLiteral("(item)"); });
+           [&](int32_t n) { return lists().Discount(n).value_or(kNoName + QLatin1Char(' ')) + QStringLiteral("(item)"); });
 }
 
 void TBranchDiscountsTypesSummaryData::CouponStep(int32_t billNo, MonthTables& month) {
@@ -69,7 +52,7 @@ void TBranchDiscountsTypesSummaryData::CouponStep(int32_t billNo, MonthTables& m
     const int32_t n = use[couponUses_.discNo];
     if (!Selected(options().couponDiscounts, n)) continue;
     const double amount = use[couponUses_.amount];
-    const CouponEntry* coupon = lists_.Coupon(n);
+    const CouponEntry* coupon = lists().Coupon(n);
     if (!coupon) {
       // Without its list row a coupon has no percentage: the use is shown, its sales unknown.
       CouponWithoutPercentage(n, QStringLiteral("is not in COUPONS.DBF"));
@@ -111,7 +94,7 @@ void TBranchDiscountsTypesSummaryData::Book(int32_t n, Kind k, const QString& te
 
 void TBranchDiscountsTypesSummaryData::CouponWithoutPercentage(int32_t n, const QString& why) {
   if (!couponsWarned_.insert(n).second) return;
-  warnings_->Branch(branch_->EST_NO, branch_->EST_NAME,
+  warnings().Branch(branch_->EST_NO, branch_->EST_NAME,
                     QStringLiteral("coupon %1 %2; its uses are listed without the sales they cover").arg(n).arg(why));
 }
 

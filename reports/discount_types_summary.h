@@ -6,19 +6,14 @@
 #include <set>
 #include <utility>
 
-#include "reports/collection_frame.h"
-#include "reports/discount_lists.h"
-#include "reports/report_module.h"
+#include "reports/discount_report.h"
 
 namespace orv::reports {
 
-class TBranchDiscountsTypesSummaryData : public TdmReport, private FrameModule {
+class TBranchDiscountsTypesSummaryData : public DiscountReport {
  public:
   // DataModuleCreate: the base step, the module's fields, then "BranchDiscountsTypesSummary.fr3".
   explicit TBranchDiscountsTypesSummaryData(ReportContext& ctx);
-
-  // The kinds a row books (its `flag`).
-  enum Kind : int32_t { kCheckDiscount = 1, kCoupon = 2, kItemDiscount = 3 };
 
  protected:
   // Runs the frame over the report period; each branch's bookings become its rows.
@@ -31,7 +26,6 @@ class TBranchDiscountsTypesSummaryData : public TdmReport, private FrameModule {
   };
 
   void BranchStarted(const Branch& branch) override;
-  void MonthStarted(MonthTables& month) override;
   void CheckRead(const RowView& check, MonthTables& month) override;
   void BranchFinished(const Branch& branch) override;
   void CouponStep(int32_t billNo, MonthTables& month);
@@ -64,9 +58,6 @@ class TBranchDiscountsTypesSummaryData : public TdmReport, private FrameModule {
   const SalesFields sales_;
   const CouponUseFields couponUses_;
   const LineFields lines_;
-  const FrameParameters* params_ = nullptr;  // of the running frame
-  DiscountLists lists_;
-  RunWarnings* warnings_ = nullptr;
   const Branch* branch_ = nullptr;
   std::map<std::pair<int32_t, int32_t>, Booking> bookings_;  // (DiscNo, flag) of the branch
   std::set<int32_t> couponsWarned_;                          // of the branch

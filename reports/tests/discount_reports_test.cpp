@@ -50,52 +50,57 @@ std::string S(const QVariant& v) { return v.toString().toStdString(); }
 
 // ---- the comparisons, one per report ----
 
-void ExpectBranchDiscounts(TdmReport& m, const std::map<DiscountKey, DiscountBooking>& expected) {
+// The rows of `m`, one per (branch, number, kind), equal `expected`: `read` makes a booking of
+// a row, `same` compares two.
+template <typename Booking, typename Read, typename Same>
+void ExpectBookings(TdmReport& m, const char* numberField, const std::map<DiscountKey, Booking>& expected, Read read,
+                    Same same) {
   Rows r{m.tblData};
-  std::map<DiscountKey, DiscountBooking> seen;
-  int lastBranch = -1, lastNo = -1;
+  std::map<DiscountKey, Booking> seen;
   for (int i = 0; i < r.count(); ++i) {
-    const DiscountKey key{r(i, "BranchID").toInt(), r(i, "Disc_No").toInt(), r(i, "flag").toInt()};
-    // Ordered by company, branch and number.
-    if (std::get<0>(key) == lastBranch) EXPECT_GE(std::get<1>(key), lastNo);
-    lastBranch = std::get<0>(key), lastNo = std::get<1>(key);
-    EXPECT_TRUE(seen.try_emplace(key, DiscountBooking{S(r(i, "Disc_Name")), r(i, "Disc_Type").toInt(),
-                                                      r(i, "Disc_Trans").toInt(), r(i, "Disc_Amt").toDouble(),
-                                                      r(i, "Disc_PCT").toDouble()})
-                    .second);
+    const DiscountKey key{r(i, "BranchID").toInt(), r(i, numberField).toInt(), r(i, "flag").toInt()};
+    EXPECT_TRUE(seen.try_emplace(key, read(r, i)).second);
   }
   ASSERT_EQ(seen.size(), expected.size());
   for (const auto& [key, e] : expected) {
     SCOPED_TRACE("branch " + std::to_string(std::get<0>(key)) + " number " + std::to_string(std::get<1>(key)) +
                  " kind " + std::to_string(std::get<2>(key)));
     ASSERT_EQ(seen.count(key), 1u);
-    const DiscountBooking& s = seen.at(key);
-    EXPECT_EQ(s.name, e.name.substr(0, 20));
-    EXPECT_EQ(s.type, e.type);
-    EXPECT_EQ(s.trans, e.trans);
-    EXPECT_NEAR(s.amount, e.amount, 0.005);
-    EXPECT_NEAR(s.pct, e.pct, 0.005);
+    same(seen.at(key), e);
   }
 }
 
-void ExpectTypesSummary(TdmReport& m, const std::map<DiscountKey, SummaryBooking>& expected) {
+void ExpectBranchDiscounts(TdmReport& m, const std::map<DiscountKey, DiscountBooking>& expected) {
+  ExpectBookings(
+      m, "Disc_No", expected,
+      [](Rows& r, int i) {
+        return DiscountBooking{S(r(i, "Disc_Name")), r(i, "Disc_Type").toInt(), r(i, "Disc_Trans").toInt(),
+                               r(i, "Disc_Amt").toDouble(), r(i, "Disc_PCT").toDouble()};
+      },
+      [](const DiscountBooking& s, const DiscountBooking& e) {
+        EXPECT_EQ(s.name, e.name.substr(0, 20));
+        EXPECT_EQ(s.type, e.type);
+        EXPECT_EQ(s.trans, e.trans);
+        EXPECT_NEAR(s.amount, e.amount, 0.005);
+        EXPECT_NEAR(s.pct, e.pct, 0.005);
+      });
+  // Ordered by company, branch and number.
   Rows r{m.tblData};
-  std::map<DiscountKey, SummaryBooking> seen;
-  for (int i = 0; i < r.count(); ++i) {
-    const DiscountKey key{r(i, "BranchID").toInt(), r(i, "DiscNo").toInt(), r(i, "flag").toInt()};
-    EXPECT_TRUE(
-        seen.try_emplace(key, SummaryBooking{S(r(i, "DiscountType")), r(i, "Price").toDouble(), r(i, "RawPrice").toDouble()})
-            .second);
-  }
-  ASSERT_EQ(seen.size(), expected.size());
-  for (const auto& [key, e] : expected) {
-    SCOPED_TRACE("branch " + std::to_string(std::get<0>(key)) + " number " + std::to_string(std::get<1>(key)) +
-                 " kind " + std::to_string(std::get<2>(key)));
-    ASSERT_EQ(seen.count(key), 1u);
-    EXPECT_EQ(seen.at(key).text, e.text);
-    EXPECT_NEAR(seen.at(key).net, e.net, 0.005);
-    EXPECT_NEAR(seen.at(key).gross, e.gross, 0.005);
-  }
+  for (int i = 1; i < r.count(); ++i)
+    if (r(i, "BranchID") == r(i - 1, "BranchID")) EXPECT_GE(r(i, "Disc_No").toInt(), r(i - 1, "Disc_No").toInt());
+}
+
+void ExpectTypesSummary(TdmReport& m, const std::map<DiscountKey, SummaryBooking>& expected) {
+  ExpectBookings(
+      m, "DiscNo", expected,
+      [](Rows& r, int i) {
+        return SummaryBooking{S(r(i, "DiscountType")), r(i, "Price").toDouble(), r(i, "RawPrice").toDouble()};
+      },
+      [](const SummaryBooking& s, const SummaryBooking& e) {
+        EXPECT_EQ(s.text, e.text);
+        EXPECT_NEAR(s.net, e.net, 0.005);
+        EXPECT_NEAR(s.gross, e.gross, 0.005);
+      });
 }
 
 void ExpectLine(Rows& r, int i, const char* discountType, const DetailLine& e) {
