@@ -1,6 +1,7 @@
-// Runs the branch sales report of an installation folder the way the mail engine does: fills
-// the criteria rows, then exports the report as ".xls" and PDF into the folder's MailReports.
-//   run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--name NAME]
+// Runs a report of an installation folder the way the mail engine does: fills the criteria
+// rows, then exports the report as ".xls" and PDF into the folder's MailReports, named after
+// the report's template unless --name is given.
+//   run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--report KEY] [--name NAME]
 //              [--details] [--open-sessions] [--zero-checks] [--companies 1,2] [--branches 3,5]
 //              [--revenue-centres 1,4]
 // Templates come from OVReports beside this program.
@@ -16,11 +17,13 @@
 #include "reports/export_file.h"
 #include "reports/headless.h"
 #include "reports/program_runtime.h"
+#include "reports/report_kinds.h"
 
 namespace {
 
 struct Arguments {
-  QString folder, name = QStringLiteral("BranchSales");
+  QString folder, name;
+  int report = 1;  // report key; 1 is branch sales
   QDate from, to;
   bool details = false, openSessions = false, zeroChecks = false;
   std::optional<std::vector<int64_t>> companies, branches, revCentres;
@@ -29,7 +32,7 @@ struct Arguments {
 int Usage(const char* why) {
   std::fprintf(stderr,
                "run_report: %s\n"
-               "usage: run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--name NAME]\n"
+               "usage: run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--report KEY] [--name NAME]\n"
                "                  [--details] [--open-sessions] [--zero-checks]\n"
                "                  [--companies LIST] [--branches LIST] [--revenue-centres LIST]\n",
                why);
@@ -58,6 +61,14 @@ bool Parse(const QStringList& args, Arguments* a, QString* error) {
       (arg == QLatin1String("--from") ? a->from : a->to) = d;
     } else if (arg == QLatin1String("--name")) {
       if (!value(&a->name)) return false;
+    } else if (arg == QLatin1String("--report")) {
+      if (!value(&v)) return false;
+      bool ok = false;
+      a->report = v.toInt(&ok);
+      if (!ok || !orv::reports::FindReportKind(a->report)) {
+        *error = QStringLiteral("%1 is not a report key").arg(v);
+        return false;
+      }
     } else if (arg == QLatin1String("--details")) {
       a->details = true;
     } else if (arg == QLatin1String("--open-sessions")) {
@@ -118,11 +129,13 @@ int main(int argc, char** argv) {
     if (a.openSessions) criteria.AddFlag(QLatin1String(r::kCritOpenSessions), true);
     criteria.AddFlag(QLatin1String(r::kCritZeroChecks), a.zeroChecks);
 
-    r::TdmReport& report = runtime.Module(r::KindOf(r::TReports::RNBranchSales).key);
+    r::TdmReport& report = runtime.Module(a.report);
+    const QString name =
+        a.name.isEmpty() ? QFileInfo(QString::fromUtf8(report.kind().templateFile)).completeBaseName() : a.name;
     for (uint8_t type : {r::kExportSpreadsheet, r::kExportPdf}) {
       report.DisplayReport(false, type, QDateTime(a.from, QTime(0, 0)), QDateTime(a.to, QTime(23, 59, 59, 999)),
-                           a.name);
-      const QString path = *r::ExportPath(runtime.context().paths.mailReports, type, a.name);
+                           name);
+      const QString path = *r::ExportPath(runtime.context().paths.mailReports, type, name);
       std::printf("%s (%lld bytes)\n", QDir::toNativeSeparators(path).toLocal8Bit().constData(),
                   static_cast<long long>(QFileInfo(path).size()));
     }
