@@ -35,10 +35,10 @@ QString TdmBranchDiscounts::DiscountName(int32_t n) const { return lists().Disco
 void TdmBranchDiscounts::CheckRead(const RowView& check, MonthTables& month) {
   const int32_t billNo = check[sales_.billNo];
   const int32_t discType = check[sales_.discType];
-  // A: the check discount, within the discount selection.
+  // The check discount, within the discount selection.
   if (discType != 0 && Selected(options().discounts, discType))
     Book(discType, kCheckDiscount, DiscountName(discType), discType, check[sales_.discount], check[sales_.discPct], 1);
-  // B: the check's coupon uses that took something off, within the coupon selection.
+  // The check's coupon uses that took something off, within the coupon selection.
   if (month.HasDetail(kCouponUses)) {
     DetailTable& uses = month.Detail(kCouponUses);
     for (uint32_t recno : uses.RowsOf(billNo)) {
@@ -50,7 +50,7 @@ void TdmBranchDiscounts::CheckRead(const RowView& check, MonthTables& month) {
       Book(n, kCoupon, coupon ? coupon->name : kNoName, use[couponUses_.discType], amount, use[couponUses_.pct], 1);
     }
   }
-  // C: the check's lines with an item discount, within the discount selection.
+  // The check's lines with an item discount, within the discount selection.
   if (month.HasDetail(kLines)) {
     DetailTable& lines = month.Detail(kLines);
     for (uint32_t recno : lines.RowsOf(billNo)) {
