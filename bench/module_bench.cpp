@@ -49,6 +49,9 @@ const std::vector<ModuleCase>& Cases() {
       {0x8000, "ItemSalesPerRevenueCentre", {"SLS", "REP", "SDET", "IDSC", "MENU", "PAGES", "REVCENT"}},
       {0x10000, "MonthlyMenuMix", {"SLS", "SDET", "MENU", "PAGES"}},
       {0x20000, "MenuMixForAPeriod", {"SLS", "REP", "SDET", "MENU", "PAGES"}},
+      {2048, "BranchDiscounts", {"SLS", "REP", "DSC", "SDET", "DISCOUNT", "COUPONS"}},
+      {4096, "BranchDetailDiscounts", {"SLS", "REP", "DSC", "SDET", "IDSC", "DISCOUNT", "COUPONS", "MENU"}},
+      {8192, "DiscountTypesSummary", {"SLS", "REP", "DSC", "SDET", "DISCOUNT", "COUPONS"}},
   };
   return cases;
 }

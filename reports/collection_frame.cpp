@@ -12,6 +12,7 @@
 #include "xbase/error.h"
 #include "xbase/names.h"
 #include "xbase/expr.h"
+#include "xbase/ntx.h"
 #include "xbase/table.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +159,8 @@ ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& s
   const bool read = ReadOrWarn(branch, file, [&] {
     list.table_ = xb::Table::Open(file, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
     list.fields_ = std::make_unique<RowFields>(*list.table_, spec.fields);
+    if (!spec.indexFile.empty())
+      xb::NtxIndex::OpenOrBuild(xb::ResolveInFolder(branch.folder, spec.indexFile), *list.table_, spec.indexKey);
     scanner_.Select(*list.table_, nullptr, &list.fields_->check());
     const size_t length = static_cast<size_t>(list.table_->recordLength());
     list.rows_.reserve(scanner_.Count());

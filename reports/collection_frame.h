@@ -112,6 +112,10 @@ struct YearTableSpec {
 struct ListTableSpec {
   std::string file;
   FieldList fields;
+  // An index kept beside the list ("Menu.NTX" on REF_NO): built when missing or stale, so the
+  // branch folder holds it as the point-of-sale side expects. Empty: none.
+  std::string indexFile = {};
+  std::string indexKey = {};
 };
 
 // What varies between modules (the defaults are the branch sales report's).

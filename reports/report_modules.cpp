@@ -1,5 +1,7 @@
 #include "reports/report_modules.h"
 
+#include "reports/branch_detail_discounts.h"
+#include "reports/branch_discounts.h"
 #include "reports/branch_sales.h"
 #include "reports/branch_sales_comp.h"
 #include "reports/cash_tray_summary.h"
@@ -16,6 +18,7 @@
 #include "reports/menu_mix_for_a_period.h"
 #include "reports/monthly_menu_mix.h"
 #include "reports/refunds.h"
+#include "reports/discount_types_summary.h"
 #include "reports/report_errors.h"
 
 namespace orv::reports {
@@ -54,6 +57,9 @@ constexpr WrittenModule kWrittenModules[] = {
     {TReports::RNItemSalesperRevenueCenter, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmItemSalesperRevenueCenter>(ctx); }},
     {TReports::RNBranchMonthlyMenumix, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchMonthlyMenumix>(ctx); }},
     {TReports::RNMenumixforaperiod, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmMenumixforaperiod>(ctx); }},
+    {TReports::RNBranchDiscounts, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchDiscounts>(ctx); }},
+    {TReports::RNBranchDetailDiscounts, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchDetailDiscounts>(ctx); }},
+    {TReports::RNBranchDiscountsTypesSummarry, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TBranchDiscountsTypesSummaryData>(ctx); }},
 };
 
 std::unique_ptr<TdmReport> CreateModule(ReportContext& ctx, const ReportKind& kind) {
