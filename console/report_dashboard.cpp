@@ -6,6 +6,7 @@
 
 #include "data/table_use.h"
 #include "framework/application_events.h"
+#include "framework/dock_caption.h"
 #include "store/dm_zr.h"
 #include "store/login.h"
 
@@ -42,6 +43,8 @@ TDWDockingIForm::TDWDockingIForm(store::TdmZR& dm, framework::TOVApplicationEven
                    palette.color(QPalette::Active, QPalette::HighlightedText));
   treeReps_->setPalette(palette);
   setWidget(treeReps_);
+  // The gradient caption band, bold while the focus is inside the dashboard.
+  new framework::TOVDockCaption(this);
   for (const reports::ReportKind& kind : reports::ReportKinds())
     VarrMemberReports_[static_cast<size_t>(kind.kind)] = TMember{QString::fromUtf8(kind.displayName), kind.key};
   connect(treeReps_, &QTreeWidget::currentItemChanged, this,
