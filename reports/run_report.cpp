@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reports/criteria.h"
+#include "reports/criteria_dates.h"
 #include "reports/export_file.h"
 #include "reports/headless.h"
 #include "reports/program_runtime.h"

@@ -141,6 +141,9 @@ TEST(DockCaption, APressOnTheCaptionIsLeftToTheDockWidget) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 8), QPointF(30, 8), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w.caption, &press);
   EXPECT_EQ(counter.presses, 1);  // passed on, so the dock widget treats the band as its title bar
+  // The release ends the drag the dock widget began (and frees its state).
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(30, 8), QPointF(30, 8), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w.caption, &release);
 }
 
 }  // namespace

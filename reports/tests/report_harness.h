@@ -285,9 +285,6 @@ class RecordingWindows : public ReportWindows {
   int previewPages = -1;
   bool previewOutline = false;
   QStringList previewTexts;  // the texts of the last preview, page by page in drawing order
-  // Runs when a preview opens, while the run's datasets are as the report shows them (the
-  // run's cleanup closes "Totals" afterwards).
-  std::function<void()> onPreview;
   int designerSources = 0;
 };
 
