@@ -8,6 +8,7 @@
 #include "reports/report_options.h"
 #include "reports/report_progress.h"
 #include "reports/run_warnings.h"
+#include "store/branch_folder.h"
 #include "store/dm_zr.h"
 #include "xbase/error.h"
 #include "xbase/names.h"
@@ -101,18 +102,7 @@ Branch CollectionFrame::ReadBranch() {
   return b;
 }
 
-fs::path CollectionFrame::BranchFolder(const QString& estDir) const {
-  // With or without a trailing separator the folder is the same; an empty EST_DIR names no
-  // folder at all (never the headquarters folder).
-  const QString dir = ctx_.dm.settings.MapDrive(estDir.trimmed()).trimmed();
-  if (dir.isEmpty()) return {};
-  fs::path p(xb::NormalizeFolderText(dir.toStdString()));
-  if (p.is_relative()) {
-    // Relative folders are relative to the headquarters tables that name them.
-    p = FolderOf(ctx_.dm.dbZR) / p;
-  }
-  return xb::ResolvePath(p.lexically_normal());
-}
+fs::path CollectionFrame::BranchFolder(const QString& estDir) const { return store::BranchFolder(ctx_.dm, estDir); }
 
 void CollectionFrame::Unreadable(const Branch& branch, const fs::path& file, const std::string& reason) {
   warnings_.TableUnreadable(branch.EST_NO, branch.EST_NAME, file, QString::fromStdString(reason));

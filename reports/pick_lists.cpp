@@ -5,7 +5,7 @@
 
 #include "data/field.h"
 #include "data/table_use.h"
-#include "reports/branch_folder.h"
+#include "store/branch_folder.h"
 #include "store/dm_zr.h"
 #include "xbase/builder.h"
 
@@ -41,7 +41,7 @@ std::filesystem::path PickListFolder(store::TdmZR& dm, const std::vector<int64_t
                             ? QStringLiteral("ESTBCNFG.DBF lists no branch to read the list from")
                             : QStringLiteral("Branch %1 is not in ESTBCNFG.DBF").arg(tickedBranches.front()));
   const QString estDir = branches->FieldByName(QStringLiteral("EST_DIR")).AsString();
-  const std::filesystem::path folder = BranchDataFolder(dm, estDir);
+  const std::filesystem::path folder = store::BranchFolder(dm, estDir);
   if (folder.empty())
     throw PickListError(QStringLiteral("Branch %1 names no data folder (EST_DIR is empty)")
                             .arg(branches->FieldByName(QStringLiteral("EST_NO")).AsString().trimmed()));
