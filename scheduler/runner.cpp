@@ -113,7 +113,8 @@ std::vector<JobOutcome> Runner::RunJobs(const std::vector<ScheduledJob>& jobs, c
   std::vector<JobOutcome> outcomes;
   std::vector<Running> running;
   for (const ScheduledJob& job : jobs) {
-    JobOutcome o{job.name};
+    JobOutcome o;
+    o.name = job.name;
     auto refuse = [&](JobOutcome::Kind kind, const QString& why) {
       o.kind = kind;
       o.message = why;
@@ -180,7 +181,7 @@ std::vector<JobOutcome> Runner::RunJobs(const std::vector<ScheduledJob>& jobs, c
     Log(QStringLiteral("%1: started %2 (process %3)").arg(job.name, *program).arg(pid));
     Record(job.name, JobState{now, std::nullopt, QString()});
     running.push_back(Running{job, std::move(*lock), pid,
-                              std::chrono::steady_clock::now() + std::chrono::seconds(TimeLimit(job))});
+                              std::chrono::steady_clock::now() + std::chrono::seconds(TimeLimit(job)), false, {}});
   }
 
   while (!running.empty()) {
@@ -189,7 +190,8 @@ std::vector<JobOutcome> Runner::RunJobs(const std::vector<ScheduledJob>& jobs, c
       const pid_t done = ::waitpid(it->pid, &status, WNOHANG);
       const auto t = std::chrono::steady_clock::now();
       if (done == it->pid || (done < 0 && errno != EINTR)) {
-        JobOutcome o{it->job.name};
+        JobOutcome o;
+        o.name = it->job.name;
         if (done < 0) {
           o.kind = JobOutcome::Kind::Failed;
           o.message = QStringLiteral("lost track of process %1").arg(it->pid);
