@@ -242,6 +242,8 @@ bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, Fra
             d.fields, options);
     });
     if (!read && !d.optional) return false;
+    if (detail)
+      for (const xb::MalformedRow& row : detail->malformed()) LeftOut(branch, path, row);
   }
 
   // F6: once per worked month, right after the sales query.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "reports/row_fields.h"
+#include "xbase/scan.h"
 #include "xbase/options.h"
 
 namespace xb {
@@ -43,6 +44,8 @@ class DetailTable {
 
   // The index was missing, stale or foreign, or disagreed with the table, when opened.
   bool indexRebuilt() const { return rebuilt_; }
+  // The live rows whose BILL_NO is not a number: they belong to no check, so the run names them.
+  const std::vector<xb::MalformedRow>& malformed() const { return malformed_; }
 
  private:
   // Opens the table, resolves the fields and groups the rows; fills `keys` (every record's
@@ -56,6 +59,7 @@ class DetailTable {
   std::shared_ptr<xb::NtxIndex> index_;  // null when kept without an index
   // (BILL_NO, record number) of every live row with a whole BILL_NO, sorted.
   std::vector<std::pair<int64_t, uint32_t>> groups_;
+  std::vector<xb::MalformedRow> malformed_;
   std::unique_ptr<RowFields> fields_;
   std::vector<uint32_t> rows_;
   bool rebuilt_ = false;

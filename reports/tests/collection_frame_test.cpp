@@ -4,6 +4,10 @@
 // a collection (cleanup, after-scroll, detail link).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "xbase/error.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
@@ -432,6 +436,44 @@ TEST(DetailTable, UsesTheIndexOnlyWhenFreshAndMatchesAFullScan) {
     auto h = xb::Table::Open(table, xb::OpenMode::ReadOnly);
     EXPECT_EQ(xb::NtxIndex::Check(index, *h, "BILL_NO"), xb::NtxIndex::Freshness::Fresh);
   }
+}
+
+// A detail row whose BILL_NO is not a number belongs to no check: it is named, never silently
+// dropped, and every other row is still found.
+TEST(DetailTable, ARowWithAMalformedCheckNumberIsNamed) {
+  orv::chain::ChainOptions o;
+  o.from = o.to = {2016, 11};
+  o.checksPerDay = 10;
+  Program p(o);
+  const fs::path table = ChainFile(p, "PMT", 1, "PMT1116.DBF");
+  const auto expected = FullScan(table);  // before the damage: the typed read refuses it
+  uint32_t damaged = 0;
+  {
+    auto t = xb::Table::Open(table, xb::OpenMode::Exclusive);
+    damaged = 2;
+    while (t->IsDeleted(damaged)) ++damaged;
+    const auto& field = t->fields()[static_cast<size_t>(t->FieldIndex("BILL_NO"))];
+    xb::RecordBuffer rec(&t->fields(), t->ReadRecord(damaged), t->recordLength());
+    std::string text = "xx12";
+    text.insert(0, field.length - text.size(), ' ');
+    std::memcpy(rec.mutable_data() + field.offset, text.data(), text.size());
+    t->Write(damaged, rec);
+  }
+  FieldList fields;
+  fields.Number("BASE_AMT");
+  DetailTable detail(table, fields, xb::Options{});
+  ASSERT_EQ(detail.malformed().size(), 1u);
+  EXPECT_EQ(detail.malformed()[0].recno, damaged);
+  EXPECT_EQ(detail.malformed()[0].text, "xx12");
+  for (const auto& [bill, rows] : expected) {
+    std::vector<uint32_t> kept;
+    for (uint32_t r : rows)
+      if (r != damaged) kept.push_back(r);
+    ASSERT_EQ(detail.RowsOf(bill), kept) << "BILL_NO " << bill;
+  }
+  // No index can be built over the damaged key: the table is refused whole, with the reason,
+  // which the frame turns into a warning naming it.
+  EXPECT_THROW(DetailTable(table, fs::path(table).replace_extension(".NTX"), fields, xb::Options{}), xb::XBaseError);
 }
 
 TEST(CollectionFrame, DetailTablesInStepWithTheSalesTable) {
