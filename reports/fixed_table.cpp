@@ -5,16 +5,16 @@
 
 namespace orv::reports {
 
-bool InFixedTable(RunWarnings& warnings, const Branch& branch, const std::filesystem::path& file, const char* field,
+bool InFixedTable(RunWarnings& warnings, const Branch& branch, const WarnedFile& file, const char* field,
                   int64_t value, int64_t first, int64_t last) {
   if (value >= first && value <= last) return true;
-  warnings.NumberOutOfRange(branch.EST_NO, branch.EST_NAME, file, field, static_cast<double>(value),
+  warnings.NumberOutOfRange(branch.EST_NO, branch.EST_NAME, file(), field, static_cast<double>(value),
                             static_cast<double>(first), static_cast<double>(last));
   return false;
 }
 
-std::filesystem::path MonthFile(const MonthTables& month, const char* prefix) {
-  return xb::ResolveInFolder(month.branch.folder, MonthTableName(prefix, month.year, month.month));
+WarnedFile MonthFile(const MonthTables& month, const char* prefix) {
+  return [&month, prefix] { return xb::ResolveInFolder(month.branch.folder, MonthTableName(prefix, month.year, month.month)); };
 }
 
 }  // namespace orv::reports

@@ -113,7 +113,7 @@ void TdmHourlySales::CheckRead(const RowView& check, MonthTables& month) {
         QStringLiteral("OPEN_TIME \"%1\" of check %2 in %3 is not a time; the check was counted in no hour")
             .arg(openTime)
             .arg(check[sales_.billNo])
-            .arg(QString::fromStdString(MonthFile(month, "SLS").string())));
+            .arg(QString::fromStdString(MonthFile(month, "SLS")().string())));
     return;
   }
   if (!InFixedTable(*warnings_, month.branch, MonthFile(month, "SLS"), "OPEN_TIME hour", *hour, 0, kHours - 1)) return;

@@ -102,7 +102,7 @@ void TdmSalesByGroupType::AddLines(int64_t billNo, MonthTables& month) {
                       static_cast<int64_t>(pageType_.size())))
       continue;
     const int32_t type = pageType_[static_cast<size_t>(group - 1)];
-    if (!InFixedTable(*warnings_, month.branch, xb::ResolveInFolder(month.branch.folder, "PAGES.DBF"), "PAGE_TYPE",
+    if (!InFixedTable(*warnings_, month.branch, [&month] { return xb::ResolveInFolder(month.branch.folder, "PAGES.DBF"); }, "PAGE_TYPE",
                       type, 1, static_cast<int64_t>(groupTypes_.size())))
       continue;
     TSubData& slot = groupTypes_[static_cast<size_t>(type - 1)];
