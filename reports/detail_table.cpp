@@ -13,16 +13,6 @@ namespace orv::reports {
 
 namespace {
 constexpr const char* kDetailKey = "BILL_NO";
-
-// A field's text for a message: blanks around removed, control bytes shown as '?'.
-std::string ShownText(const uint8_t* bytes, size_t length) {
-  std::string text(reinterpret_cast<const char*>(bytes), length);
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 }
 
 void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options,
@@ -40,7 +30,7 @@ void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& 
     double v = 0;
     if (xb::ParseNumeric(reinterpret_cast<const char*>(rec) + billNo.offset, billNo.length, &v) == xb::NumParse::Bad) {
       v = 0;
-      if (rec[0] != '*') malformed_.push_back({recno, &billNo, ShownText(rec + billNo.offset, billNo.length)});
+      if (rec[0] != '*') malformed_.push_back({recno, &billNo, xb::ShownFieldText(rec, billNo)});
     } else if (rec[0] != '*' && v >= -9e18 && v <= 9e18 && std::trunc(v) == v)
       groups_.emplace_back(static_cast<int64_t>(v), recno);
     if (keys) (*keys)[recno - 1] = v;

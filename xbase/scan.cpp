@@ -47,7 +47,9 @@ FieldCheck::Kind KindOf(const FieldDef& f) {
   return f.type == FieldType::Date ? FieldCheck::Kind::Date : FieldCheck::Kind::Number;
 }
 
-std::string Shown(const uint8_t* record, const FieldDef& f) {
+}  // namespace
+
+std::string ShownFieldText(const uint8_t* record, const FieldDef& f) {
   std::string_view text = FieldBytes(record, f);
   while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
@@ -56,8 +58,6 @@ std::string Shown(const uint8_t* record, const FieldDef& f) {
     if (static_cast<unsigned char>(c) < 0x20) c = '?';
   return out;
 }
-
-}  // namespace
 
 struct FieldCheck::Entry {
   const FieldDef* field;
@@ -160,7 +160,7 @@ void Scanner::Run(Table& table, const Expression* filter, const FieldCheck* chec
             break;
           }
         }
-        malformed_.push_back({first + i + 1, field, field ? Shown(rec, *field) : std::string()});
+        malformed_.push_back({first + i + 1, field, field ? ShownFieldText(rec, *field) : std::string()});
       }
     }
     if (checked) {
@@ -168,7 +168,7 @@ void Scanner::Run(Table& table, const Expression* filter, const FieldCheck* chec
       for (uint32_t j = start; j < count_; ++j) {
         const uint8_t* rec = block + size_t{out[j] - first} * length_;
         if (const FieldDef* field = check->FirstMalformed(rec)) {
-          malformed_.push_back({out[j] + 1, field, Shown(rec, *field)});
+          malformed_.push_back({out[j] + 1, field, ShownFieldText(rec, *field)});
           continue;
         }
         out[to++] = out[j];

@@ -51,6 +51,10 @@ struct MalformedRow {
   std::string text;  // the field's text, blanks around removed, control bytes shown as '?'
 };
 
+// Field `f`'s text in `record` as a message shows it: blanks around removed, control bytes
+// shown as '?'.
+std::string ShownFieldText(const uint8_t* record, const FieldDef& f);
+
 class Scanner {
  public:
   Scanner();
