@@ -37,11 +37,6 @@ xb::Term SessionsBetween(const std::string& field, const SessionRange& sessions)
 
 }  // namespace
 
-fs::path FolderOf(const data::Database& db) {
-  fs::path p(xb::NormalizeFolderText(db.folder().trimmed().toStdString()));
-  return p.empty() ? fs::path(".") : p;
-}
-
 ListTable::ListTable() = default;
 ListTable::ListTable(ListTable&&) noexcept = default;
 ListTable& ListTable::operator=(ListTable&&) noexcept = default;

@@ -34,10 +34,6 @@ struct ReportContext;
 struct ReportOptions;
 class RunWarnings;
 
-// The folder a database of the data module points at (headquarters, own tables), as a path;
-// "." when it names none.
-std::filesystem::path FolderOf(const data::Database& db);
-
 enum class SessionRule {
   Period,  // F3: the sessions that opened in the walk's period
   Day,     // the sessions that opened on the walk's single day (one REP query on DATE_START)

@@ -5,6 +5,7 @@
 #include "data/field.h"
 #include "reports/report_context.h"
 #include "reports/run_warnings.h"
+#include "store/branch_folder.h"
 #include "store/dm_zr.h"
 #include "xbase/error.h"
 #include "xbase/names.h"
@@ -77,7 +78,7 @@ TdmDeliveryChargereportperresturant::TdmDeliveryChargereportperresturant(ReportC
 
 void TdmDeliveryChargereportperresturant::CollectDataExecute(const CollectionRun& run) {
   warnings_ = &run.warnings;
-  deliveryItems_ = ReadDeliveryItems(FolderOf(ctx_.dm.dbZRKQ), ctx_.dm.session.options(), run.warnings);
+  deliveryItems_ = ReadDeliveryItems(store::FolderOf(ctx_.dm.dbZRKQ), ctx_.dm.session.options(), run.warnings);
   FrameParameters params;
   params.salesFields = sales_.list;
   params.sales.payTypesOut = {4, 5};

@@ -5,6 +5,7 @@
 #include "data/field.h"
 #include "reports/report_context.h"
 #include "reports/run_warnings.h"
+#include "store/branch_folder.h"
 #include "store/dm_zr.h"
 #include "xbase/error.h"
 #include "xbase/names.h"
@@ -90,7 +91,7 @@ TdmSalesByVal::TdmSalesByVal(ReportContext& ctx) : TdmReport(ctx, KindOf(TReport
 }
 
 void TdmSalesByVal::CollectDataExecute(const CollectionRun& run) {
-  limits_ = ReadBandLimits(FolderOf(ctx_.dm.dbZR), ctx_.dm.session.options(), run.warnings);
+  limits_ = ReadBandLimits(store::FolderOf(ctx_.dm.dbZR), ctx_.dm.session.options(), run.warnings);
   // The template heads its columns with the limits: "V1" .. "V10".
   for (size_t n = 0; n < limits_.size(); ++n)
     Report.SetVariable(QStringLiteral("V%1").arg(n + 1), QVariant::fromValue(static_cast<qlonglong>(limits_[n])));

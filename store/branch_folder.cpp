@@ -5,13 +5,17 @@
 
 namespace orv::store {
 
+std::filesystem::path FolderOf(const data::Database& db) {
+  std::filesystem::path p(xb::NormalizeFolderText(db.folder().trimmed().toStdString()));
+  return p.empty() ? std::filesystem::path(".") : p;
+}
+
 std::filesystem::path BranchFolder(const TdmZR& dm, const QString& estDir) {
   const QString dir = dm.settings.MapDrive(estDir.trimmed()).trimmed();
   if (dir.isEmpty()) return {};
   std::filesystem::path p(xb::NormalizeFolderText(dir.toStdString()));
   if (p.is_relative()) {
-    const std::filesystem::path hq(xb::NormalizeFolderText(dm.dbZR.folder().trimmed().toStdString()));
-    p = (hq.empty() ? std::filesystem::path(".") : hq) / p;
+    p = FolderOf(dm.dbZR) / p;
   }
   return xb::ResolvePath(p.lexically_normal());
 }
