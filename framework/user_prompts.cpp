@@ -38,6 +38,14 @@ void DialogPrompts::ShowInfo(QWidget* parent, const QString& title, const QStrin
   ShowBox(parent, QMessageBox::Information, title, text);
 }
 
+void DialogPrompts::ShowWarning(QWidget* parent, const QString& text) {
+  BiDiMessageDlg(text, QMessageBox::Warning, QMessageBox::Ok, parent);
+}
+
+bool DialogPrompts::Confirm(QWidget* parent, const QString& text) {
+  return BiDiMessageDlg(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, parent) == QMessageBox::Yes;
+}
+
 UserPrompts::SaveChoice DialogPrompts::AskSaveChanges(QWidget* parent, const QString& what) {
   const auto answer = QMessageBox::question(
       parent, QObject::tr("Unsaved changes"),

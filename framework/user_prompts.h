@@ -33,6 +33,10 @@ class UserPrompts {
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
   // Tells the user something worth knowing (where a file went).
   virtual void ShowInfo(QWidget* parent, const QString& title, const QString& text) = 0;
+  // Warns the user of something that did not happen or needs care (a refused action).
+  virtual void ShowWarning(QWidget* parent, const QString& text) = 0;
+  // Asks a yes/no question (a delete, a replace, a run); true when the user answers Yes.
+  virtual bool Confirm(QWidget* parent, const QString& text) = 0;
   // Whether to save unsaved changes before they would be lost.
   virtual SaveChoice AskSaveChanges(QWidget* parent, const QString& what) = 0;
   // A colour, starting at `initial`; invalid when cancelled.
@@ -47,7 +51,8 @@ class UserPrompts {
   virtual int ExecModal(QDialog& dialog) = 0;
 };
 
-// The real dialogs: QFileDialog, the framework's message boxes, QColorDialog,
+// The real dialogs: QFileDialog, the framework's message boxes (warning and confirm in the
+// application's reading direction), QColorDialog,
 // QDesktopServices, MailDetailsDialog and QDialog::exec.
 class DialogPrompts : public UserPrompts {
  public:
@@ -57,6 +62,8 @@ class DialogPrompts : public UserPrompts {
                        const QString& filter) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
   void ShowInfo(QWidget* parent, const QString& title, const QString& text) override;
+  void ShowWarning(QWidget* parent, const QString& text) override;
+  bool Confirm(QWidget* parent, const QString& text) override;
   SaveChoice AskSaveChanges(QWidget* parent, const QString& what) override;
   QColor PickColor(QWidget* parent, const QColor& initial) override;
   bool OpenUrl(const QUrl& url) override;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 #include <QUrl>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -26,6 +27,10 @@ class FakePrompts : public framework::UserPrompts {
   QStringList errors, errorTitles, infos, captions, mailSubjects, modalTitles;
   QList<QUrl> urls;
   int saveQuestions = 0;
+  // Answers to Confirm in order; once used up, every question gets `confirmAnswer`.
+  std::deque<bool> confirmAnswers;
+  bool confirmAnswer = false;
+  QStringList warnings, questions;
 
   QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
     captions << caption;
@@ -40,6 +45,14 @@ class FakePrompts : public framework::UserPrompts {
     errors << text;
   }
   void ShowInfo(QWidget*, const QString&, const QString& text) override { infos << text; }
+  void ShowWarning(QWidget*, const QString& text) override { warnings << text; }
+  bool Confirm(QWidget*, const QString& text) override {
+    questions << text;
+    if (confirmAnswers.empty()) return confirmAnswer;
+    const bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return answer;
+  }
   SaveChoice AskSaveChanges(QWidget*, const QString&) override {
     ++saveQuestions;
     return saveChoice;
