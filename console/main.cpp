@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <memory>
 
+#include "admin/branches/estbconfig_window.h"
 #include "console/console_windows.h"
 #include "console/main_window.h"
 #include "console/report_mailer.h"
@@ -35,7 +36,13 @@ orv::console::ConsoleWindows Windows(orv::framework::UserPrompts& prompts, orv::
     sub->showMaximized();
     return sub;
   };
-  w.openAdminWindow = [&prompts](orv::console::AdminWindow kind, QWidget* parent) -> QWidget* {
+  w.openAdminWindow = [&prompts, &filterEnv](orv::console::AdminWindow kind, QWidget* parent) -> QWidget* {
+    switch (kind) {
+      case orv::console::AdminWindow::BranchSettings:
+        return new orv::admin::TfrmESTBCONFIGDef(filterEnv.runtime.dm(), prompts);
+      default:
+        break;
+    }
     prompts.ShowInfo(parent, QStringLiteral("Orvenstar Reports"),
                      QStringLiteral("The \"%1\" window is not available in this build.").arg(AdminWindowName(kind)));
     return nullptr;

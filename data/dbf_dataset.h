@@ -64,6 +64,8 @@ class DbfDataset : public Dataset {
   // The open file (empty when closed) and the engine's handle (nullptr when closed).
   std::filesystem::path path() const;
   xb::Table* table() const { return table_.get(); }
+  // The file's record number of the current row; 0 when there is none or a row is being inserted.
+  uint32_t RecordNumber() const { return pos_ >= 0 && state() != DatasetState::Insert ? rows_[static_cast<size_t>(pos_)] : 0; }
 
   bool CanModify() const override { return mode_ != OpenMode::ReadOnly; }
 

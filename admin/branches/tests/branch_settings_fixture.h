@@ -1,0 +1,173 @@
+#pragma once
+// What the branch settings tests share: a prepared working folder with a small headquarters
+// branch list, windows over it with the user played by FakePrompts, cells typed as a user
+// types them, and python3-dbfread reading back ESTBCONFIG.DBF.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QtTest/QTest>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "admin/branches/estbconfig_window.h"
+#include "data/dataset_model.h"
+#include "store/tests/store_fixture.h"
+#include "testsupport/fake_prompts.h"
+#include "testsupport/qt_print.h"
+#include "xbase/table.h"
+
+namespace orv::admin::testing {
+
+namespace fs = std::filesystem;
+using store::testing::PlantRow;
+
+// A row of ESTBCNFG.DBF (EST_NO N5, CEN_NO N4, EST_NAME C40, EST_DIR C40): wider than the
+// stores' table, as a headquarters list may be. `rawEstNo`, when set, replaces the EST_NO bytes.
+struct HqRow {
+  int64_t estNo;
+  int64_t cenNo;
+  std::string name;
+  std::string dir;
+  std::string rawEstNo = {};
+};
+
+// A row of ESTBCONFIG.DBF as dbfread reads it (dref -1: empty).
+struct StoreRow {
+  int64_t estNo, cenNo;
+  std::string name, dir;
+  int64_t dref;
+  bool operator==(const StoreRow&) const = default;
+};
+
+inline void PrintTo(const StoreRow& r, std::ostream* os) {
+  *os << "{" << r.estNo << ", " << r.cenNo << ", \"" << r.name << "\", \"" << r.dir << "\", " << r.dref << "}";
+}
+
+class BranchSettings : public ::testing::Test {
+ protected:
+  fs::path Hq(const std::string& file) const { return store.dir.path() / file; }
+  fs::path Kq(const std::string& file) const { return store.Kq(file); }
+
+  // Writes ESTBCNFG.DBF and CENTCNFG.DBF (WriteCompanies: 1 "North", 2 "South").
+  void WriteHeadquarters(const std::vector<HqRow>& rows) {
+    xb::Table::Create(Hq("ESTBCNFG.DBF"), {{"EST_NO", xb::FieldType::Numeric, 5},
+                                           {"CEN_NO", xb::FieldType::Numeric, 4},
+                                           {"EST_NAME", xb::FieldType::Character, 40},
+                                           {"EST_DIR", xb::FieldType::Character, 40}});
+    for (const HqRow& r : rows) {
+      const uint32_t recno = PlantRow(Hq("ESTBCNFG.DBF"), {{"EST_NO", qlonglong(r.estNo)},
+                                                           {"CEN_NO", qlonglong(r.cenNo)},
+                                                           {"EST_NAME", QString::fromStdString(r.name)},
+                                                           {"EST_DIR", QString::fromStdString(r.dir)}});
+      if (!r.rawEstNo.empty()) PlantBytes(Hq("ESTBCNFG.DBF"), recno, "EST_NO", r.rawEstNo);
+    }
+    WriteCompanies();
+  }
+  void WriteCompanies() {
+    xb::Table::Create(Hq("CENTCNFG.DBF"), {{"CEN_NO", xb::FieldType::Numeric, 4}, {"CEN_NAME", xb::FieldType::Character, 30}});
+    PlantRow(Hq("CENTCNFG.DBF"), {{"CEN_NO", 1}, {"CEN_NAME", QStringLiteral("North")}});
+    PlantRow(Hq("CENTCNFG.DBF"), {{"CEN_NO", 2}, {"CEN_NAME", QStringLiteral("South")}});
+  }
+
+  // Plants a row of ESTBCONFIG.DBF straight through the engine (dref -1: left empty).
+  void PlantStore(const StoreRow& r) {
+    std::vector<std::pair<std::string, QVariant>> v = {{"EST_NO", qlonglong(r.estNo)},
+                                                       {"CEN_NO", qlonglong(r.cenNo)},
+                                                       {"EST_NAME", QString::fromStdString(r.name)},
+                                                       {"EST_DIR", QString::fromStdString(r.dir)}};
+    if (r.dref >= 0) v.push_back({"DREF_NO", qlonglong(r.dref)});
+    PlantRow(Kq("ESTBCONFIG.DBF"), v);
+  }
+
+  // Overwrites the bytes of `field` in record `recno` (right-aligned, blank-padded): a damaged row.
+  static void PlantBytes(const fs::path& file, uint32_t recno, const char* field, const std::string& text) {
+    auto t = xb::Table::Open(file, xb::OpenMode::Shared);
+    const xb::FieldDef& f = t->fields()[static_cast<size_t>(t->FieldIndex(field))];
+    xb::RecordBuffer rec = t->RecordFor(recno);
+    std::string bytes(static_cast<size_t>(f.length), ' ');
+    bytes.replace(bytes.size() - text.size(), text.size(), text);
+    std::copy(bytes.begin(), bytes.end(), rec.mutable_data() + f.offset);
+    t->Write(recno, rec);
+  }
+
+  // The live rows of ESTBCONFIG.DBF and its deleted count, read by python3-dbfread.
+  std::vector<StoreRow> StoredRows(int* deleted = nullptr) const {
+    const QJsonObject t = store::testing::DbfReadPeer({Kq("ESTBCONFIG.DBF")})[QStringLiteral("ESTBCONFIG.DBF")].toObject();
+    if (deleted) *deleted = t[QStringLiteral("deleted")].toInt();
+    std::vector<StoreRow> rows;
+    for (const QJsonValue& v : t[QStringLiteral("records")].toArray()) {
+      const QJsonObject o = v.toObject();
+      const QJsonValue dref = o[QStringLiteral("DREF_NO")];
+      rows.push_back({o[QStringLiteral("EST_NO")].toInteger(), o[QStringLiteral("CEN_NO")].toInteger(),
+                      o[QStringLiteral("EST_NAME")].toString().toStdString(), o[QStringLiteral("EST_DIR")].toString().toStdString(),
+                      dref.isNull() ? -1 : dref.toInteger()});
+    }
+    return rows;
+  }
+
+  std::unique_ptr<TfrmESTBCONFIGDef> OpenWindow() {
+    auto w = std::make_unique<TfrmESTBCONFIGDef>(*store.dm, prompts);
+    w->show();
+    return w;
+  }
+
+  // What the grid shows, row by row, in the given columns (by field name).
+  static std::vector<QStringList> Shown(TfrmESTBCONFIGDef& w, const QStringList& fields) {
+    auto* model = static_cast<data::DatasetModel*>(w.ESTBcxGrid->model());
+    std::vector<QStringList> rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+      QStringList row;
+      for (const QString& f : fields) row << model->index(r, Column(w, f)).data().toString();
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  static int Column(TfrmESTBCONFIGDef& w, const QString& field) {
+    auto* model = static_cast<data::DatasetModel*>(w.ESTBcxGrid->model());
+    for (int c = 0; c < model->columnCount(); ++c)
+      if (model->dataset()->field(model->fieldIndex(c)).name() == field) return c;
+    ADD_FAILURE() << "no column " << field.toStdString();
+    return 0;
+  }
+
+  // The grid row showing store `estNo` (-1 when none).
+  static int RowOf(TfrmESTBCONFIGDef& w, int estNo) {
+    const std::vector<QStringList> rows = Shown(w, {QStringLiteral("EST_NO")});
+    for (size_t r = 0; r < rows.size(); ++r)
+      if (rows[r][0] == QString::number(estNo)) return static_cast<int>(r);
+    return -1;
+  }
+
+  // Types `text` into a cell as a user does: focus the cell, open its editor, replace the text, Enter.
+  static void TypeInto(TfrmESTBCONFIGDef& w, int row, const QString& field, const QString& text) {
+    StoresGrid* grid = w.ESTBcxGrid;
+    const QModelIndex index = grid->model()->index(row, Column(w, field));
+    // Editors closed earlier are deleted only now, so the one found is the one opened here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    grid->setCurrentIndex(index);
+    grid->edit(index);
+    const QList<QLineEdit*> editors = grid->viewport()->findChildren<QLineEdit*>();
+    ASSERT_EQ(editors.size(), 1) << "no single editor opened on " << field.toStdString();
+    QLineEdit* editor = editors[0];
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+  }
+
+  // Leaves the row for another one, which posts what was typed (as the grid does).
+  static void LeaveRow(TfrmESTBCONFIGDef& w, int toRow) {
+    w.ESTBcxGrid->setCurrentIndex(w.ESTBcxGrid->model()->index(toRow, 0));
+  }
+
+  store::testing::Store store;
+  testsupport::FakePrompts prompts;
+};
+
+}  // namespace orv::admin::testing
