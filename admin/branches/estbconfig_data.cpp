@@ -9,6 +9,7 @@
 #include "data/dbf_values.h"
 #include "data/table_use.h"
 #include "data/value_convert.h"
+#include "store/branch_folder.h"
 #include "store/dm_zr.h"
 #include "store/error.h"
 #include "store/field_limits.h"
@@ -214,6 +215,28 @@ void TdmEstbconfigDefData::CheckEstNoFree(int64_t estNo, uint32_t ownRecno) {
                          .arg(estNo)
                          .arg(QString::fromStdString(xb::GetTrimmedText(rec, nameDef, file->codec()))));
   }
+}
+
+QString TdmEstbconfigDefData::DeliveryItemWarning() {
+  const int64_t item = tblStores.FieldByName(QStringLiteral("DREF_NO")).AsLargeInt();
+  if (item <= 0) return {};
+  const std::filesystem::path folder = store::BranchFolder(dm_, tblStores.FieldByName(QStringLiteral("EST_DIR")).AsString());
+  if (folder.empty()) return {};
+  int64_t items = 0;
+  std::filesystem::path file;
+  try {
+    const auto menu = xb::Table::Open(folder / "MENU.DBF", xb::OpenMode::ReadOnly, dm_.session.options());
+    file = menu->path();
+    for (uint32_t r = 1; r <= menu->RecordCount(); ++r) items += menu->IsDeleted(r) ? 0 : 1;
+  } catch (const std::exception&) {
+    return {};  // the store's folder is not reachable from here; the reference may still be right
+  }
+  if (item <= items) return {};
+  return QStringLiteral("Store %1: its menu (%2) has %3 items, so there is no item %4; the delivery charge report "
+                        "will find no delivery charge under it")
+      .arg(tblStores.FieldByName(QStringLiteral("EST_NO")).AsString(), QString::fromStdString(file.string()))
+      .arg(items)
+      .arg(item);
 }
 
 StoreCopyReport TdmEstbconfigDefData::LoadAllStoresDefinnations() {

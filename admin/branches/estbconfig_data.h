@@ -62,6 +62,12 @@ class TdmEstbconfigDefData {
   // rows posted before an error stay.
   StoreCopyReport LoadAllStoresDefinnations();
 
+  // A warning for the current row of tblStores when its DREF_NO names an item its store's menu
+  // (MENU.DBF in the folder EST_DIR names, items numbered by live row) does not have: the
+  // delivery charge report would find no charge under it. "" when the reference is 0, names an
+  // item, or the menu cannot be read.
+  QString DeliveryItemWarning();
+
  private:
   void tblStoresBeforePost(data::Dataset& ds);
   // Refuses the post when the stored row differs from what tblStores read, or is gone.

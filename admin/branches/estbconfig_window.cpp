@@ -68,6 +68,11 @@ TfrmESTBCONFIGDef::TfrmESTBCONFIGDef(store::TdmZR& dm, framework::UserPrompts& p
   data::FollowCurrentRow(ESTBcxGrid, model_);
   connect(model_, &data::DatasetModel::errorOccurred, this,
           [this](const QString& message) { events_.ShowExceptionBox(this, std::runtime_error(message.toStdString())); });
+  // A reference typed beyond the store's menu is kept (the menu may be about to grow) but named.
+  data_->tblStores.AfterPost = [this](data::Dataset&) {
+    if (operation_ != TOperationType::otIdle) return;
+    if (const QString warning = data_->DeliveryItemWarning(); !warning.isEmpty()) prompts_.ShowWarning(this, warning);
+  };
   connect(ESTBcxGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { RefreshButtons(); });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { RefreshButtons(); });
 

@@ -70,6 +70,41 @@ TEST_F(BranchSettings, TypedCellsAreSavedWhenTheRowIsLeftOrRefusedWithAMessage) 
   }
 }
 
+TEST_F(BranchSettings, AReferenceBeyondTheStoresMenuIsSavedAndNamedInAWarning) {
+  WriteHeadquarters({{1, 1, "Harbour", "pos\\harbour"}, {2, 1, "Market", "pos\\market"}});
+  // Store 1's menu: four rows, one deleted, so items 1 to 3 (items are numbered by live row).
+  fs::create_directories(Hq("POS/Harbour"));
+  xb::Table::Create(Hq("POS/Harbour/menu.dbf"), {{"REF_NO", xb::FieldType::Numeric, 4}, {"NAME", xb::FieldType::Character, 20}});
+  for (int i = 1; i <= 4; ++i) PlantRow(Hq("POS/Harbour/menu.dbf"), {{"REF_NO", 100 + i}, {"NAME", QStringLiteral("Item")}}, i == 2);
+  PlantStore({1, 1, "Harbour", "pos\\harbour", 0});
+  PlantStore({2, 1, "Market", "pos\\market", 0});  // no folder: nothing to check against
+  struct Case {
+    int row;
+    QString text;
+    bool warned;
+  };
+  const std::vector<Case> cases = {{0, QStringLiteral("3"), false}, {0, QStringLiteral("4"), true},
+                                   {0, QStringLiteral("0"), false}, {1, QStringLiteral("4"), false}};
+  auto w = OpenWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("row %1 \"%2\"").arg(c.row).arg(c.text).toStdString());
+    prompts.warnings.clear();
+    TypeInto(*w, c.row, QStringLiteral("DREF_NO"), c.text);
+    LeaveRow(*w, 1 - c.row);
+    EXPECT_EQ(StoredRows()[static_cast<size_t>(c.row)].dref, c.text.toInt());
+    if (c.warned) {
+      ASSERT_EQ(prompts.warnings.size(), 1);
+      EXPECT_TRUE(prompts.warnings[0].startsWith(QStringLiteral("Store 1: its menu (")));
+      EXPECT_TRUE(prompts.warnings[0].endsWith(
+          QStringLiteral("menu.dbf) has 3 items, so there is no item 4; the delivery charge report will find no delivery charge under it")))
+          << prompts.warnings[0].toStdString();
+    } else {
+      EXPECT_TRUE(prompts.warnings.isEmpty()) << prompts.warnings.join('\n').toStdString();
+    }
+  }
+  EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+}
+
 TEST_F(BranchSettings, TwoWindowsSeeEachOthersSavesAfterARefreshAndNeverOverwriteThem) {
   WriteHeadquarters({{1, 1, "Harbour", "pos\\harbour"}, {2, 1, "Market", "pos\\market"}});
   PlantStore({1, 1, "Harbour", "pos\\harbour", 0});
