@@ -74,7 +74,8 @@ class TdmEstbconfigDefData {
   void CheckStoredRowUnchanged(uint32_t recno);
   // Refuses `estNo` when a live row other than `ownRecno` holds it.
   void CheckEstNoFree(int64_t estNo, uint32_t ownRecno);
-  // The whole numbers `fieldName` of ESTBCONFIG.DBF stores, from 0 up.
+  // Refuses a value of `field` that is not a whole number from 0 to the largest its file field
+  // holds; `label` names the field in the message. An empty value passes (the post refuses it).
   void CheckWholeFitting(data::Field& field, const QString& label);
 
   store::TdmZR& dm_;
