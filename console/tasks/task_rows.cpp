@@ -28,6 +28,25 @@ void AppendFilters(store::TdmZR& dm, int taskId, const std::vector<SavedFilterRe
   }
 }
 
+// The task row's fields as SaveTask writes them; an export type below 0 stays empty, so the
+// table's check names it.
+void FillTaskRow(data::Dataset& ds, const QString& stored, const TaskRecord& task) {
+  Set(ds, "TASKNAME", stored);
+  Set(ds, "RECGROUPID", task.recGroupId);
+  Set(ds, "EXPORTTYPE", task.exportType >= 0 ? QVariant(task.exportType) : QVariant());
+  Set(ds, "COMMENT", task.comment);
+}
+
+void CheckNameAndFilters(const QString& name, const std::vector<SavedFilterRef>& filters) {
+  // A name of blanks only would reach the engine empty: refused as no name at all.
+  if (name.trimmed().isEmpty()) throw std::runtime_error("Must Enter Task Name");
+  // A longer name would be cut in the table while the job carries it whole, and the engine
+  // would then never find the task.
+  if (store::StoredTaskName(name).size() > store::kTaskNameWidth)
+    throw std::runtime_error(QStringLiteral("The task name \"%1\" is longer than %2 characters").arg(name).arg(store::kTaskNameWidth).toStdString());
+  if (filters.empty()) throw std::runtime_error("Select at least one saved report for the task");
+}
+
 // Deletes the rows of `handle` (opened on `condition`) that `doomed` picks; returns how many.
 template <typename Pick>
 int DeleteRows(data::DbfDataset& handle, const std::optional<xb::Term>& condition, Pick&& doomed) {
@@ -78,15 +97,18 @@ std::vector<SavedFilterRef> TaskFilters(store::TdmZR& dm, int taskId) {
   return out;
 }
 
+void CheckTask(store::TdmZR& dm, const QString& name, const TaskRecord& task, const std::vector<SavedFilterRef>& filters) {
+  CheckNameAndFilters(name, filters);
+  data::OpenedFor use(dm.tblTask, std::nullopt);
+  use->Append();
+  FillTaskRow(*use, store::StoredTaskName(name), task);
+  if (use->BeforePost) use->BeforePost(*use);  // the checks Post would run; the row is never posted
+  use->Cancel();
+}
+
 TaskRecord SaveTask(store::TdmZR& dm, const QString& name, const TaskRecord& task, const std::vector<SavedFilterRef>& filters) {
-  // A name of blanks only would reach the engine empty: refused as no name at all.
-  if (name.trimmed().isEmpty()) throw std::runtime_error("Must Enter Task Name");
+  CheckNameAndFilters(name, filters);
   const QString stored = store::StoredTaskName(name);
-  // A longer name would be cut in the table while the job carries it whole, and the engine
-  // would then never find the task.
-  if (stored.size() > store::kTaskNameWidth)
-    throw std::runtime_error(QStringLiteral("The task name \"%1\" is longer than %2 characters").arg(name).arg(store::kTaskNameWidth).toStdString());
-  if (filters.empty()) throw std::runtime_error("Select at least one saved report for the task");
   const std::vector<TaskRecord> earlier = FindTasks(dm, name);
 
   TaskRecord written = task;
@@ -94,10 +116,7 @@ TaskRecord SaveTask(store::TdmZR& dm, const QString& name, const TaskRecord& tas
   {
     data::OpenedFor use(dm.tblTask, std::nullopt);
     use->Append();  // the new-record event gives the ID
-    Set(*use, "TASKNAME", stored);
-    Set(*use, "RECGROUPID", task.recGroupId);
-    Set(*use, "EXPORTTYPE", task.exportType);
-    Set(*use, "COMMENT", task.comment);
+    FillTaskRow(*use, stored, task);
     use->Post();  // the table's checks
     written.id = Int(*use, "ID");
   }

@@ -22,7 +22,7 @@ struct TaskRecord {
   int id = 0;
   QString name;        // TASKNAME as stored (lower case)
   int recGroupId = 0;  // RECGROUPID
-  int exportType = 0;  // 0 "As XLSX file", 1 "As PDF file"
+  int exportType = 0;  // 0 "As XLSX file", 1 "As PDF file"; -1 none chosen (refused)
   QString comment;
 };
 
@@ -39,6 +39,12 @@ std::vector<RecipientGroupRef> RecipientGroups(store::TdmZR& dm);
 std::vector<TaskRecord> FindTasks(store::TdmZR& dm, const QString& name);
 // The saved filters task `taskId` mails, in record order.
 std::vector<SavedFilterRef> TaskFilters(store::TdmZR& dm, int taskId);
+
+// The checks SaveTask makes before it writes anything, writing nothing: the name (not blank,
+// fits TASKNAME), at least one saved filter, then the task table's own checks of the row
+// ("Must Enter Task Name", "Must Select Recipient Group ", "Must Select Export Type"). Throws
+// with the first failing check's message.
+void CheckTask(store::TdmZR& dm, const QString& name, const TaskRecord& task, const std::vector<SavedFilterRef>& filters);
 
 // Writes task `name` with `task`'s group, export type and comment and `filters`: the new Task
 // row (its ID from the table's rule, its checks: "Must Enter Task Name", "Must Select Recipient

@@ -65,15 +65,24 @@ TEST_F(TaskRowsTest, RefusedTasksWriteNothing) {
       {"name longer than the field", QString(31, QLatin1Char('x')), Task(1, 0, "c"), salesAndItems_, "longer than 30"},
       {"no recipient group", QStringLiteral("weekly"), Task(0, 0, "c"), salesAndItems_, "Must Select Recipient Group"},
       {"blank name", QStringLiteral("   "), Task(1, 0, "c"), salesAndItems_, "Must Enter Task Name"},
+      {"no export type", QStringLiteral("weekly"), Task(1, -1, "c"), salesAndItems_, "Must Select Export Type"},
   };
+  // The check alone and the save refuse alike, with the same message.
   for (const auto& c : cases) {
-    try {
-      SaveTask(dm_, c.name, c.task, c.filters);
-      ADD_FAILURE() << c.what << ": saved";
-    } catch (const std::exception& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+    for (const bool save : {false, true}) {
+      try {
+        if (save)
+          SaveTask(dm_, c.name, c.task, c.filters);
+        else
+          CheckTask(dm_, c.name, c.task, c.filters);
+        ADD_FAILURE() << c.what << ": passed, save " << save;
+      } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+      }
     }
   }
+  // A task that passes the check is still not written by it.
+  CheckTask(dm_, QStringLiteral("weekly"), Task(1, 1, "c"), salesAndItems_);
   EXPECT_TRUE(Rows("Task.DBF", "ID").empty());
   EXPECT_TRUE(Rows("TaskReports.DBF", "TASKID").empty());
   EXPECT_EQ(SaveTask(dm_, QString(30, QLatin1Char('x')), Task(1, 0, "c"), salesAndItems_).name.size(), 30);
