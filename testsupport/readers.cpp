@@ -8,6 +8,17 @@
 
 namespace orv::testsupport {
 
+std::vector<std::string> ReadDbfRows(const std::filesystem::path& file, const std::string& fields) {
+  static const char* script =
+      "import sys, dbfread\n"
+      "t = dbfread.DBF(sys.argv[1], ignorecase=True)\n"
+      "for row in t:\n"
+      "    print('|'.join(str(row[f]).strip() for f in sys.argv[2].split(',')))\n";
+  const ProcessResult r = RunPythonCode(script, {file.string(), fields});
+  if (!r.ok()) throw std::runtime_error("dbfread cannot read " + file.string() + ":\n" + r.err);
+  return r.Lines();
+}
+
 std::vector<XlsCell> ReadXls(const std::filesystem::path& file) {
   // One JSON list of [sheet, row, col, kind, value]; numbers go as repr to keep every digit.
   static const char* script = R"(

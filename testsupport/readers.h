@@ -2,6 +2,7 @@
 // Independent readers of the exports: python3-xlrd for .xls, poppler's pdftotext for PDF.
 #include <QString>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace orv::testsupport {
@@ -17,6 +18,11 @@ struct XlsCell {
 // Every non-empty cell of every sheet, sheet by sheet, row by row. Throws std::runtime_error
 // naming the file and xlrd's message when xlrd cannot read it.
 std::vector<XlsCell> ReadXls(const std::filesystem::path& file);
+
+// The live rows of a DBF file as python3-dbfread reads them: one line per row, the fields named
+// in `fields` (comma-separated, any letter case) trimmed and joined by "|". Throws
+// std::runtime_error with dbfread's message when it cannot read the file.
+std::vector<std::string> ReadDbfRows(const std::filesystem::path& file, const std::string& fields);
 
 // The text of a PDF as `pdftotext -layout` lays it out. Throws std::runtime_error with
 // pdftotext's message when it fails.

@@ -9,7 +9,7 @@
 #include "store/data_store.h"
 #include "store/dm_zr.h"
 #include "store/settings.h"
-#include "testsupport/process.h"
+#include "testsupport/readers.h"
 #include "testsupport/temp_folder.h"
 
 namespace orv::console {
@@ -22,14 +22,7 @@ class TaskRowsTest : public ::testing::Test {
   // The live rows of a KQDB table as python3-dbfread reads them: one line per row, fields
   // joined by "|".
   std::vector<std::string> Rows(const char* table, const char* fields) {
-    const testsupport::ProcessResult r = testsupport::RunPythonCode(
-        std::string("import sys, dbfread\n"
-                    "t = dbfread.DBF(sys.argv[1], ignorecase=True)\n"
-                    "for row in t:\n"
-                    "    print('|'.join(str(row[f]).strip() for f in sys.argv[2].split(',')))\n"),
-        {(tmp_.path() / "KQDB" / table).string(), fields});
-    EXPECT_TRUE(testsupport::Succeeded(r));
-    return r.Lines();
+    return testsupport::ReadDbfRows(tmp_.path() / "KQDB" / table, fields);
   }
   TaskRecord Task(int group, int exportType, const char* comment) { return TaskRecord{0, {}, group, exportType, QString::fromUtf8(comment)}; }
 
