@@ -15,8 +15,6 @@
 #include "framework/application_events.h"
 #include "framework/user_prompts.h"
 #include "reports/program_runtime.h"
-#include "reports/ui/filter_prompts.h"
-#include "reports/ui/pick_list_dialog.h"
 #include "reports/ui/progress_window.h"
 #include "reports/ui/report_filter_window.h"
 #include "reports/ui/qt_report_windows.h"
@@ -72,9 +70,7 @@ int main(int argc, char** argv) {
   if (!started) return 1;
   reportWindows.SetMailer(orv::console::SmtpReportMailer(runtime->dm()));
 
-  orv::reports::TfrmGrid picker;
-  orv::reports::DialogFilterPrompts filterPrompts(picker);
-  orv::reports::FilterWindowEnv filterEnv{*runtime, filterPrompts};
+  orv::reports::FilterWindowEnv filterEnv{*runtime, prompts};
   orv::console::TOrvenstarMainfrm* mainWindowRef = nullptr;
   orv::console::TOrvenstarMainfrm mainWindow(runtime->dm(), events, Windows(prompts, filterEnv, mainWindowRef));
   mainWindowRef = &mainWindow;

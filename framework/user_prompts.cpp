@@ -46,6 +46,14 @@ bool DialogPrompts::Confirm(QWidget* parent, const QString& text) {
   return BiDiMessageDlg(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, parent) == QMessageBox::Yes;
 }
 
+bool DialogPrompts::ConfirmOkCancel(QWidget* parent, const QString& title, const QString& text) {
+  std::unique_ptr<QMessageBox> box =
+      CreateBiDiMessageDialog(text, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, parent);
+  if (!title.isEmpty()) box->setWindowTitle(title);
+  box->setDefaultButton(QMessageBox::Cancel);
+  return ShowDialogAt(*box, -1, -1) == QMessageBox::Ok;
+}
+
 UserPrompts::SaveChoice DialogPrompts::AskSaveChanges(QWidget* parent, const QString& what) {
   const auto answer = QMessageBox::question(
       parent, QObject::tr("Unsaved changes"),

@@ -37,6 +37,9 @@ class UserPrompts {
   virtual void ShowWarning(QWidget* parent, const QString& text) = 0;
   // Asks a yes/no question (a delete, a replace, a run); true when the user answers Yes.
   virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+  // Asks `text` under `title` with the buttons OK and Cancel, Cancel the default (a change
+  // about to be dropped); true when the user presses OK.
+  virtual bool ConfirmOkCancel(QWidget* parent, const QString& title, const QString& text) = 0;
   // Whether to save unsaved changes before they would be lost.
   virtual SaveChoice AskSaveChanges(QWidget* parent, const QString& what) = 0;
   // A colour, starting at `initial`; invalid when cancelled.
@@ -51,8 +54,8 @@ class UserPrompts {
   virtual int ExecModal(QDialog& dialog) = 0;
 };
 
-// The real dialogs: QFileDialog, the framework's message boxes (warning and confirm in the
-// application's reading direction), QColorDialog,
+// The real dialogs: QFileDialog, the framework's message boxes (in the application's reading
+// direction), QColorDialog,
 // QDesktopServices, MailDetailsDialog and QDialog::exec.
 class DialogPrompts : public UserPrompts {
  public:
@@ -64,6 +67,7 @@ class DialogPrompts : public UserPrompts {
   void ShowInfo(QWidget* parent, const QString& title, const QString& text) override;
   void ShowWarning(QWidget* parent, const QString& text) override;
   bool Confirm(QWidget* parent, const QString& text) override;
+  bool ConfirmOkCancel(QWidget* parent, const QString& title, const QString& text) override;
   SaveChoice AskSaveChanges(QWidget* parent, const QString& what) override;
   QColor PickColor(QWidget* parent, const QColor& initial) override;
   bool OpenUrl(const QUrl& url) override;

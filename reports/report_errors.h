@@ -23,12 +23,6 @@ class ReportBusyError : public ReportRunError {
   using ReportRunError::ReportRunError;
 };
 
-// The report kind has no module yet.
-class ReportNotAvailableError : public ReportRunError {
- public:
-  using ReportRunError::ReportRunError;
-};
-
 // An export run could not write its file (bad name, missing template, write failure). The
 // target file is gone in every case, so no older file is taken for the new one.
 class ExportError : public ReportRunError {

@@ -123,16 +123,12 @@ void TdmReport::LoadTemplate() {
 void TdmReport::DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
                               const QString& AFileName) {
   RunFlag flag(ctx_);
-  if (!Available())
-    throw ReportNotAvailableError(QStringLiteral("The report \"%1\" is not available yet").arg(Trimmed(kind_.displayName)));
   RunReport(AShow, {AExportType}, AFromDate.date(), AToDate.date(), AFileName);
 }
 
 void TdmReport::ExportReport(const std::vector<uint8_t>& AExportTypes, const QDateTime& AFromDate,
                              const QDateTime& AToDate, const QString& AFileName) {
   RunFlag flag(ctx_);
-  if (!Available())
-    throw ReportNotAvailableError(QStringLiteral("The report \"%1\" is not available yet").arg(Trimmed(kind_.displayName)));
   RunReport(false, AExportTypes, AFromDate.date(), AToDate.date(), AFileName);
 }
 
@@ -157,8 +153,6 @@ void TdmReport::ExportReport(const std::vector<uint8_t>& AExportTypes, const QDa
 
 void TdmReport::DesignReport() {
   RunFlag flag(ctx_);
-  if (!Available())
-    throw ReportNotAvailableError(QStringLiteral("The report \"%1\" is not available yet").arg(Trimmed(kind_.displayName)));
   DesignExecute();
   ctx_.windows.ShowDesigner(Report, {&dataSource_, &subDataSource_, &totalsSource_, &companiesSource_, filtersSource_.get()},
                             ctx_.paths.designerFolder, QString::fromUtf8(kind_.templateFile));

@@ -41,11 +41,10 @@ class TdmReport {
   // ShowRunWarnings), or printed on pages after the report's own in an export, and on
   // standard error. The cleanup (progress window closed, shared tables closed, datasets rewound)
   // runs before any error leaves. Throws ReportBusyError while another run of this program is
-  // under way, ReportNotAvailableError for a module not written yet, CriteriaError for a
-  // malformed criterion, ReportRunError for a period (or second period) that ends before it
-  // starts or reaches the same two-digit year again (100 years or more), ExportError when the
-  // export cannot be written (bad name, missing template, write failure; the target
-  // is removed first, so no older file survives), and the engines' errors.
+  // under way, CriteriaError for a malformed criterion, ReportRunError for a period (or second
+  // period) that ends before it starts or reaches the same two-digit year again (100 years or
+  // more), ExportError when the export cannot be written (bad name, missing template, write
+  // failure; the target is removed first, so no older file survives), and the engines' errors.
   void DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
                      const QString& AFileName);
   // The same after storing the second period in dtFromDate2 / dtToDate2 (item sales comparison).
@@ -95,8 +94,6 @@ class TdmReport {
   virtual void LinkDetails();
   // Runs before the designer opens (empty in every module).
   virtual void DesignExecute() {}
-  // Whether the module collects anything yet.
-  virtual bool Available() const { return true; }
 
   // The template load of a module's creation step: kind().templateFile from the OVReports
   // folder of the program's folder. A missing or malformed file leaves an empty report and

@@ -1,5 +1,7 @@
 #include "reports/report_modules.h"
 
+#include <iterator>
+
 #include "reports/branch_detail_discounts.h"
 #include "reports/branch_discounts.h"
 #include "reports/branch_sales.h"
@@ -25,66 +27,53 @@ namespace orv::reports {
 
 namespace {
 
-// A report kind whose module is not written yet: it keeps its template and name and
-// refuses to run or open the designer.
-class TdmPlannedReport : public TdmReport {
- public:
-  TdmPlannedReport(ReportContext& ctx, const ReportKind& kind) : TdmReport(ctx, kind) { LoadTemplate(); }
+using MakeModule = std::unique_ptr<TdmReport> (*)(ReportContext& ctx);
 
- protected:
-  bool Available() const override { return false; }
-};
-
-// The report kinds whose module is written, with how to make it.
-struct WrittenModule {
-  TReports kind;
-  std::unique_ptr<TdmReport> (*make)(ReportContext& ctx);
-};
-constexpr WrittenModule kWrittenModules[] = {
-    {TReports::RNBranchSales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchSales>(ctx); }},
-    {TReports::RNBranchSalesComparison, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchSalesComp>(ctx); }},
-    {TReports::RNCashTraySummary, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmCashTraySummary>(ctx); }},
-    {TReports::RNRevenueCenters, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmRevCentSummary>(ctx); }},
-    {TReports::RNSalesByGroupType, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesByGroupType>(ctx); }},
-    {TReports::RNHourlySales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmHourlySales>(ctx); }},
-    {TReports::RNYTDSalesByMonth, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmYTDSalesByMonth>(ctx); }},
-    {TReports::RNSalesSummaryByValues, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesByVal>(ctx); }},
-    {TReports::RNSessionSalesByTaxes, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmSalesbytaxes>(ctx); }},
-    {TReports::RNDeliveryChargeperresturant, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmDeliveryChargereportperresturant>(ctx); }},
-    {TReports::RNItemSales, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmDailyItemSales>(ctx); }},
-    {TReports::RNItemSalesComparison, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmItemSalesComparison>(ctx); }},
-    {TReports::RNRefunds, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmRefunds>(ctx); }},
-    {TReports::RNItemSalesperRevenueCenter, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmItemSalesperRevenueCenter>(ctx); }},
-    {TReports::RNBranchMonthlyMenumix, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchMonthlyMenumix>(ctx); }},
-    {TReports::RNMenumixforaperiod, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmMenumixforaperiod>(ctx); }},
-    {TReports::RNBranchDiscounts, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchDiscounts>(ctx); }},
-    {TReports::RNBranchDetailDiscounts, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TdmBranchDetailDiscounts>(ctx); }},
-    {TReports::RNBranchDiscountsTypesSummarry, [](ReportContext& ctx) -> std::unique_ptr<TdmReport> { return std::make_unique<TBranchDiscountsTypesSummaryData>(ctx); }},
-};
-
-std::unique_ptr<TdmReport> CreateModule(ReportContext& ctx, const ReportKind& kind) {
-  for (const WrittenModule& m : kWrittenModules)
-    if (m.kind == kind.kind) return m.make(ctx);
-  return std::make_unique<TdmPlannedReport>(ctx, kind);
+template <typename Module>
+std::unique_ptr<TdmReport> Make(ReportContext& ctx) {
+  return std::make_unique<Module>(ctx);
 }
+
+struct ModuleOfKind {
+  TReports kind;
+  MakeModule make;
+};
+// The module of every report kind, in TReports order.
+constexpr ModuleOfKind kModules[] = {
+    {TReports::RNBranchSales, &Make<TdmBranchSales>},
+    {TReports::RNBranchSalesComparison, &Make<TdmBranchSalesComp>},
+    {TReports::RNCashTraySummary, &Make<TdmCashTraySummary>},
+    {TReports::RNHourlySales, &Make<TdmHourlySales>},
+    {TReports::RNItemSales, &Make<TdmDailyItemSales>},
+    {TReports::RNItemSalesComparison, &Make<TdmItemSalesComparison>},
+    {TReports::RNRefunds, &Make<TdmRefunds>},
+    {TReports::RNRevenueCenters, &Make<TdmRevCentSummary>},
+    {TReports::RNSalesByGroupType, &Make<TdmSalesByGroupType>},
+    {TReports::RNSalesSummaryByValues, &Make<TdmSalesByVal>},
+    {TReports::RNYTDSalesByMonth, &Make<TdmYTDSalesByMonth>},
+    {TReports::RNBranchDiscounts, &Make<TdmBranchDiscounts>},
+    {TReports::RNBranchDetailDiscounts, &Make<TdmBranchDetailDiscounts>},
+    {TReports::RNBranchDiscountsTypesSummarry, &Make<TBranchDiscountsTypesSummaryData>},
+    {TReports::RNSessionSalesByTaxes, &Make<TdmSalesbytaxes>},
+    {TReports::RNItemSalesperRevenueCenter, &Make<TdmItemSalesperRevenueCenter>},
+    {TReports::RNBranchMonthlyMenumix, &Make<TdmBranchMonthlyMenumix>},
+    {TReports::RNMenumixforaperiod, &Make<TdmMenumixforaperiod>},
+    {TReports::RNDeliveryChargeperresturant, &Make<TdmDeliveryChargereportperresturant>},
+};
+
+constexpr bool EveryKindInOrder() {
+  if (std::size(kModules) != kReportKindCount) return false;
+  for (size_t i = 0; i < std::size(kModules); ++i)
+    if (kModules[i].kind != static_cast<TReports>(i)) return false;
+  return true;
+}
+// A kind added to TReports without its module here stops the build.
+static_assert(EveryKindInOrder(), "kModules needs one module per report kind, in TReports order");
 
 }  // namespace
 
-bool HasModule(TReports kind) {
-  for (const WrittenModule& m : kWrittenModules)
-    if (m.kind == kind) return true;
-  return false;
-}
-
-std::vector<TReports> MissingModules() {
-  std::vector<TReports> missing;
-  for (const ReportKind& kind : ReportKinds())
-    if (!HasModule(kind.kind)) missing.push_back(kind.kind);
-  return missing;
-}
-
 ReportModules::ReportModules(ReportContext& ctx) {
-  for (const ReportKind& kind : ReportKinds()) modules_[static_cast<size_t>(kind.kind)] = CreateModule(ctx, kind);
+  for (size_t i = 0; i < std::size(kModules); ++i) modules_[i] = kModules[i].make(ctx);
 }
 
 ReportModules::~ReportModules() = default;

@@ -1,10 +1,9 @@
 #pragma once
 // The report modules of one program: one instance per report kind, created at start-up
-// (each loads its template then) and alive until the program ends. Modules not written yet
-// are registered under their key, name and template and refuse to run with a clear error.
+// (each loads its template then) and alive until the program ends. Every kind has its module:
+// the list of modules is checked against TReports when the program is built.
 #include <array>
 #include <memory>
-#include <vector>
 
 #include "reports/report_kinds.h"
 #include "reports/report_module.h"
@@ -12,12 +11,6 @@
 namespace orv::reports {
 
 struct ReportContext;
-
-// Whether report kind `kind` has its module written; every other kind is registered with a
-// module that refuses to run with ReportNotAvailableError.
-bool HasModule(TReports kind);
-// The report kinds still without a module, in TReports order.
-std::vector<TReports> MissingModules();
 
 class ReportModules {
  public:

@@ -27,10 +27,12 @@ class FakePrompts : public framework::UserPrompts {
   QStringList errors, errorTitles, infos, captions, mailSubjects, modalTitles;
   QList<QUrl> urls;
   int saveQuestions = 0;
-  // Answers to Confirm in order; once used up, every question gets `confirmAnswer`.
+  // Answers to Confirm and ConfirmOkCancel in order; once used up, every question gets
+  // `confirmAnswer`.
   std::deque<bool> confirmAnswers;
   bool confirmAnswer = false;
-  QStringList warnings, questions;
+  QStringList warnings, questions;  // questions: asked Yes/No
+  QStringList okCancelQuestions, okCancelTitles;  // asked OK/Cancel
 
   QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
     captions << caption;
@@ -48,10 +50,12 @@ class FakePrompts : public framework::UserPrompts {
   void ShowWarning(QWidget*, const QString& text) override { warnings << text; }
   bool Confirm(QWidget*, const QString& text) override {
     questions << text;
-    if (confirmAnswers.empty()) return confirmAnswer;
-    const bool answer = confirmAnswers.front();
-    confirmAnswers.pop_front();
-    return answer;
+    return NextAnswer();
+  }
+  bool ConfirmOkCancel(QWidget*, const QString& title, const QString& text) override {
+    okCancelTitles << title;
+    okCancelQuestions << text;
+    return NextAnswer();
   }
   SaveChoice AskSaveChanges(QWidget*, const QString&) override {
     ++saveQuestions;
@@ -69,6 +73,14 @@ class FakePrompts : public framework::UserPrompts {
   int ExecModal(QDialog& dialog) override {
     modalTitles << dialog.windowTitle();
     return onModal ? onModal(dialog) : int(QDialog::Rejected);
+  }
+
+ private:
+  bool NextAnswer() {
+    if (confirmAnswers.empty()) return confirmAnswer;
+    const bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return answer;
   }
 };
 

@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <optional>
 
 #include "framework/mail_details_dialog.h"
 #include "framework/message_dialogs.h"
+#include "framework/user_prompts.h"
 #include "testsupport/qt_print.h"
 
 namespace orv::framework {
@@ -111,6 +113,40 @@ TEST(MessageDialogs, BiDiMessageDlgReturnsTheButtonPressed) {
     EXPECT_EQ(BiDiMessageDlg(QStringLiteral("Delete the task?"), QMessageBox::Question,
                              QMessageBox::Yes | QMessageBox::No),
               int(pressed));
+  }
+}
+
+// The OK/Cancel question: its title, text, the two buttons with Cancel the default, and the
+// answer of each button (closing the box counts as Cancel).
+TEST(DialogPrompts, ConfirmOkCancelAsksWithOkAndCancelAndIsTrueForOkAlone) {
+  DialogPrompts prompts;
+  struct Case {
+    const char* name;
+    std::optional<QMessageBox::StandardButton> pressed;  // nullopt: the box is closed
+    bool answer;
+  };
+  for (const Case& c : {Case{"ok", QMessageBox::Ok, true}, Case{"cancel", QMessageBox::Cancel, false},
+                        Case{"closed", std::nullopt, false}}) {
+    SCOPED_TRACE(c.name);
+    QString title, text;
+    QMessageBox::StandardButtons buttons;
+    bool cancelIsDefault = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      title = box->windowTitle();
+      text = box->text();
+      buttons = box->standardButtons();
+      cancelIsDefault = box->defaultButton() && box->defaultButton() == box->button(QMessageBox::Cancel);
+      if (c.pressed) box->button(*c.pressed)->click();
+      else box->reject();
+    });
+    EXPECT_EQ(prompts.ConfirmOkCancel(nullptr, QStringLiteral("Orvenstar Reports"), QStringLiteral("Drop the changes?")),
+              c.answer);
+    EXPECT_EQ(title, QStringLiteral("Orvenstar Reports"));
+    EXPECT_EQ(text, QStringLiteral("Drop the changes?"));
+    EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok | QMessageBox::Cancel));
+    EXPECT_TRUE(cancelIsDefault);
   }
 }
 

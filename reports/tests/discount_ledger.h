@@ -19,15 +19,7 @@
 
 namespace orv::reports::test {
 
-inline double Num(const std::string& s) { return s.empty() ? 0 : std::stod(s); }
-
-// "SDET0317.DBF" in any spelling -> 317 + 2000*100 style key: year * 100 + month.
-inline int MonthKey(const std::string& file) {
-  const std::string base = file.substr(file.rfind('/') + 1);
-  const size_t digits = base.find_first_of("0123456789");
-  return (2000 + std::stoi(base.substr(digits + 2, 2))) * 100 + std::stoi(base.substr(digits, 2));
-}
-
+// `month` is the MonthIndex of the table a row lies in.
 struct DCheck {
   int est, month, recno, billNo, payType, waiter, discType;
   double discount, discPct;
@@ -53,65 +45,48 @@ struct DCoupon {
   int action;
 };
 
-// The rows of one ledger CSV that are live, as name -> value maps handed to `take`.
-inline void LiveRows(const std::filesystem::path& chain, const char* csv,
-                     const std::function<void(const std::function<const std::string&(const char*)>&)>& take) {
-  const Csv c(chain / "ledger" / csv);
-  for (const auto& r : c.rows()) {
-    if (r[c.Col("deleted")] == "1") continue;
-    take([&](const char* col) -> const std::string& { return r[c.Col(col)]; });
-  }
-}
-
 struct DiscountLedger {
   std::vector<DCheck> checks;  // in table month order, then record order
-  std::multimap<std::tuple<int, int, int>, DLine> lines;  // (est, month, bill), record order
-  std::multimap<std::tuple<int, int, int>, DUse> uses;
-  std::multimap<std::tuple<int, int, int>, DItem> items;
+  PerCheck<DLine> lines;
+  PerCheck<DUse> uses;
+  PerCheck<DItem> items;
   std::map<int, std::map<int, std::string>> discountNames;  // est -> DISC_NO -> name (first live row)
   std::map<int, std::map<int, DCoupon>> coupons;            // est -> COU_REF -> coupon
   std::map<int, std::map<int, std::string>> menu;           // est -> REF_NO -> DESCRIPT
 
   explicit DiscountLedger(const std::filesystem::path& chain) {
-    using Get = std::function<const std::string&(const char*)>;
-    auto i = [](const std::string& s) { return s.empty() ? 0 : std::stoi(s); };
-    LiveRows(chain, "checks.csv", [&](const Get& v) {
-      checks.push_back({i(v("est_no")), MonthKey(v("file")), i(v("recno")), i(v("BILL_NO")), i(v("PAY_TYPE")), i(v("WAITER")),
-                        i(v("DISC_TYPE")), Num(v("DISCOUNT")), Num(v("DISC_PCT")), Ymd(v("DATE")), v("SEND_TIME")});
-    });
+    using Row = LedgerRows::Row;
+    for (const Row& r : LedgerRows(chain, "checks").rows)
+      checks.push_back({Int(r, "est_no"), TableMonth(r.at("file")), Int(r, "recno"), Int(r, "BILL_NO"), Int(r, "PAY_TYPE"),
+                        Int(r, "WAITER"), Int(r, "DISC_TYPE"), Number(r, "DISCOUNT"), Number(r, "DISC_PCT"),
+                        Ymd(r.at("DATE")), r.at("SEND_TIME")});
     std::stable_sort(checks.begin(), checks.end(), [](const DCheck& a, const DCheck& b) {
       return std::tie(a.est, a.month, a.recno) < std::tie(b.est, b.month, b.recno);
     });
-    LiveRows(chain, "lines.csv", [&](const Get& v) {
-      DLine l{i(v("est_no")), MonthKey(v("file")), i(v("recno")), i(v("BILL_NO")), i(v("REF_NO")), i(v("DISC_NO")),
-              i(v("EMP_NO")), Num(v("QUANTY")), Num(v("RAW_PRICE")), Num(v("PRICE_PAID")), Num(v("DISC_ADJ")),
-              Num(v("ITEM_ADJ"))};
-      lines.emplace(std::make_tuple(l.est, l.month, l.billNo), l);
-    });
-    LiveRows(chain, "discounts.csv", [&](const Get& v) {
-      DUse u{i(v("est_no")), MonthKey(v("file")), i(v("recno")), i(v("BILL_NO")), i(v("COU_REC")), i(v("DISC_NO")),
-             i(v("DISC_TYPE")), Num(v("DISC_AMT")), Num(v("PCT_AMT")), v("file")};
-      uses.emplace(std::make_tuple(u.est, u.month, u.billNo), u);
-    });
-    LiveRows(chain, "item_discounts.csv", [&](const Get& v) {
-      DItem d{i(v("est_no")), MonthKey(v("file")), i(v("recno")), i(v("BILL_NO")), i(v("REF_NO")), i(v("COU_REC")), v("file")};
-      items.emplace(std::make_tuple(d.est, d.month, d.billNo), d);
-    });
-    LiveRows(chain, "discount_types.csv",
-             [&](const Get& v) { discountNames[i(v("est_no"))].try_emplace(i(v("DISC_NO")), v("DISC_NAME")); });
-    LiveRows(chain, "coupons.csv", [&](const Get& v) {
-      coupons[i(v("est_no"))].try_emplace(i(v("COU_REF")), DCoupon{v("COU_NAME"), Num(v("COU_AMT")), i(v("COU_ACTION"))});
-    });
-    LiveRows(chain, "menu.csv", [&](const Get& v) { menu[i(v("est_no"))].try_emplace(i(v("REF_NO")), v("DESCRIPT")); });
-    // The multimaps keep insertion order for equal keys; the CSVs list rows in record order.
+    for (const auto& [key, rows] : RowsByCheck(chain, "lines"))
+      for (const Row& r : rows)
+        lines.Add(key, {Int(r, "est_no"), TableMonth(r.at("file")), Int(r, "recno"), Int(r, "BILL_NO"), Int(r, "REF_NO"),
+                        Int(r, "DISC_NO"), Int(r, "EMP_NO"), Number(r, "QUANTY"), Number(r, "RAW_PRICE"),
+                        Number(r, "PRICE_PAID"), Number(r, "DISC_ADJ"), Number(r, "ITEM_ADJ")});
+    for (const auto& [key, rows] : RowsByCheck(chain, "discounts"))
+      for (const Row& r : rows)
+        uses.Add(key, {Int(r, "est_no"), TableMonth(r.at("file")), Int(r, "recno"), Int(r, "BILL_NO"), Int(r, "COU_REC"),
+                       Int(r, "DISC_NO"), Int(r, "DISC_TYPE"), Number(r, "DISC_AMT"), Number(r, "PCT_AMT"), r.at("file")});
+    for (const auto& [key, rows] : RowsByCheck(chain, "item_discounts"))
+      for (const Row& r : rows)
+        items.Add(key, {Int(r, "est_no"), TableMonth(r.at("file")), Int(r, "recno"), Int(r, "BILL_NO"), Int(r, "REF_NO"),
+                        Int(r, "COU_REC"), r.at("file")});
+    for (const Row& r : LedgerRows(chain, "discount_types").rows)
+      discountNames[Int(r, "est_no")].try_emplace(Int(r, "DISC_NO"), r.at("DISC_NAME"));
+    for (const Row& r : LedgerRows(chain, "coupons").rows)
+      coupons[Int(r, "est_no")].try_emplace(Int(r, "COU_REF"), DCoupon{r.at("COU_NAME"), Number(r, "COU_AMT"), Int(r, "COU_ACTION")});
+    for (const Row& r : LedgerRows(chain, "menu").rows) menu[Int(r, "est_no")].try_emplace(Int(r, "REF_NO"), r.at("DESCRIPT"));
   }
 
+  // The rows of `k` in one of the per-check tables.
   template <typename Row>
-  static std::vector<Row> Of(const std::multimap<std::tuple<int, int, int>, Row>& m, const DCheck& k) {
-    std::vector<Row> out;
-    auto [a, b] = m.equal_range(std::make_tuple(k.est, k.month, k.billNo));
-    for (auto it = a; it != b; ++it) out.push_back(it->second);
-    return out;
+  static const std::vector<Row>& Of(const PerCheck<Row>& table, const DCheck& k) {
+    return table.Of({k.est, k.month, k.billNo});
   }
   std::optional<std::string> DiscountName(int est, int n) const {
     auto b = discountNames.find(est);
@@ -146,7 +121,7 @@ inline bool In(const std::optional<std::set<int>>& selection, int n) { return !s
 // the order the tables list them.
 inline std::vector<DCheck> CountedChecks(const Ledger& sales, const DiscountLedger& d, const DiscountQuestion& q) {
   const auto counted = ExpectedBranchSales(sales, SalesQuestion(q.from, q.to, q.openSessions, true, q.revCenters));
-  const int first = q.from.year() * 100 + q.from.month(), last = q.to.year() * 100 + q.to.month();
+  const int first = MonthIndex(q.from), last = MonthIndex(q.to);
   std::vector<DCheck> out;
   for (const DCheck& k : d.checks) {
     auto it = counted.find(k.est);
@@ -207,7 +182,7 @@ inline std::map<DiscountKey, SummaryBooking> ExpectedTypesSummary(const std::vec
     it->second.net += net, it->second.gross += gross;
   };
   for (const DCheck& k : checks) {
-    const std::vector<DLine> lines = DiscountLedger::Of(d.lines, k);
+    const std::vector<DLine>& lines = DiscountLedger::Of(d.lines, k);
     if (k.discType == 0 && k.discount != 0) {
       for (const DUse& u : DiscountLedger::Of(d.uses, k)) {
         if (!In(q.coupons, u.discNo)) continue;
@@ -265,8 +240,8 @@ inline std::map<OrderKey, DetailOrder> ExpectedDetailDiscounts(const std::vector
     return it->second;
   };
   for (const DCheck& k : checks) {
-    const std::vector<DUse> uses = DiscountLedger::Of(d.uses, k);
-    const std::vector<DItem> items = DiscountLedger::Of(d.items, k);
+    const std::vector<DUse>& uses = DiscountLedger::Of(d.uses, k);
+    const std::vector<DItem>& items = DiscountLedger::Of(d.items, k);
     for (const DLine& l : DiscountLedger::Of(d.lines, k)) {
       if (!In(q.discounts, l.discNo)) continue;
       const std::string item = d.Item(k.est, l.refNo);

@@ -146,25 +146,22 @@ using Change = std::function<void(const fs::path& chain, DiscountLedger& d)>;
 // Marks deleted the coupon items of a December coupon use of a paid check of branch 1, so that
 // use keeps its coupon row without the items it covers.
 void DropCouponItems(const fs::path& chain, DiscountLedger& d) {
+  const int december = MonthIndex(2016, 12);
   std::set<int> paid;
   for (const DCheck& k : d.checks)
-    if (k.est == 1 && k.month == 201612 && k.payType != 0 && k.payType != 4 && k.payType != 5) paid.insert(k.billNo);
-  for (auto it = d.uses.begin(); it != d.uses.end(); ++it) {
-    const DUse& u = it->second;
-    if (u.est != 1 || u.month != 201612 || u.discAmt == 0 || !paid.count(u.billNo)) continue;
-    auto [a, b] = d.items.equal_range(it->first);
-    bool dropped = false;
-    for (auto i = a; i != b;) {
-      if (i->second.couRec != u.couRec) {
-        ++i;
-        continue;
-      }
-      auto t = xb::Table::Open(chain / i->second.file, xb::OpenMode::Shared);
-      t->MarkDeleted(static_cast<uint32_t>(i->second.recno));
-      i = d.items.erase(i);
-      dropped = true;
+    if (k.est == 1 && k.month == december && k.payType != 0 && k.payType != 4 && k.payType != 5) paid.insert(k.billNo);
+  for (const auto& [key, uses] : d.uses) {
+    for (const DUse& u : uses) {
+      if (u.est != 1 || u.month != december || u.discAmt == 0 || !paid.count(u.billNo)) continue;
+      const auto covered = d.items.find(key);
+      if (covered == d.items.end()) continue;
+      const size_t dropped = std::erase_if(covered->second, [&](const DItem& i) {
+        if (i.couRec != u.couRec) return false;
+        xb::Table::Open(chain / i.file, xb::OpenMode::Shared)->MarkDeleted(static_cast<uint32_t>(i.recno));
+        return true;
+      });
+      if (dropped > 0) return;
     }
-    if (dropped) return;
   }
   FAIL() << "no coupon use with items on a paid check of branch 1";
 }
@@ -195,8 +192,9 @@ void ZeroPercentageAndMissingMonthTables(const fs::path& chain, DiscountLedger& 
   ASSERT_GT(zeroed, 0);
   fs::remove(xb::ResolveInFolder(BranchFolder(chain, 1), "DSC1216.DBF"));
   fs::remove(xb::ResolveInFolder(BranchFolder(chain, 3), "SDET1216.DBF"));
-  std::erase_if(d.uses, [](const auto& u) { return u.second.est == 1 && u.second.month == 201612; });
-  std::erase_if(d.lines, [](const auto& l) { return l.second.est == 3 && l.second.month == 201612; });
+  const int december = MonthIndex(2016, 12);
+  std::erase_if(d.uses, [&](const auto& e) { return std::get<0>(e.first) == 1 && std::get<1>(e.first) == december; });
+  std::erase_if(d.lines, [&](const auto& e) { return std::get<0>(e.first) == 3 && std::get<1>(e.first) == december; });
 }
 
 // A warning some line of a report's warnings must match (report 0: every report).

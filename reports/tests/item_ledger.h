@@ -44,48 +44,27 @@ template <typename Row>
 using Positions = std::vector<Row>;
 
 struct ItemLedger {
-  std::map<std::pair<int, int>, std::vector<LedgerLine>> lines;                  // (est_no, BILL_NO)
-  std::map<std::pair<int, int>, std::vector<LedgerItemDiscount>> itemDiscounts;  // (est_no, BILL_NO)
-  std::map<int, Positions<LedgerMenuItem>> menus;                                // est_no -> items [0] unused
-  std::map<int, Positions<std::string>> pages;                                   // est_no -> group names [0] unused
-  std::map<int, Positions<std::pair<int, std::string>>> revenueCentres;         // est_no -> (REV_CENTER, RC_NAME)
+  PerCheck<LedgerLine> lines;
+  PerCheck<LedgerItemDiscount> itemDiscounts;
+  std::map<int, Positions<LedgerMenuItem>> menus;                         // est_no -> items [0] unused
+  std::map<int, Positions<std::string>> pages;                            // est_no -> group names [0] unused
+  std::map<int, Positions<std::pair<int, std::string>>> revenueCentres;  // est_no -> (REV_CENTER, RC_NAME)
 
   explicit ItemLedger(const std::filesystem::path& chain) {
-    const std::filesystem::path l = chain / "ledger";
-    const Csv sd(l / "lines.csv");
-    for (const auto& r : sd.rows()) {
-      if (r[sd.Col("deleted")] == "1") continue;
-      lines[{std::stoi(r[sd.Col("est_no")]), std::stoi(r[sd.Col("BILL_NO")])}].push_back(
-          {std::stoi(r[sd.Col("REF_NO")]), std::stod(r[sd.Col("QUANTY")]), std::stod(r[sd.Col("RAW_PRICE")]),
-           std::stod(r[sd.Col("PRICE_PAID")]), std::stod(r[sd.Col("COST")]), r[sd.Col("REFUNDFLAG")] == "T",
-           Ymd(r[sd.Col("ORD_DATE")]), r[sd.Col("ORD_TIME")], std::stoi(r[sd.Col("EMP_NO")]),
-           r[sd.Col("file")], std::stoi(r[sd.Col("recno")])});
-    }
-    const Csv id(l / "item_discounts.csv");
-    for (const auto& r : id.rows()) {
-      if (r[id.Col("deleted")] == "1") continue;
-      itemDiscounts[{std::stoi(r[id.Col("est_no")]), std::stoi(r[id.Col("BILL_NO")])}].push_back(
-          {std::stoi(r[id.Col("REF_NO")]), std::stod(r[id.Col("DISC_AMT")]), r[id.Col("file")],
-           std::stoi(r[id.Col("recno")])});
-    }
-    const Csv m(l / "menu.csv");
-    for (const auto& r : Live(m)) {
-      auto& items = menus[std::stoi(r[m.Col("est_no")])];
-      if (items.empty()) items.emplace_back();
-      items.push_back({r[m.Col("DESCRIPT")], std::stoi(r[m.Col("PAGE_NUM")])});
-    }
-    const Csv p(l / "pages.csv");
-    for (const auto& r : Live(p)) {
-      auto& names = pages[std::stoi(r[p.Col("est_no")])];
-      if (names.empty()) names.emplace_back();
-      names.push_back(r[p.Col("PAGE_NAME")]);
-    }
-    const Csv rc(l / "revenue_centres.csv");
-    for (const auto& r : Live(rc)) {
-      auto& centres = revenueCentres[std::stoi(r[rc.Col("est_no")])];
-      if (centres.empty()) centres.emplace_back();
-      centres.push_back({std::stoi(r[rc.Col("REV_CENTER")]), r[rc.Col("RC_NAME")]});
-    }
+    for (const auto& [key, rows] : RowsByCheck(chain, "lines"))
+      for (const LedgerRows::Row& r : rows)
+        lines.Add(key, {Int(r, "REF_NO"), std::stod(r.at("QUANTY")), std::stod(r.at("RAW_PRICE")),
+                        std::stod(r.at("PRICE_PAID")), std::stod(r.at("COST")), r.at("REFUNDFLAG") == "T",
+                        Ymd(r.at("ORD_DATE")), r.at("ORD_TIME"), Int(r, "EMP_NO"), r.at("file"), Int(r, "recno")});
+    for (const auto& [key, rows] : RowsByCheck(chain, "item_discounts"))
+      for (const LedgerRows::Row& r : rows)
+        itemDiscounts.Add(key, {Int(r, "REF_NO"), std::stod(r.at("DISC_AMT")), r.at("file"), Int(r, "recno")});
+    for (const LedgerRows::Row& r : LedgerRows(chain, "menu").rows)
+      PositionsOf(menus, Int(r, "est_no")).push_back({r.at("DESCRIPT"), Int(r, "PAGE_NUM")});
+    for (const LedgerRows::Row& r : LedgerRows(chain, "pages").rows)
+      PositionsOf(pages, Int(r, "est_no")).push_back(r.at("PAGE_NAME"));
+    for (const LedgerRows::Row& r : LedgerRows(chain, "revenue_centres").rows)
+      PositionsOf(revenueCentres, Int(r, "est_no")).push_back({Int(r, "REV_CENTER"), r.at("RC_NAME")});
   }
 
   // Item i of branch `est`'s menu; empty when the menu has no such row.
@@ -99,24 +78,16 @@ struct ItemLedger {
     return it != pages.end() && n >= 1 && n < static_cast<int>(it->second.size()) ? it->second[static_cast<size_t>(n)]
                                                                                     : std::string();
   }
-  const std::vector<LedgerLine>& LinesOf(const LedgerCheck& k) const {
-    static const std::vector<LedgerLine> none;
-    auto it = lines.find({k.estNo, k.billNo});
-    return it == lines.end() ? none : it->second;
-  }
-  const std::vector<LedgerItemDiscount>& DiscountsOf(const LedgerCheck& k) const {
-    static const std::vector<LedgerItemDiscount> none;
-    auto it = itemDiscounts.find({k.estNo, k.billNo});
-    return it == itemDiscounts.end() ? none : it->second;
-  }
+  const std::vector<LedgerLine>& LinesOf(const LedgerCheck& k) const { return lines.Of(k); }
+  const std::vector<LedgerItemDiscount>& DiscountsOf(const LedgerCheck& k) const { return itemDiscounts.Of(k); }
 
  private:
-  // Live rows of a list file in record order (the ledger writes them so).
-  static std::vector<std::vector<std::string>> Live(const Csv& c) {
-    std::vector<std::vector<std::string>> out;
-    for (const auto& r : c.rows())
-      if (r[c.Col("deleted")] != "1") out.push_back(r);
-    return out;
+  // The positions of branch `est` in `lists`, entry 0 unused.
+  template <typename Row>
+  static Positions<Row>& PositionsOf(std::map<int, Positions<Row>>& lists, int est) {
+    Positions<Row>& rows = lists[est];
+    if (rows.empty()) rows.emplace_back();
+    return rows;
   }
 };
 

@@ -147,7 +147,7 @@ TEST(ItemSales, AnItemWithOnlyDiscountLinesHasARow) {
   int unused = 1;
   while (sold.count(unused)) ++unused;
   // The check's discount lines move to the unused item; its sale lines stay where they are.
-  for (LedgerItemDiscount& d : items.itemDiscounts.at({3, target->billNo})) {
+  for (LedgerItemDiscount& d : items.itemDiscounts.at(KeyOf(*target))) {
     SetNumber(p.chain / d.file, static_cast<uint32_t>(d.recno), "REF_NO", unused);
     d.refNo = unused;
   }
@@ -201,7 +201,7 @@ TEST(ItemSales, MenuBoundsAndItemNumbersOutOfRange) {
   std::vector<LedgerLine*> picked;
   for (const LedgerCheck* k : CountedChecks(ledger, ItemQuestion(from, to)))
     if (k->estNo == 3 && picked.size() < 4)
-      picked.push_back(&items.lines.at({3, k->billNo}).front());
+      picked.push_back(&items.lines.at(KeyOf(*k)).front());
   ASSERT_EQ(picked.size(), 4u);
   const int numbers[] = {7200, 7199, 7201, 0};
   for (size_t i = 0; i < 4; ++i) {

@@ -122,9 +122,8 @@ std::map<std::pair<int, int>, GroupTotal> Collect(Program& p, QDate from, QDate 
 
 std::map<int, QString> LedgerBranchNames(const fs::path& chain) {
   std::map<int, QString> names;
-  const Csv c(chain / "ledger" / "branches.csv");
-  for (const auto& r : c.rows())
-    if (r[c.Col("deleted")] != "1") names[std::stoi(r[c.Col("EST_NO")])] = QString::fromStdString(r[c.Col("EST_NAME")]);
+  for (const LedgerRows::Row& r : LedgerRows(chain, "branches").rows)
+    names[Int(r, "EST_NO")] = QString::fromStdString(r.at("EST_NAME"));
   return names;
 }
 

@@ -29,12 +29,7 @@ struct RefundRow {
 std::vector<RefundRow> ExpectedRefunds(const Ledger& ledger, const ItemLedger& items, const std::filesystem::path& chain,
                                        const SalesQuestion& q, const std::optional<std::set<int>>& chosen) {
   std::map<int, int> company;
-  const Csv b(chain / "ledger" / "branches.csv");
-  for (const auto& r : b.rows())
-    if (r[b.Col("deleted")] != "1") company[std::stoi(r[b.Col("EST_NO")])] = std::stoi(r[b.Col("CEN_NO")]);
-  std::map<std::pair<int, int>, std::string> billTime;
-  const Csv c(chain / "ledger" / "checks.csv");
-  for (const auto& r : c.rows()) billTime[{std::stoi(r[c.Col("est_no")]), std::stoi(r[c.Col("BILL_NO")])}] = r[c.Col("BILL_TIME")];
+  for (const LedgerRows::Row& r : LedgerRows(chain, "branches").rows) company[Int(r, "EST_NO")] = Int(r, "CEN_NO");
 
   const std::vector<const LedgerCheck*> checks = CountedChecks(ledger, q);
   std::vector<RefundRow> out;
@@ -47,7 +42,7 @@ std::vector<RefundRow> ExpectedRefunds(const Ledger& ledger, const ItemLedger& i
       for (const LedgerLine& l : items.LinesOf(*k)) {
         if (!l.refund || (chosen && !chosen->count(l.refNo))) continue;
         const bool ordered = !l.file.empty() && l.ordDate.isValid();
-        out.push_back({est, ordered ? l.ordDate : k->date, ordered ? l.ordTime : billTime.at({est, k->billNo}), k->billNo, l.qty,
+        out.push_back({est, ordered ? l.ordDate : k->date, ordered ? l.ordTime : k->billTime, k->billNo, l.qty,
                        l.refNo, namesFrom ? items.Item(namesFrom, l.refNo).name : std::string(), l.qty * l.pricePaid, l.empNo});
       }
     }

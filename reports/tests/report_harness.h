@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,61 @@ inline int64_t Cents(const std::string& s) {
 
 inline QDate Ymd(const std::string& s) { return QDate::fromString(QString::fromStdString(s), QStringLiteral("yyyyMMdd")); }
 
+// The live rows of one ledger CSV ("payments" for ledger/payments.csv), in the file's order (the
+// generator writes each table's rows in record order). A row reads its cells by column name and
+// stays valid when the LedgerRows is gone.
+class LedgerRows {
+ public:
+  class Row {
+   public:
+    // The text of column `col`; throws for a column the file lacks.
+    const std::string& at(const std::string& col) const { return (*cells_)[static_cast<size_t>(csv_->Col(col))]; }
+
+   private:
+    friend class LedgerRows;
+    Row(std::shared_ptr<const Csv> csv, const std::vector<std::string>* cells) : csv_(std::move(csv)), cells_(cells) {}
+    std::shared_ptr<const Csv> csv_;
+    const std::vector<std::string>* cells_;
+  };
+
+  LedgerRows(const std::filesystem::path& chain, const std::string& name) {
+    auto csv = std::make_shared<const Csv>(chain / "ledger" / (name + ".csv"));
+    const int deleted = csv->Col("deleted");
+    for (const auto& r : csv->rows())
+      if (r[static_cast<size_t>(deleted)] != "1") rows.push_back(Row(csv, &r));
+  }
+
+  std::vector<Row> rows;
+};
+
+inline int Int(const LedgerRows::Row& r, const char* col) { return std::stoi(r.at(col)); }
+inline int64_t CentsOf(const LedgerRows::Row& r, const char* col) { return Cents(r.at(col)); }
+// A decimal cell as a double; a blank one reads as 0.
+inline double Number(const LedgerRows::Row& r, const char* col) {
+  const std::string& s = r.at(col);
+  return s.empty() ? 0 : std::stod(s);
+}
+
+// Months as one number, year * 12 + month - 1, so that months compare and count across years.
+inline int MonthIndex(int year, int month) { return year * 12 + month - 1; }
+inline int MonthIndex(const QDate& d) { return MonthIndex(d.year(), d.month()); }
+
+// The digits a branch table's name ends in before its extension: "Branches/B001/SDET0117.DBF"
+// (any spelling) with `count` 4 gives "0117".
+inline std::string TableDigits(const std::string& file, size_t count) {
+  const std::string base = file.substr(file.rfind('/') + 1);
+  const size_t dot = base.rfind('.');
+  if (dot == std::string::npos || dot < count) throw std::runtime_error("no period in the table name " + file);
+  return base.substr(dot - count, count);
+}
+// The month of a monthly table (MMYY before the extension) as a MonthIndex: SDET0117.DBF -> January 2017.
+inline int TableMonth(const std::string& file) {
+  const std::string mmyy = TableDigits(file, 4);
+  return MonthIndex(2000 + std::stoi(mmyy.substr(2, 2)), std::stoi(mmyy.substr(0, 2)));
+}
+// The year of a yearly table (YY before the extension): DRAW16.DBF -> 2016.
+inline int TableYear(const std::string& file) { return 2000 + std::stoi(TableDigits(file, 2)); }
+
 struct LedgerSession {
   int estNo;
   std::string file;
@@ -119,9 +175,9 @@ struct LedgerCheck {
   uint32_t recno;
   int month, year;  // of the table the check lies in
   int sessionNo, billNo, payType, revCenter, peopleNo;
-  int64_t total, taxes;  // cents
+  int64_t total, taxes, autoGrat;  // cents
   QDate date;
-  std::string phone, note, sendTime, openTime;
+  std::string phone, note, sendTime, openTime, billTime;
 };
 
 // The live session and check rows of a generated chain.
@@ -130,39 +186,63 @@ struct Ledger {
   std::vector<LedgerCheck> checks;
 
   explicit Ledger(const std::filesystem::path& chain) {
-    const Csv s(chain / "ledger" / "sessions.csv");
-    for (const auto& r : s.rows()) {
-      if (r[s.Col("deleted")] == "1") continue;
-      sessions.push_back({std::stoi(r[s.Col("est_no")]), r[s.Col("file")],
-                          static_cast<uint32_t>(std::stoul(r[s.Col("recno")])), std::stoi(r[s.Col("SESSION_NO")]),
-                          Ymd(r[s.Col("DATE_START")]), r[s.Col("DATE_END")].empty()});
-    }
-    const Csv c(chain / "ledger" / "checks.csv");
-    for (const auto& r : c.rows()) {
-      if (r[c.Col("deleted")] == "1") continue;
+    for (const LedgerRows::Row& r : LedgerRows(chain, "sessions").rows)
+      sessions.push_back({Int(r, "est_no"), r.at("file"), static_cast<uint32_t>(std::stoul(r.at("recno"))),
+                          Int(r, "SESSION_NO"), Ymd(r.at("DATE_START")), r.at("DATE_END").empty()});
+    for (const LedgerRows::Row& r : LedgerRows(chain, "checks").rows) {
       LedgerCheck k;
-      k.estNo = std::stoi(r[c.Col("est_no")]);
-      k.file = r[c.Col("file")];
-      k.recno = static_cast<uint32_t>(std::stoul(r[c.Col("recno")]));
-      const std::string base = k.file.substr(k.file.rfind('/') + 1);  // SLSmmyy.DBF in any case
-      k.month = std::stoi(base.substr(3, 2));
-      k.year = 2000 + std::stoi(base.substr(5, 2));
-      k.sessionNo = std::stoi(r[c.Col("SESSION_NO")]);
-      k.billNo = std::stoi(r[c.Col("BILL_NO")]);
-      k.payType = std::stoi(r[c.Col("PAY_TYPE")]);
-      k.revCenter = std::stoi(r[c.Col("REV_CENTER")]);
-      k.peopleNo = std::stoi(r[c.Col("PEOPLE_NO")]);
-      k.openTime = r[c.Col("OPEN_TIME")];
-      k.total = Cents(r[c.Col("TOTAL")]);
-      k.taxes = Cents(r[c.Col("TAXES")]);
-      k.date = Ymd(r[c.Col("DATE")]);
-      k.phone = r[c.Col("PHONE")];
-      k.note = r[c.Col("NOTE")];
-      k.sendTime = r[c.Col("SEND_TIME")];
+      k.estNo = Int(r, "est_no");
+      k.file = r.at("file");
+      k.recno = static_cast<uint32_t>(std::stoul(r.at("recno")));
+      const int month = TableMonth(k.file);  // SLSmmyy.DBF in any case
+      k.month = month % 12 + 1;
+      k.year = month / 12;
+      k.sessionNo = Int(r, "SESSION_NO");
+      k.billNo = Int(r, "BILL_NO");
+      k.payType = Int(r, "PAY_TYPE");
+      k.revCenter = Int(r, "REV_CENTER");
+      k.peopleNo = Int(r, "PEOPLE_NO");
+      k.openTime = r.at("OPEN_TIME");
+      k.total = CentsOf(r, "TOTAL");
+      k.taxes = CentsOf(r, "TAXES");
+      k.autoGrat = CentsOf(r, "AUTO_GRAT");
+      k.date = Ymd(r.at("DATE"));
+      k.phone = r.at("PHONE");
+      k.note = r.at("NOTE");
+      k.sendTime = r.at("SEND_TIME");
+      k.billTime = r.at("BILL_TIME");
       checks.push_back(std::move(k));
     }
   }
 };
+
+inline int MonthIndex(const LedgerCheck& k) { return MonthIndex(k.year, k.month); }
+
+// A check of a branch's monthly tables: (est_no, MonthIndex of the table, BILL_NO).
+using CheckKey = std::tuple<int, int, int>;
+inline CheckKey KeyOf(const LedgerCheck& k) { return {k.estNo, MonthIndex(k), k.billNo}; }
+
+// Rows of the monthly detail tables by the check they belong to, each check's rows in record
+// order. A map, so tests change it as they change the tables.
+template <typename Row>
+struct PerCheck : std::map<CheckKey, std::vector<Row>> {
+  void Add(const CheckKey& key, Row row) { (*this)[key].push_back(std::move(row)); }
+  // The rows of check `key`; none when it has none.
+  const std::vector<Row>& Of(const CheckKey& key) const {
+    static const std::vector<Row> none;
+    const auto it = this->find(key);
+    return it == this->end() ? none : it->second;
+  }
+  const std::vector<Row>& Of(const LedgerCheck& k) const { return Of(KeyOf(k)); }
+};
+
+// The rows of a monthly ledger table ("payments") by check.
+inline PerCheck<LedgerRows::Row> RowsByCheck(const std::filesystem::path& chain, const std::string& name) {
+  PerCheck<LedgerRows::Row> out;
+  for (const LedgerRows::Row& r : LedgerRows(chain, name).rows)
+    out.Add({Int(r, "est_no"), TableMonth(r.at("file")), Int(r, "BILL_NO")}, r);
+  return out;
+}
 
 struct ExpectedBranch {
   int trans = 0;
@@ -184,11 +264,10 @@ struct SalesQuestion {
   std::optional<std::set<int>> payTypesOutWithZeroChecks;
 };
 
-// The checks a session-range report reads, as the ledger answers it: those in the monthly
-// tables of the period's months whose session lies between the lowest and highest session
-// number that opened in the period (the highest left out when it is still open, unless asked
-// for); the report's own conditions (pay types, zero totals, revenue centres) come on top.
-inline std::vector<const LedgerCheck*> ChecksInSessionRange(const Ledger& ledger, const SalesQuestion& q) {
+// The session range of each branch for `q` (est_no -> first, last session number): the lowest
+// and highest session number that opened in the period, the highest left out when it is still
+// open, unless open sessions are asked for.
+inline std::map<int, std::pair<int, int>> SessionRanges(const Ledger& ledger, const SalesQuestion& q) {
   std::map<int, std::pair<const LedgerSession*, const LedgerSession*>> range;  // est_no -> lowest, highest
   for (const LedgerSession& s : ledger.sessions) {
     if (s.start < q.from || s.start > q.to) continue;
@@ -197,17 +276,25 @@ inline std::vector<const LedgerCheck*> ChecksInSessionRange(const Ledger& ledger
     if (!lo || s.sessionNo < lo->sessionNo) lo = &s;
     if (!hi || s.sessionNo > hi->sessionNo) hi = &s;
   }
-  const int firstMonth = q.from.year() * 12 + q.from.month() - 1;
-  const int lastMonth = q.to.year() * 12 + q.to.month() - 1;
+  std::map<int, std::pair<int, int>> out;
+  for (const auto& [est, r] : range)
+    out[est] = {r.first->sessionNo, r.second->sessionNo - (r.second->open && !q.openSessions ? 1 : 0)};
+  return out;
+}
+
+// The checks a session-range report reads, as the ledger answers it: those in the monthly
+// tables of the period's months whose session lies in the branch's SessionRanges; the report's
+// own conditions (pay types, zero totals, revenue centres) come on top.
+inline std::vector<const LedgerCheck*> ChecksInSessionRange(const Ledger& ledger, const SalesQuestion& q) {
+  const std::map<int, std::pair<int, int>> ranges = SessionRanges(ledger, q);
+  const int firstMonth = MonthIndex(q.from), lastMonth = MonthIndex(q.to);
   std::vector<const LedgerCheck*> out;
   for (const LedgerCheck& k : ledger.checks) {
-    auto it = range.find(k.estNo);
-    if (it == range.end()) continue;
-    const int first = it->second.first->sessionNo;
-    const int last = it->second.second->sessionNo - (it->second.second->open && !q.openSessions ? 1 : 0);
-    const int month = k.year * 12 + k.month - 1;
+    auto it = ranges.find(k.estNo);
+    if (it == ranges.end()) continue;
+    const int month = MonthIndex(k);
     if (month < firstMonth || month > lastMonth) continue;
-    if (k.sessionNo < first || k.sessionNo > last) continue;
+    if (k.sessionNo < it->second.first || k.sessionNo > it->second.second) continue;
     out.push_back(&k);
   }
   return out;

@@ -50,37 +50,33 @@ TEST(ReportKinds, NineteenKindsOneBitEach) {
   EXPECT_STREQ(KindOf(TReports::RNItemSales).templateFile, "TotalItemSales.fr3");
 }
 
-// Every key either has a module that runs or, as the registry says, one that refuses.
-TEST(ReportModules, EveryKeyRunsOrRefusesAsTheRegistrySays) {
+// Every key has its own module, which runs; a value that is no key is refused by name.
+TEST(ReportModules, EveryKeyHasItsModuleAndOtherValuesAreRefused) {
   Program p(SmallChain());
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
-  EXPECT_TRUE(HasModule(TReports::RNBranchSales));
-  const std::vector<TReports> missing = MissingModules();
-  EXPECT_LT(missing.size(), ReportKinds().size());
+  std::set<const TdmReport*> distinct;
   for (const ReportKind& k : ReportKinds()) {
     SCOPED_TRACE(k.module);
     TdmReport& m = p.modules.Module(k.key);
     EXPECT_EQ(&m.kind(), &k);
-    const bool listedMissing = std::find(missing.begin(), missing.end(), k.kind) != missing.end();
-    EXPECT_NE(HasModule(k.kind), listedMissing);
-    if (HasModule(k.kind)) {
-      // no output asked; the item sales comparison runs over two periods
-      if (k.kind == TReports::RNItemSalesComparison)
-        EXPECT_NO_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, kFromTime, kToTime, {}));
-      else
-        EXPECT_NO_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, {}));
-      continue;
-    }
-    try {
-      m.DisplayReport(false, 1, kFromTime, kToTime, QStringLiteral("Weekly"));
-      ADD_FAILURE() << k.module << " ran";
-    } catch (const ReportNotAvailableError& e) {
-      EXPECT_NE(std::string(e.what()).find(QString::fromUtf8(k.displayName).trimmed().toStdString()), std::string::npos);
-      EXPECT_NE(std::string(e.what()).find("not available yet"), std::string::npos);
-    }
-    EXPECT_THROW(m.DesignReport(), ReportNotAvailableError);
+    EXPECT_EQ(&p.modules.Module(k.kind), &m);
+    EXPECT_TRUE(m.templateProblem().isEmpty()) << m.templateProblem().toStdString();
+    distinct.insert(&m);
+    // no output asked; the item sales comparison runs over two periods
+    if (k.kind == TReports::RNItemSalesComparison)
+      EXPECT_NO_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, kFromTime, kToTime, {}));
+    else
+      EXPECT_NO_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, {}));
   }
-  EXPECT_THROW(p.modules.Module(3), ReportRunError);
+  EXPECT_EQ(distinct.size(), ReportKinds().size());
+  for (const int notAKey : {0, 3, -1, 0x80000, 0x40001}) {
+    try {
+      p.modules.Module(notAKey);
+      ADD_FAILURE() << notAKey << " gave a module";
+    } catch (const ReportRunError& e) {
+      EXPECT_EQ(std::string(e.what()), std::to_string(notAKey) + " is not a report key");
+    }
+  }
   EXPECT_TRUE(QDir(p.folder + QStringLiteral("/MailReports")).entryList(QDir::Files).isEmpty());
   // None of them left the run flag set, and branch sales collects every branch.
   p.Collect(kFrom, kTo);

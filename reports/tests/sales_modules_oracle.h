@@ -25,59 +25,6 @@ inline orv::chain::ChainOptions SalesChain(int branches = 4) {
   return o;
 }
 
-// "Branches/B001/PMT1116.DBF" -> year * 12 + month - 1 of its MMYY (or YY for a yearly table).
-inline int PeriodOfFile(const std::string& file, size_t prefixLength, bool monthly) {
-  const std::string base = file.substr(file.rfind('/') + 1);
-  if (!monthly) return 2000 + std::stoi(base.substr(prefixLength, 2));
-  const int month = std::stoi(base.substr(prefixLength, 2));
-  const int year = 2000 + std::stoi(base.substr(prefixLength + 2, 2));
-  return year * 12 + month - 1;
-}
-
-inline int MonthKey(const LedgerCheck& k) { return k.year * 12 + k.month - 1; }
-
-// Rows of one ledger table (live rows only), each as a map of its columns.
-struct LedgerRows {
-  std::vector<std::map<std::string, std::string>> rows;
-  LedgerRows(const std::filesystem::path& chain, const char* name) {
-    const Csv csv(chain / "ledger" / (std::string(name) + ".csv"));
-    for (const auto& r : csv.rows()) {
-      if (r[csv.Col("deleted")] == "1") continue;
-      std::map<std::string, std::string> row;
-      for (size_t i = 0; i < r.size() && i < csv.header().size(); ++i) row[csv.header()[i]] = r[i];
-      rows.push_back(std::move(row));
-    }
-  }
-};
-
-inline int Int(const std::map<std::string, std::string>& r, const char* col) { return std::stoi(r.at(col)); }
-inline int64_t CentsOf(const std::map<std::string, std::string>& r, const char* col) { return Cents(r.at(col)); }
-
-// The session range of each branch for `q` as the ledger answers it (est_no -> first, last).
-inline std::map<int, std::pair<int, int>> SessionRanges(const Ledger& ledger, const SalesQuestion& q) {
-  std::map<int, std::pair<const LedgerSession*, const LedgerSession*>> range;
-  for (const LedgerSession& s : ledger.sessions) {
-    if (s.start < q.from || s.start > q.to || (q.hidden && q.hidden(s))) continue;
-    auto& [lo, hi] = range[s.estNo];
-    if (!lo || s.sessionNo < lo->sessionNo) lo = &s;
-    if (!hi || s.sessionNo > hi->sessionNo) hi = &s;
-  }
-  std::map<int, std::pair<int, int>> out;
-  for (const auto& [est, r] : range)
-    out[est] = {r.first->sessionNo, r.second->sessionNo - (r.second->open && !q.openSessions ? 1 : 0)};
-  return out;
-}
-
-// Detail rows of a monthly table keyed by (est_no, month key, BILL_NO).
-using CheckKey = std::tuple<int, int, int>;
-inline std::map<CheckKey, std::vector<std::map<std::string, std::string>>> ByCheck(const LedgerRows& rows,
-                                                                                   size_t prefixLength) {
-  std::map<CheckKey, std::vector<std::map<std::string, std::string>>> out;
-  for (const auto& r : rows.rows)
-    out[{Int(r, "est_no"), PeriodOfFile(r.at("file"), prefixLength, true), Int(r, "BILL_NO")}].push_back(r);
-  return out;
-}
-
 // ---- cash tray ----
 
 struct ExpectedCashTray {
@@ -89,7 +36,7 @@ struct ExpectedCashTray {
 
 inline std::map<int, ExpectedCashTray> ExpectedCashTraySummary(const Ledger& ledger, const std::filesystem::path& chain,
                                                                const SalesQuestion& q) {
-  const auto payments = ByCheck(LedgerRows(chain, "payments"), 3);
+  const auto payments = RowsByCheck(chain, "payments");
   std::map<int, ExpectedCashTray> out;
   for (const LedgerCheck* k : ChecksInSessionRange(ledger, q)) {
     if (k->payType == 0 || (k->total == 0 && !q.zeroChecks)) continue;
@@ -99,9 +46,7 @@ inline std::map<int, ExpectedCashTray> ExpectedCashTraySummary(const Ledger& led
       ++e.qty[k->payType - 1];
       continue;
     }
-    const auto it = payments.find({k->estNo, MonthKey(*k), k->billNo});
-    if (it == payments.end()) continue;
-    for (const auto& p : it->second) {
+    for (const LedgerRows::Row& p : payments.Of(*k)) {
       e.tip += CentsOf(p, "TIP_AMT");
       e.fees += CentsOf(p, "DISC_RATE");
       e.cashBack += CentsOf(p, "CASH_BACK");
@@ -120,7 +65,7 @@ inline std::map<int, ExpectedCashTray> ExpectedCashTraySummary(const Ledger& led
   };
   for (const auto& r : LedgerRows(chain, "drawers").rows) {
     const int est = Int(r, "est_no");
-    if (!inRange(est, PeriodOfFile(r.at("file"), 4, false), Int(r, "SESSION_NO"))) continue;
+    if (!inRange(est, TableYear(r.at("file")), Int(r, "SESSION_NO"))) continue;
     ExpectedCashTray& e = out[est];
     e.cashDecl += CentsOf(r, "CASH_DECL");
     e.nonDecl += CentsOf(r, "NON_DECL");
@@ -130,7 +75,7 @@ inline std::map<int, ExpectedCashTray> ExpectedCashTraySummary(const Ledger& led
   }
   for (const auto& r : LedgerRows(chain, "logins").rows) {
     const int est = Int(r, "est_no");
-    if (!inRange(est, PeriodOfFile(r.at("file"), 5, false), Int(r, "IN_SESS"))) continue;
+    if (!inRange(est, TableYear(r.at("file")), Int(r, "IN_SESS"))) continue;
     out[est].moneyDrop += CentsOf(r, "MONEY_DROP");
     out[est].empPouts += CentsOf(r, "PO_RECV");
   }
@@ -182,10 +127,10 @@ struct GroupTypeLedger {
   explicit GroupTypeLedger(const std::filesystem::path& chain)
       : pageTypes(chain, "page_types"),
         pages(chain, "pages"),
-        lines(ByCheck(LedgerRows(chain, "lines"), 4)),
-        taxes(ByCheck(LedgerRows(chain, "taxes"), 3)) {}
+        lines(RowsByCheck(chain, "lines")),
+        taxes(RowsByCheck(chain, "taxes")) {}
   LedgerRows pageTypes, pages;
-  std::map<CheckKey, std::vector<std::map<std::string, std::string>>> lines, taxes;
+  PerCheck<LedgerRows::Row> lines, taxes;
 };
 
 inline std::map<int, ExpectedGroupTypes> ExpectedSalesByGroupType(const Ledger& ledger, const GroupTypeLedger& tables,
@@ -195,32 +140,27 @@ inline std::map<int, ExpectedGroupTypes> ExpectedSalesByGroupType(const Ledger& 
   for (const auto& r : tables.pageTypes.rows)
     if (!r.at("PAGE_DESC").empty()) out[Int(r, "est_no")].types.push_back({r.at("PAGE_DESC")});
   for (const auto& r : tables.pages.rows) pageType[Int(r, "est_no")].push_back(Int(r, "PAGE_TYPE"));
-  const auto& lines = tables.lines;
-  const auto& taxes = tables.taxes;
-  for (const LedgerCheck* k : ChecksInSessionRange(ledger, q)) {
-    if (k->payType == 0 || k->payType == 5 || (k->payType == 4 && !q.zeroChecks)) continue;
-    if (k->total == 0 && !q.zeroChecks) continue;
-    if (q.revCenters && !q.revCenters->count(k->revCenter)) continue;
+  // Pay type 4 counts when zero checks are asked for.
+  SalesQuestion counted = q;
+  counted.payTypesOutWithZeroChecks = std::set<int>{0, 5};
+  for (const LedgerCheck* k : CountedChecks(ledger, counted)) {
     ExpectedGroupTypes& e = out[k->estNo];
-    const CheckKey key{k->estNo, MonthKey(*k), k->billNo};
-    if (const auto it = lines.find(key); it != lines.end())
-      for (const auto& l : it->second) {
-        const int group = (Int(l, "REF_NO") - 1) / 30 + 1;
-        const auto& types = pageType[k->estNo];
-        if (group < 1 || group > static_cast<int>(types.size())) continue;
-        const int type = types[static_cast<size_t>(group - 1)];
-        if (type < 1 || type > static_cast<int>(e.types.size())) continue;
-        const double qty = std::stod(l.at("QUANTY"));
-        e.types[static_cast<size_t>(type - 1)].qty += qty;
-        e.types[static_cast<size_t>(type - 1)].gross += qty * std::stod(l.at("RAW_PRICE"));
-        e.types[static_cast<size_t>(type - 1)].net += qty * std::stod(l.at("PRICE_PAID"));
-      }
+    for (const LedgerRows::Row& l : tables.lines.Of(*k)) {
+      const int group = (Int(l, "REF_NO") - 1) / 30 + 1;
+      const auto& types = pageType[k->estNo];
+      if (group < 1 || group > static_cast<int>(types.size())) continue;
+      const int type = types[static_cast<size_t>(group - 1)];
+      if (type < 1 || type > static_cast<int>(e.types.size())) continue;
+      const double qty = std::stod(l.at("QUANTY"));
+      e.types[static_cast<size_t>(type - 1)].qty += qty;
+      e.types[static_cast<size_t>(type - 1)].gross += qty * std::stod(l.at("RAW_PRICE"));
+      e.types[static_cast<size_t>(type - 1)].net += qty * std::stod(l.at("PRICE_PAID"));
+    }
     if (k->payType == 4) continue;
-    if (const auto it = taxes.find(key); it != taxes.end())
-      for (const auto& t : it->second) {
-        const int no = Int(t, "TAX_NO");
-        if (no >= 1 && no <= 10) e.tax[static_cast<size_t>(no - 1)] += CentsOf(t, "TAX_AMT");
-      }
+    for (const LedgerRows::Row& t : tables.taxes.Of(*k)) {
+      const int no = Int(t, "TAX_NO");
+      if (no >= 1 && no <= 10) e.tax[static_cast<size_t>(no - 1)] += CentsOf(t, "TAX_AMT");
+    }
   }
   return out;
 }

@@ -17,16 +17,6 @@
 
 namespace orv::reports::test {
 
-// What the harness's Ledger does not keep of a check, by (branch, check number).
-struct CheckExtras {
-  int people = 0;
-  int64_t autoGrat = 0;  // cents
-};
-
-// Live rows of a detail table, by (branch, MMYY of the table, check number).
-template <typename Row>
-using ByBill = std::map<std::tuple<int, int, int>, std::vector<Row>>;
-
 struct TaxLine {
   int taxNo;
   int64_t amount;  // cents
@@ -36,54 +26,28 @@ struct SaleLine {
   int64_t rawPrice;  // cents
 };
 
-// "Branches/B001/TAX0117.DBF" -> 117 (month * 100 + two-digit year), any spelling.
-inline int TablePeriod(const std::string& file) {
-  const std::string base = file.substr(file.rfind('/') + 1);
-  const size_t dot = base.find('.');
-  return std::stoi(base.substr(dot - 4, 4));
-}
-inline int TablePeriod(int year, int month) { return month * 100 + year % 100; }
-
 struct SalesLedger {
   Ledger ledger;
-  std::map<std::pair<int, int>, CheckExtras> extras;
-  ByBill<TaxLine> taxes;
-  ByBill<SaleLine> lines;
+  PerCheck<TaxLine> taxes;
+  PerCheck<SaleLine> lines;
   std::map<int, int64_t> standardCharge;  // branch -> first live DCHRG_AMT, cents
   std::map<int, int> deliveryItem;        // branch -> DREF_NO of its last live settings row
   std::array<int64_t, 10> limits{};       // VAL of SVals records 1..10, whole units
 
   explicit SalesLedger(const std::filesystem::path& chain) : ledger(chain) {
-    const std::filesystem::path dir = chain / "ledger";
-    auto live = [](const Csv& c, const std::vector<std::string>& r) { return r[c.Col("deleted")] != "1"; };
-    const Csv checks(dir / "checks.csv");
-    for (const auto& r : checks.rows())
-      if (live(checks, r))
-        extras[{std::stoi(r[checks.Col("est_no")]), std::stoi(r[checks.Col("BILL_NO")])}] = {
-            std::stoi(r[checks.Col("PEOPLE_NO")]), Cents(r[checks.Col("AUTO_GRAT")])};
-    const Csv tax(dir / "taxes.csv");
-    for (const auto& r : tax.rows())
-      if (live(tax, r))
-        taxes[{std::stoi(r[tax.Col("est_no")]), TablePeriod(r[tax.Col("file")]), std::stoi(r[tax.Col("BILL_NO")])}]
-            .push_back({std::stoi(r[tax.Col("TAX_NO")]), Cents(r[tax.Col("TAX_AMT")])});
-    const Csv sdet(dir / "lines.csv");
-    for (const auto& r : sdet.rows())
-      if (live(sdet, r))
-        lines[{std::stoi(r[sdet.Col("est_no")]), TablePeriod(r[sdet.Col("file")]), std::stoi(r[sdet.Col("BILL_NO")])}]
-            .push_back({std::stoi(r[sdet.Col("REF_NO")]), Cents(r[sdet.Col("RAW_PRICE")])});
-    const Csv charges(dir / "delivery_charges.csv");
-    for (const auto& r : charges.rows())
-      if (live(charges, r)) standardCharge.try_emplace(std::stoi(r[charges.Col("est_no")]), Cents(r[charges.Col("DCHRG_AMT")]));
-    const Csv settings(dir / "branch_settings.csv");
-    for (const auto& r : settings.rows())
-      if (live(settings, r)) deliveryItem[std::stoi(r[settings.Col("EST_NO")])] = std::stoi(r[settings.Col("DREF_NO")]);
-    const Csv bands(dir / "value_bands.csv");
-    for (const auto& r : bands.rows()) {
-      const size_t recno = std::stoul(r[bands.Col("recno")]);
-      if (live(bands, r) && recno >= 1 && recno <= limits.size()) limits[recno - 1] = std::stoll(r[bands.Col("VAL")]);
+    for (const auto& [key, rows] : RowsByCheck(chain, "taxes"))
+      for (const LedgerRows::Row& r : rows) taxes.Add(key, {Int(r, "TAX_NO"), CentsOf(r, "TAX_AMT")});
+    for (const auto& [key, rows] : RowsByCheck(chain, "lines"))
+      for (const LedgerRows::Row& r : rows) lines.Add(key, {Int(r, "REF_NO"), CentsOf(r, "RAW_PRICE")});
+    for (const LedgerRows::Row& r : LedgerRows(chain, "delivery_charges").rows)
+      standardCharge.try_emplace(Int(r, "est_no"), CentsOf(r, "DCHRG_AMT"));
+    for (const LedgerRows::Row& r : LedgerRows(chain, "branch_settings").rows)
+      deliveryItem[Int(r, "EST_NO")] = Int(r, "DREF_NO");
+    for (const LedgerRows::Row& r : LedgerRows(chain, "value_bands").rows) {
+      const size_t recno = std::stoul(r.at("recno"));
+      if (recno >= 1 && recno <= limits.size()) limits[recno - 1] = std::stoll(r.at("VAL"));
     }
   }
-  const CheckExtras& Of(const LedgerCheck& k) const { return extras.at({k.estNo, k.billNo}); }
 };
 
 // The checks of one year's monthly tables that the reports without a session range count: pay
@@ -114,7 +78,7 @@ inline std::map<int, YtdBranch> ExpectedYtd(const SalesLedger& s, int year, bool
   for (const LedgerCheck* k : YearChecks(s.ledger, year, zeroChecks, revCenters)) {
     YtdMonth& m = out[k->estNo][static_cast<size_t>(k->month - 1)];
     ++m.trans;
-    m.cust += s.Of(*k).people;
+    m.cust += k->peopleNo;
     m.sales += k->total;
     m.taxes += k->taxes;
   }
@@ -146,12 +110,10 @@ inline std::map<std::pair<int, int>, SessionTaxes> ExpectedSessionTaxes(const Sa
   for (const LedgerCheck* k : PeriodChecks(s.ledger, q)) {
     SessionTaxes& e = out[{k->estNo, k->sessionNo}];
     if (!e.date.isValid() || k->date < e.date) e.date = k->date;
-    e.cust += s.Of(*k).people;
+    e.cust += k->peopleNo;
     e.totals += k->total;
     e.taxes += k->taxes;
-    const auto it = s.taxes.find({k->estNo, TablePeriod(k->year, k->month), k->billNo});
-    if (it == s.taxes.end()) continue;
-    for (const TaxLine& t : it->second)
+    for (const TaxLine& t : s.taxes.Of(*k))
       if (t.taxNo >= 1 && t.taxNo <= 10) e.tax[static_cast<size_t>(t.taxNo - 1)] += t.amount;
   }
   return out;
@@ -173,12 +135,10 @@ inline std::map<int, DeliveryBranch> ExpectedDelivery(const SalesLedger& s, int 
     Zones& z = out[k->estNo][static_cast<size_t>(k->month - 1)];
     auto add = [&](int64_t amount) { (amount == standard ? z.in : z.out) += amount; };
     if (d <= 0) {
-      add(s.Of(*k).autoGrat);
+      add(k->autoGrat);
       continue;
     }
-    const auto it = s.lines.find({k->estNo, TablePeriod(k->year, k->month), k->billNo});
-    if (it == s.lines.end()) continue;
-    for (const SaleLine& l : it->second)
+    for (const SaleLine& l : s.lines.Of(*k))
       if (l.refNo >= 1 && l.refNo == d) add(l.rawPrice);
   }
   return out;

@@ -68,8 +68,8 @@ TEST(SessionSalesByTaxes, EverySessionMatchesTheLedger) {
            if (k->estNo == 1 && k->month == 11) counted.insert(k->billNo);
          int changed = 0;
          for (auto& [key, lines] : s.taxes) {
-           if (changed == 2 || std::get<0>(key) != 1 || std::get<1>(key) != 1116 || lines.size() != 1 ||
-               !counted.count(std::get<2>(key)))
+           if (changed == 2 || std::get<0>(key) != 1 || std::get<1>(key) != MonthIndex(2016, 11) ||
+               lines.size() != 1 || !counted.count(std::get<2>(key)))
              continue;
            const int taxNo = changed++ == 0 ? 0 : 11;
            ASSERT_EQ(RewriteNumber(Table(chain, 1, "TAX1116.DBF"), "BILL_NO", std::get<2>(key), "TAX_NO", taxNo), 1);
@@ -81,7 +81,9 @@ TEST(SessionSalesByTaxes, EverySessionMatchesTheLedger) {
       {"a missing tax table", nov, jan31, false, false, std::nullopt,
        [](const std::filesystem::path& chain, SalesLedger& s) {
          std::filesystem::remove(Table(chain, 3, "TAX1216.DBF"));
-         std::erase_if(s.taxes, [](const auto& e) { return std::get<0>(e.first) == 3 && std::get<1>(e.first) == 1216; });
+         std::erase_if(s.taxes, [](const auto& e) {
+           return std::get<0>(e.first) == 3 && std::get<1>(e.first) == MonthIndex(2016, 12);
+         });
        },
        {"TAX1216.DBF is missing"}},
   };

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "framework/user_prompts.h"
+
 namespace orv::reports {
 
 TfrmGrid::TfrmGrid(QWidget* parent)
@@ -46,6 +48,14 @@ void TfrmGrid::CentreOn(QWidget* mainWindow) {
 }
 
 QString TfrmGrid::Result() const { return lblFilter->text(); }
+
+std::optional<QString> TfrmGrid::Ask(framework::UserPrompts& prompts, const QString& caption,
+                                     const std::vector<PickItem>& items, QWidget* mainWindow) {
+  Fill(caption, items);
+  CentreOn(mainWindow);
+  if (prompts.ExecModal(*this) != QDialog::Accepted) return std::nullopt;
+  return Result();
+}
 
 void TfrmGrid::showEvent(QShowEvent* event) {
   lblFilter->clear();

@@ -1,9 +1,11 @@
 #pragma once
 // TfrmGrid: the check-list dialog of the five pick lists. Each use empties and refills the
 // list; closing it (OK or Cancel alike) turns the ticked items into the result, the numbers
-// they carry in list order joined by commas.
+// they carry in list order joined by commas. It runs through framework::UserPrompts::ExecModal,
+// so tests play the user in it.
 #include <QDialog>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "reports/pick_lists.h"
@@ -11,6 +13,10 @@
 class QDialogButtonBox;
 class QLabel;
 class QListWidget;
+
+namespace orv::framework {
+class UserPrompts;
+}
 
 namespace orv::reports {
 
@@ -31,6 +37,11 @@ class TfrmGrid : public QDialog {
   void CentreOn(QWidget* mainWindow);
   // The result of the last close: "2,5,11", or "" when nothing was ticked.
   QString Result() const;
+  // Offers `items` for ticking under `caption`, centred on `mainWindow`, modally through
+  // `prompts`: the numbers of the ticked items ("" when none) when the user presses OK,
+  // nullopt on Cancel.
+  std::optional<QString> Ask(framework::UserPrompts& prompts, const QString& caption,
+                             const std::vector<PickItem>& items, QWidget* mainWindow);
 
  protected:
   void showEvent(QShowEvent* event) override;

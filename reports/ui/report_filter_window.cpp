@@ -25,13 +25,14 @@
 #include "data/field.h"
 #include "data/ui/field_line_edit_binding.h"
 #include "data/xb_date.h"
+#include "framework/user_prompts.h"
 #include "reports/criteria.h"
 #include "reports/filter_texts.h"
 #include "reports/last_used_filters.h"
 #include "reports/program_runtime.h"
 #include "reports/saved_filters.h"
 #include "reports/ui/companies_tree.h"
-#include "reports/ui/filter_prompts.h"
+#include "reports/ui/pick_list_dialog.h"
 #include "reports/ui/sales_values_window.h"
 #include "xbase/builder.h"
 
@@ -39,6 +40,8 @@ namespace orv::reports {
 
 namespace {
 
+// The window's title, which its message boxes carry too.
+const QString kMessageTitle = QStringLiteral("Orvenstar Reports");
 const QString kBusyMessage =
     QStringLiteral("A report is being prepared; wait until it has finished before printing another");
 const QString kDiscardQuestion = QStringLiteral("Modifications will Be Discard \n Continuo......... ??");
@@ -89,7 +92,7 @@ int64_t SavedFilterId(const QTreeWidgetItem* node) { return node->data(0, Qt::Us
 
 TfrmMain::TfrmMain(FilterWindowEnv& env, int reportKey, QWidget* parent)
     : QWidget(parent), env_(env), reportKey_(reportKey) {
-  setWindowTitle(QStringLiteral("Orvenstar Reports"));
+  setWindowTitle(kMessageTitle);
   resize(683, 740);
   BuildForm();
   // FormCreate
@@ -348,7 +351,7 @@ bool TfrmMain::Guarded(const std::function<void()>& step) {
     step();
     return true;
   } catch (const std::exception& e) {
-    env_.prompts.ShowError(this, QString::fromUtf8(e.what()));
+    env_.prompts.ShowError(this, kMessageTitle, QString::fromUtf8(e.what()));
     return false;
   }
 }
@@ -390,9 +393,9 @@ void TfrmMain::cbDesignClick() {
 }
 
 void TfrmMain::btnPrintClick() {
-  FilterPrompts& prompts = env_.prompts;
+  framework::UserPrompts& prompts = env_.prompts;
   if (running_ || env_.runtime.context().runUnderWay) {
-    prompts.ShowError(this, kBusyMessage);
+    prompts.ShowError(this, kMessageTitle, kBusyMessage);
     return;
   }
   QPointer<TfrmMain> self(this);
@@ -405,11 +408,11 @@ void TfrmMain::btnPrintClick() {
   }
   if (!self) {
     // Deleted by its owner during the run; only the message is left to give.
-    if (!failure.isEmpty()) prompts.ShowError(nullptr, failure);
+    if (!failure.isEmpty()) prompts.ShowError(nullptr, kMessageTitle, failure);
     return;
   }
   running_ = false;
-  if (!failure.isEmpty()) prompts.ShowError(this, failure);
+  if (!failure.isEmpty()) prompts.ShowError(this, kMessageTitle, failure);
   if (closeAfterRun_) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
     else close();
@@ -465,7 +468,8 @@ void TfrmMain::PickInto(PickList list, QLineEdit* edit) {
     store::TdmZR& dm = env_.runtime.dm();
     const auto folder = PickListFolder(dm, CollectTicked(CompainesRzCheckTree).branches);
     const std::vector<PickItem> items = ReadPickList(dm, list, folder);
-    if (const auto picked = env_.prompts.PickFromList(this, QLatin1String(SpecOf(list).caption), items))
+    if (!picker_) picker_ = new TfrmGrid(this);
+    if (const auto picked = picker_->Ask(env_.prompts, QLatin1String(SpecOf(list).caption), items, window()))
       edit->setText(*picked);
   });
 }
@@ -517,7 +521,7 @@ void TfrmMain::actEditFiltersExecute() {
 }
 
 void TfrmMain::actCancelExecute() {
-  if (env_.prompts.Confirm(this, kDiscardQuestion)) env_.runtime.dm().tblFilterMaster.Cancel();
+  if (env_.prompts.ConfirmOkCancel(this, kMessageTitle, kDiscardQuestion)) env_.runtime.dm().tblFilterMaster.Cancel();
   UpdateActions();
 }
 

@@ -29,10 +29,14 @@ class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace orv::framework {
+class UserPrompts;
+}
+
 namespace orv::reports {
 
-class FilterPrompts;
 class ProgramRuntime;
+class TfrmGrid;
 class TfrmSalesVals;
 
 // What a filter window needs from the program. Everything is referred to, not owned, and must
@@ -40,7 +44,7 @@ class TfrmSalesVals;
 // runtime.state() when the window is created: the console fills them at login.
 struct FilterWindowEnv {
   ProgramRuntime& runtime;   // data module, session state, report modules
-  FilterPrompts& prompts;    // every question and message the window shows
+  framework::UserPrompts& prompts;  // every question, message and modal dialog of the window
   std::function<QDate()> today = [] { return QDate::currentDate(); };  // "today" of the ranges
   QString workFolder = QStringLiteral(".");                           // where "SavedFilters.dat" lives
 };
@@ -131,6 +135,7 @@ class TfrmMain : public QWidget {
   const int reportKey_;
   std::map<TAvailableFilters, QWidget*> panels_;
   TfrmSalesVals* frmSalesVals_ = nullptr;
+  TfrmGrid* picker_ = nullptr;  // the pick lists' dialog, made on first use
   bool shown_ = false;
   bool running_ = false;       // this window's report run is under way
   bool closeAfterRun_ = false; // the user closed the window during the run

@@ -8,18 +8,23 @@
 #include "data/dataset_model.h"
 #include "data/field.h"
 #include "data/ui/follow_current_row.h"
+#include "framework/user_prompts.h"
 #include "reports/sales_value_bands.h"
-#include "reports/ui/filter_prompts.h"
 #include "store/dm_zr.h"
 
 namespace orv::reports {
+
+namespace {
+// The title of the editor's message boxes, as the filter window's.
+const QString kMessageTitle = QStringLiteral("Orvenstar Reports");
+}  // namespace
 
 void BandGrid::CommitEditing() {
   // Moving "to the current cell" commits the editor of the cell left, as any move does.
   if (state() == EditingState) currentChanged(currentIndex(), currentIndex());
 }
 
-TfrmSalesVals::TfrmSalesVals(store::TdmZR& dm, FilterPrompts& prompts, QWidget* parent)
+TfrmSalesVals::TfrmSalesVals(store::TdmZR& dm, framework::UserPrompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window), RzDBGrid1(new BandGrid(this)), dm_(dm), prompts_(prompts), dsSVals_(nullptr) {
   setWindowTitle(QStringLiteral("Sales Values"));
   resize(259, 326);
@@ -45,7 +50,7 @@ void TfrmSalesVals::showEvent(QShowEvent* event) {
       RzDBGrid1->setModel(dsSVals_);
       data::FollowCurrentRow(RzDBGrid1, dsSVals_);
       connect(dsSVals_, &data::DatasetModel::errorOccurred, this,
-              [this](const QString& message) { prompts_.ShowError(this, message); });
+              [this](const QString& message) { prompts_.ShowError(this, kMessageTitle, message); });
     }
     // The limits alone are shown; their IDs stay as the table was seeded.
     for (int column = 0; column < dsSVals_->columnCount(); ++column) {
@@ -54,7 +59,8 @@ void TfrmSalesVals::showEvent(QShowEvent* event) {
           column, field < 0 || dm_.tblSVals.field(field).name().compare(QLatin1String("VAL"), Qt::CaseInsensitive) != 0);
     }
   } catch (const std::exception& e) {
-    prompts_.ShowError(this, QStringLiteral("The sales value bands cannot be opened: %1").arg(QString::fromUtf8(e.what())));
+    prompts_.ShowError(this, kMessageTitle,
+                       QStringLiteral("The sales value bands cannot be opened: %1").arg(QString::fromUtf8(e.what())));
   }
 }
 
@@ -64,7 +70,7 @@ void TfrmSalesVals::closeEvent(QCloseEvent* event) {
     RzDBGrid1->CommitEditing();
     if (dm_.tblSVals.state() == data::DatasetState::Edit) dm_.tblSVals.Post();
   } catch (const std::exception& e) {
-    prompts_.ShowError(this, QString::fromUtf8(e.what()));
+    prompts_.ShowError(this, kMessageTitle, QString::fromUtf8(e.what()));
   }
   dm_.tblSVals.Close();
   QWidget::closeEvent(event);

@@ -13,9 +13,11 @@ namespace orv::data {
 class DatasetModel;
 }
 
-namespace orv::reports {
+namespace orv::framework {
+class UserPrompts;
+}
 
-class FilterPrompts;
+namespace orv::reports {
 
 // The band grid: a table view that can hand a value still being typed to its model.
 class BandGrid : public QTableView {
@@ -30,7 +32,7 @@ class TfrmSalesVals : public QWidget {
 
  public:
   // `dm` and `prompts` must outlive the window. A top-level window, client area 259 x 326.
-  TfrmSalesVals(store::TdmZR& dm, FilterPrompts& prompts, QWidget* parent = nullptr);
+  TfrmSalesVals(store::TdmZR& dm, framework::UserPrompts& prompts, QWidget* parent = nullptr);
   ~TfrmSalesVals() override;
 
   BandGrid* RzDBGrid1;
@@ -41,7 +43,7 @@ class TfrmSalesVals : public QWidget {
 
  private:
   store::TdmZR& dm_;
-  FilterPrompts& prompts_;
+  framework::UserPrompts& prompts_;
   data::DatasetModel* dsSVals_;
 };
 

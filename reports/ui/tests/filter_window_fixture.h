@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -17,10 +18,11 @@
 #include <vector>
 
 #include "reports/tests/report_harness.h"
-#include "reports/ui/filter_prompts.h"
+#include "reports/ui/pick_list_dialog.h"
 #include "reports/ui/report_filter_window.h"
 #include "store/data_store.h"
 #include "store/tests/store_fixture.h"
+#include "testsupport/fake_prompts.h"
 
 namespace orv::reports::test {
 
@@ -34,27 +36,6 @@ class HookedWindows : public RecordingWindows {
   std::function<void()> duringPreview;
 };
 
-// Answers as the test tells it and records what the window asked and said.
-class ScriptedPrompts : public FilterPrompts {
- public:
-  bool Confirm(QWidget*, const QString& text) override {
-    confirms.push_back(text);
-    return confirmAnswer;
-  }
-  void ShowError(QWidget*, const QString& text) override { errors.push_back(text); }
-  void ShowInfo(QWidget*, const QString& text) override { infos.push_back(text); }
-  std::optional<QString> PickFromList(QWidget*, const QString& caption, const std::vector<PickItem>& items) override {
-    pickCaptions.push_back(caption);
-    pickItems = items;
-    return pickAnswer;
-  }
-
-  bool confirmAnswer = true;
-  std::optional<QString> pickAnswer;
-  std::vector<QString> confirms, errors, infos, pickCaptions;
-  std::vector<PickItem> pickItems;
-};
-
 struct LedgerBranch {
   int estNo, cenNo;
   QString name, estDir;
@@ -62,13 +43,10 @@ struct LedgerBranch {
 
 // The live branch rows of ESTBCNFG.DBF in record order, from the ledger.
 inline std::vector<LedgerBranch> LedgerBranches(const std::filesystem::path& chain) {
-  const Csv csv(chain / "ledger" / "branches.csv");
   std::vector<LedgerBranch> out;
-  for (const auto& r : csv.rows()) {
-    if (r[csv.Col("deleted")] == "1") continue;
-    out.push_back({std::stoi(r[csv.Col("EST_NO")]), std::stoi(r[csv.Col("CEN_NO")]),
-                   QString::fromStdString(r[csv.Col("EST_NAME")]), QString::fromStdString(r[csv.Col("EST_DIR")])});
-  }
+  for (const LedgerRows::Row& r : LedgerRows(chain, "branches").rows)
+    out.push_back({Int(r, "EST_NO"), Int(r, "CEN_NO"), QString::fromStdString(r.at("EST_NAME")),
+                   QString::fromStdString(r.at("EST_DIR"))});
   return out;
 }
 
@@ -133,6 +111,32 @@ class FilterWindowTest : public ::testing::Test {
     return out;
   }
 
+  // Plays the user in the next pick lists: keeps the items offered (pickTexts, pickNumbers),
+  // ticks those at `positions` and presses OK; Cancel when `positions` is nullopt.
+  void AnswerPickList(std::optional<std::vector<int>> positions) {
+    prompts.onModal = [this, positions](QDialog& dialog) -> int {
+      auto* grid = dynamic_cast<TfrmGrid*>(&dialog);
+      if (!grid) {
+        ADD_FAILURE() << "an unexpected modal window: " << dialog.windowTitle().toStdString();
+        return QDialog::Rejected;
+      }
+      pickTexts.clear();
+      pickNumbers.clear();
+      for (int i = 0; i < grid->AGrid->count(); ++i) {
+        pickTexts << grid->AGrid->item(i)->text();
+        pickNumbers.push_back(grid->AGrid->item(i)->data(Qt::UserRole).toLongLong());
+        EXPECT_EQ(grid->AGrid->item(i)->checkState(), Qt::Unchecked) << "item " << i << " ticked when offered";
+      }
+      if (!positions) {
+        grid->reject();
+      } else {
+        for (int i : *positions) grid->AGrid->item(i)->setCheckState(Qt::Checked);
+        grid->accept();
+      }
+      return grid->result();
+    };
+  }
+
   std::filesystem::path Kq(const char* file) const { return chain_.chain / "KQDB" / file; }
 
   // FiltersDetail.DBF as python3-dbfread reads it: the live rows of saved filter `id` in
@@ -158,7 +162,9 @@ class FilterWindowTest : public ::testing::Test {
   ChainFolder chain_;
   ProgramRuntime runtime;
   HookedWindows& windows;
-  ScriptedPrompts prompts;
+  testsupport::FakePrompts prompts;
+  QStringList pickTexts;             // the items of the last pick list, in list order
+  std::vector<int64_t> pickNumbers;  // and the numbers they carry
   QDate today{2017, 1, 11};  // a Wednesday inside the default chain's period
   FilterWindowEnv env;
 

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include "framework/user_prompts.h"
 #include "reports/ui/companies_tree.h"
 #include "reports/ui/pick_list_dialog.h"
 #include "reports/ui/sales_values_window.h"
@@ -42,11 +43,8 @@ for r in dbfread.DBF(os.path.join(folder, name), encoding='cp1252'):
   return out;
 }
 
-QStringList Texts(const std::vector<PickItem>& items) {
-  QStringList out;
-  for (const PickItem& i : items) out << i.text;
-  return out;
-}
+// The number at the end of a pick-list line.
+QString NumberOf(const QString& line) { return line.section(u' ', -1); }
 
 // The branch folders on disk, by EST_NO, from the ledger.
 std::map<int, std::filesystem::path> BranchFoldersOnDisk(const std::filesystem::path& chain) {
@@ -73,7 +71,7 @@ TEST(PickItemText, NamePaddedToTwentyFiveThenTwoBlanksThenTheNumber) {
 
 TEST(PickListDialog, OkGivesTheTickedNumbersInListOrderAndCancelGivesNothing) {
   TfrmGrid grid;
-  DialogFilterPrompts prompts(grid);
+  framework::DialogPrompts prompts;
   const std::vector<PickItem> items = {{PickItemText(QStringLiteral("Soups"), 2), 2},
                                        {PickItemText(QStringLiteral("Mains"), 5), 5},
                                        {PickItemText(QStringLiteral("Desserts"), 11), 11}};
@@ -93,7 +91,7 @@ TEST(PickListDialog, OkGivesTheTickedNumbersInListOrderAndCancelGivesNothing) {
       for (int i : c.tick) grid.AGrid->item(i)->setCheckState(Qt::Checked);
       grid.RzDialogButtons1->button(c.button)->click();
     });
-    EXPECT_EQ(prompts.PickFromList(nullptr, QStringLiteral("Select Menu Groups"), items), c.result);
+    EXPECT_EQ(grid.Ask(prompts, QStringLiteral("Select Menu Groups"), items, nullptr), c.result);
     EXPECT_EQ(grid.windowTitle(), QStringLiteral("Select Menu Groups"));
   }
 }
@@ -129,19 +127,22 @@ TEST_F(FilterWindowTest, EachPickListReadsTheFirstTickedBranchsTable) {
   for (const Case& c : cases) {
     QLineEdit* edit = w->*c.edit;
     edit->setText(QStringLiteral("99"));
-    prompts.pickAnswer = std::nullopt;  // Cancel leaves the edit
+    AnswerPickList(std::nullopt);  // Cancel leaves the edit
     (w->*c.button)();
     ASSERT_TRUE(prompts.errors.empty()) << prompts.errors.front().toStdString();
-    EXPECT_EQ(prompts.pickCaptions.back(), QLatin1String(c.caption));
+    EXPECT_EQ(prompts.modalTitles.back(), QLatin1String(c.caption));
     const QStringList expected = PeerPickList(folders.at(static_cast<int>(source)), c.table, c.text, c.number,
                                               c.nonBlank, c.allowed);
-    EXPECT_FALSE(expected.isEmpty()) << c.table;
-    EXPECT_EQ(Texts(prompts.pickItems), expected) << c.table;
+    ASSERT_FALSE(expected.isEmpty()) << c.table;
+    EXPECT_EQ(pickTexts, expected) << c.table;
     EXPECT_EQ(edit->text(), QStringLiteral("99"));
-    prompts.pickAnswer = QStringLiteral("3,5");  // OK replaces it
+    // OK replaces it with the ticked items' numbers in list order, whatever order they were ticked in.
+    const int last = static_cast<int>(expected.size()) - 1;
+    AnswerPickList(std::vector<int>{last, 0});
     (w->*c.button)();
-    EXPECT_EQ(edit->text(), QStringLiteral("3,5"));
-    prompts.pickAnswer = QString();  // OK with nothing ticked empties it
+    EXPECT_EQ(edit->text(), last == 0 ? NumberOf(expected[0]) : NumberOf(expected[0]) + u',' + NumberOf(expected[last]))
+        << c.table;
+    AnswerPickList(std::vector<int>{});  // OK with nothing ticked empties it
     (w->*c.button)();
     EXPECT_EQ(edit->text(), QString());
   }
@@ -149,13 +150,15 @@ TEST_F(FilterWindowTest, EachPickListReadsTheFirstTickedBranchsTable) {
   // With nothing ticked the first branch of ESTBCNFG.DBF is read; the picked groups go into the
   // criteria.
   TfrmMain* fresh = Open(0x8000);
-  prompts.pickAnswer = QStringLiteral("2,4");
+  const QStringList groups = PeerPickList(folders.at(branches.front().estNo), "PAGES.DBF", "PAGE_NAME", "PAGE_NUM", true);
+  ASSERT_GE(groups.size(), 4);
+  AnswerPickList(std::vector<int>{1, 3});
   fresh->editMenuGroupsButtonClick();
-  EXPECT_EQ(Texts(prompts.pickItems),
-            PeerPickList(folders.at(branches.front().estNo), "PAGES.DBF", "PAGE_NAME", "PAGE_NUM", true));
+  EXPECT_EQ(pickTexts, groups);
+  const QString picked = NumberOf(groups[1]) + u',' + NumberOf(groups[3]);
   const auto rows = PrintRows(0x8000, fresh->Values(), runtime.state());
-  EXPECT_NE(std::find(rows.begin(), rows.end(), CriterionRow{QStringLiteral("Menu Groups"), QStringLiteral("2,4")}),
-            rows.end());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), CriterionRow{QStringLiteral("Menu Groups"), picked}), rows.end())
+      << picked.toStdString();
 }
 
 TEST_F(FilterWindowTest, APickFromAMissingTableShowsTheCauseAndLeavesTheEdit) {
@@ -167,11 +170,12 @@ TEST_F(FilterWindowTest, APickFromAMissingTableShowsTheCauseAndLeavesTheEdit) {
     if (QString::fromStdString(entry.path().filename().string()).compare(QStringLiteral("PAGES.DBF"), Qt::CaseInsensitive) == 0)
       std::filesystem::remove(entry.path());
   w->editMenuGroups->setText(QStringLiteral("7"));
-  prompts.pickAnswer = QStringLiteral("1");
+  AnswerPickList(std::vector<int>{0});
   w->editMenuGroupsButtonClick();
-  ASSERT_EQ(prompts.errors.size(), 1u);
+  ASSERT_EQ(prompts.errors.size(), 1);
   EXPECT_NE(prompts.errors[0].indexOf(QStringLiteral("PAGES"), 0, Qt::CaseInsensitive), -1) << prompts.errors[0].toStdString();
-  EXPECT_TRUE(prompts.pickCaptions.empty());
+  EXPECT_EQ(prompts.errorTitles[0], QStringLiteral("Orvenstar Reports"));
+  EXPECT_TRUE(prompts.modalTitles.empty());
   EXPECT_EQ(w->editMenuGroups->text(), QStringLiteral("7"));
   EXPECT_FALSE(runtime.dm().tblZR.active());
   EXPECT_FALSE(runtime.dm().tblESTBCNFG.active());

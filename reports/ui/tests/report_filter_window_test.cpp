@@ -195,8 +195,10 @@ TEST_F(FilterWindowTest, APrintDuringARunIsRefusedAndClosingDuringARunEndsTheWin
   const auto before = CriteriaInTable();
   w->btnPrint->click();
   runtime.context().runUnderWay = false;
-  ASSERT_EQ(prompts.errors.size(), 1u);
-  EXPECT_NE(prompts.errors[0].indexOf(QStringLiteral("being prepared")), -1);
+  ASSERT_EQ(prompts.errors.size(), 1);
+  EXPECT_EQ(prompts.errors[0],
+            QStringLiteral("A report is being prepared; wait until it has finished before printing another"));
+  EXPECT_EQ(prompts.errorTitles[0], QStringLiteral("Orvenstar Reports"));
   EXPECT_EQ(CriteriaInTable(), before);
   EXPECT_TRUE(windows.previews.empty());
 
@@ -204,7 +206,7 @@ TEST_F(FilterWindowTest, APrintDuringARunIsRefusedAndClosingDuringARunEndsTheWin
   windows.duringPreview = [w] { w->btnPrint->click(); };
   w->btnPrint->click();
   EXPECT_EQ(windows.previews.size(), 1u);
-  EXPECT_EQ(prompts.errors.size(), 2u);
+  EXPECT_EQ(prompts.errors.size(), 2);
 
   // Closed while its preview is up: it hides, and goes once the run has returned.
   QPointer<TfrmMain> watched(w);
@@ -216,7 +218,7 @@ TEST_F(FilterWindowTest, APrintDuringARunIsRefusedAndClosingDuringARunEndsTheWin
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(watched.isNull());
   EXPECT_EQ(windows.previews.size(), 2u);
-  EXPECT_EQ(prompts.errors.size(), 2u);
+  EXPECT_EQ(prompts.errors.size(), 2);
 }
 
 TEST_F(FilterWindowTest, AdministratorAddsEditsAndCancelsSavedFiltersReadBackByDbfread) {
@@ -234,7 +236,7 @@ TEST_F(FilterWindowTest, AdministratorAddsEditsAndCancelsSavedFiltersReadBackByD
   EXPECT_TRUE(w->actCancel->isEnabled());
   EXPECT_FALSE(w->actAddNewFilters->isEnabled());
   w->actSaveFilters->trigger();
-  ASSERT_EQ(prompts.errors.size(), 1u);
+  ASSERT_EQ(prompts.errors.size(), 1);
   EXPECT_EQ(prompts.errors[0], QStringLiteral("Please Enter Report Filter Name"));
   EXPECT_TRUE(MasterRowsOnDisk().isEmpty());
   EXPECT_TRUE(w->actAddNewFilters->isEnabled());
@@ -249,7 +251,7 @@ TEST_F(FilterWindowTest, AdministratorAddsEditsAndCancelsSavedFiltersReadBackByD
   w->actAddNewFilters->trigger();
   Type(w->FilterNameRzDBEdit, QStringLiteral("Another"));
   w->actSaveFilters->trigger();
-  ASSERT_EQ(prompts.errors.size(), 1u) << prompts.errors.back().toStdString();
+  ASSERT_EQ(prompts.errors.size(), 1) << prompts.errors.back().toStdString();
   const QJsonArray masters = MasterRowsOnDisk();
   ASSERT_EQ(masters.size(), 2);
   const int idA = masters[0].toObject()[QStringLiteral("ID")].toInt();
@@ -276,8 +278,10 @@ TEST_F(FilterWindowTest, AdministratorAddsEditsAndCancelsSavedFiltersReadBackByD
   w->actEditFilters->trigger();
   prompts.confirmAnswer = false;
   w->actCancelExecute();
-  ASSERT_EQ(prompts.confirms.size(), 1u);
-  EXPECT_EQ(prompts.confirms[0], QStringLiteral("Modifications will Be Discard \n Continuo......... ??"));
+  ASSERT_EQ(prompts.okCancelQuestions.size(), 1);
+  EXPECT_EQ(prompts.okCancelQuestions[0], QStringLiteral("Modifications will Be Discard \n Continuo......... ??"));
+  EXPECT_EQ(prompts.okCancelTitles[0], QStringLiteral("Orvenstar Reports"));
+  EXPECT_TRUE(prompts.questions.empty());  // asked with OK and Cancel, never Yes and No
   EXPECT_TRUE(w->actSaveFilters->isEnabled());
   prompts.confirmAnswer = true;
   w->actCancel->trigger();
@@ -288,7 +292,7 @@ TEST_F(FilterWindowTest, AdministratorAddsEditsAndCancelsSavedFiltersReadBackByD
   Type(w->FilterNameRzDBEdit, QStringLiteral("Cash A2"));
   w->cbZeroChecks->setChecked(true);
   w->actSaveFilters->trigger();
-  ASSERT_EQ(prompts.errors.size(), 1u) << prompts.errors.back().toStdString();
+  ASSERT_EQ(prompts.errors.size(), 1) << prompts.errors.back().toStdString();
   const auto [rowsA, deleted] = DetailRowsOnDisk(idA);
   ASSERT_EQ(rowsA.size(), 6u);
   EXPECT_EQ(rowsA[5], (CriterionRow{QStringLiteral("Zero checks:"), QStringLiteral("True")}));
@@ -378,7 +382,7 @@ TEST_F(FilterWindowTest, AnOverLongListIsRefusedAndNothingIsWritten) {
   for (int i = 0; i < 60; ++i) many << QString::number(1000 + i);  // 299 characters
   w->editRC->setText(many.join(u','));
   w->actSaveFilters->trigger();
-  ASSERT_EQ(prompts.errors.size(), 1u);
+  ASSERT_EQ(prompts.errors.size(), 1);
   EXPECT_NE(prompts.errors[0].indexOf(QStringLiteral("\"Revenue Centers:\" holds 299 characters")), -1)
       << prompts.errors[0].toStdString();
   EXPECT_TRUE(MasterRowsOnDisk().isEmpty());
@@ -386,7 +390,7 @@ TEST_F(FilterWindowTest, AnOverLongListIsRefusedAndNothingIsWritten) {
   EXPECT_TRUE(w->actSaveFilters->isEnabled());
   w->editRC->setText(QStringLiteral("1000,1001"));
   w->actSaveFilters->trigger();
-  EXPECT_EQ(prompts.errors.size(), 1u);
+  EXPECT_EQ(prompts.errors.size(), 1);
   EXPECT_EQ(MasterRowsOnDisk().size(), 1);
 }
 
