@@ -52,6 +52,14 @@ class RecipientsWindowTest : public ::testing::Test {
     QTest::keyClicks(window->editRecipientEmail(), email);
     Press(Nav::Post);
   }
+  static QString Email(const QString& name) { return name.toLower() + QStringLiteral("@example.com"); }
+  // On the "Recipients" tab, one recipient per name (IDs 1, 2, ... as the data module gives
+  // them), then back to the groups.
+  void AddRecipients(const QStringList& names) {
+    ToRecipients();
+    for (const QString& n : names) AddRecipient(n, Email(n));
+    ToGroups();
+  }
   void Tick(const QString& name, bool on = true) {
     QListWidgetItem* item = Item(name);
     ASSERT_TRUE(item) << name.toStdString();
@@ -105,7 +113,7 @@ class RecipientsWindowTest : public ::testing::Test {
     return out;
   }
   void PlantRecipient(int id, const QString& name) {
-    store::testing::PlantRow(store.Kq("Recipients.DBF"), {{"ID", id}, {"NAME", name}, {"EMAIL", name.toLower() + "@example.com"}});
+    store::testing::PlantRow(store.Kq("Recipients.DBF"), {{"ID", id}, {"NAME", name}, {"EMAIL", Email(name)}});
   }
 
   store::testing::Store store;
@@ -225,11 +233,7 @@ TEST_F(RecipientsWindowTest, TheIdColumnIsNotEditedInPlace) {
 
 TEST_F(RecipientsWindowTest, GroupsAreAddedEditedAndDeleted) {
   Open();
-  ToRecipients();
-  AddRecipient("Ann", "ann@example.com");    // ID 1
-  AddRecipient("Bob", "bob@example.com");    // ID 2
-  AddRecipient("Cyd", "cyd@example.com");    // ID 3
-  ToGroups();
+  AddRecipients({"Ann", "Bob", "Cyd"});  // IDs 1, 2, 3
 
   // Typing while browsing changes nothing: the editors wait for "Add New Group" or "Edit".
   QTest::keyClicks(window->editGroupName(), QStringLiteral("typed"));
@@ -314,9 +318,7 @@ TEST_F(RecipientsWindowTest, GroupsAreAddedEditedAndDeleted) {
 // Ticks become GUsers (read back by dbfread) and GUsers becomes the ticks again in a new window.
 TEST_F(RecipientsWindowTest, TicksBecomeTheMaskAndBack) {
   Open();
-  ToRecipients();
-  for (const char* name : {"Ann", "Bob", "Cyd", "Dee"}) AddRecipient(name, QString::fromLatin1(name).toLower() + "@example.com");
-  ToGroups();
+  AddRecipients({"Ann", "Bob", "Cyd", "Dee"});
   struct Case {
     const char* group;
     QStringList members;
@@ -350,9 +352,7 @@ TEST_F(RecipientsWindowTest, TicksBecomeTheMaskAndBack) {
 // keeps them, also after recipients were added or deleted meanwhile.
 TEST_F(RecipientsWindowTest, ReturningToTheGroupsKeepsTheFocusedGroupsMembers) {
   Open();
-  ToRecipients();
-  for (const char* name : {"Ann", "Bob", "Cyd"}) AddRecipient(name, QString::fromLatin1(name).toLower() + "@example.com");
-  ToGroups();
+  AddRecipients({"Ann", "Bob", "Cyd"});
   AddGroup("First", {"Bob"});
   AddGroup("Second", {"Ann", "Cyd"});
   FocusGroup("Second");
@@ -442,9 +442,7 @@ TEST_F(RecipientsWindowTest, AMaskThatDoesNotFitIsRefused) {
 TEST_F(RecipientsWindowTest, TheEngineMailsTheGroupAsTicked) {
   PlantRecipient(26, QStringLiteral("Top"));  // the highest ID a group can hold
   Open();
-  ToRecipients();
-  for (const char* name : {"Ann", "Bob", "Cyd", "Dee"}) AddRecipient(name, QString::fromLatin1(name).toLower() + "@example.com");
-  ToGroups();
+  AddRecipients({"Ann", "Bob", "Cyd", "Dee"});
   struct Case {
     const char* group;
     QStringList members;
@@ -460,16 +458,14 @@ TEST_F(RecipientsWindowTest, TheEngineMailsTheGroupAsTicked) {
     EXPECT_EQ(group.name, QString::fromLatin1(c.group));
     std::set<std::string> mailed, ticked;
     for (const mail::Mailbox& m : engine::GroupRecipients(*store.dm, group.mask)) mailed.insert(m.address);
-    for (const QString& m : c.members) ticked.insert(m.toLower().toStdString() + "@example.com");
+    for (const QString& m : c.members) ticked.insert(Email(m).toStdString());
     EXPECT_EQ(mailed, ticked);
   }
 }
 
 TEST_F(RecipientsWindowTest, SearchFocusesAGroupAndShowsItsMembers) {
   Open();
-  ToRecipients();
-  for (const char* name : {"Ann", "Bob"}) AddRecipient(name, QString::fromLatin1(name).toLower() + "@example.com");
-  ToGroups();
+  AddRecipients({"Ann", "Bob"});
   AddGroup("North", {"Ann"});
   AddGroup("South", {"Bob"});
   AddGroup("Northwest", {"Ann", "Bob"});
