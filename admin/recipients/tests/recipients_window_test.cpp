@@ -315,6 +315,29 @@ TEST_F(RecipientsWindowTest, GroupsAreAddedEditedAndDeleted) {
   EXPECT_EQ(prompts.errors.size(), 1);
 }
 
+// "Add New Group" in the middle of an edit ends it as a move would, but with its ticks: saved when
+// anything changed, dropped when nothing did.
+TEST_F(RecipientsWindowTest, AddNewGroupEndsAPendingEditWithItsTicks) {
+  Open();
+  AddRecipients({"Ann", "Bob"});
+  AddGroup("Desk", {"Ann"});
+  window->btnEdit()->click();
+  Tick("Bob");
+  window->btnNew()->click();
+  EXPECT_EQ(Masks()[QStringLiteral("Desk")], 6);
+  EXPECT_TRUE(store.dm->tblRecipientGroups.editing());
+  EXPECT_TRUE(Ticked().isEmpty());
+  window->btnCancel()->click();
+  EXPECT_EQ(Ticked(), (QStringList{"Ann", "Bob"}));
+
+  // Nothing changed: the edit is dropped, no second row appears when the new one is cancelled.
+  window->btnEdit()->click();
+  window->btnNew()->click();
+  window->btnCancel()->click();
+  EXPECT_EQ(Rows("RecipientGroups.DBF").size(), 1);
+  EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join("|").toStdString();
+}
+
 // Ticks become GUsers (read back by dbfread) and GUsers becomes the ticks again in a new window.
 TEST_F(RecipientsWindowTest, TicksBecomeTheMaskAndBack) {
   Open();
