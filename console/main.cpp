@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "admin/branches/estbconfig_window.h"
+#include "admin/recipients/recipients_window.h"
 #include "console/console_windows.h"
 #include "console/main_window.h"
 #include "console/report_mailer.h"
@@ -38,6 +39,8 @@ orv::console::ConsoleWindows Windows(orv::framework::UserPrompts& prompts, orv::
     switch (kind) {
       case orv::console::AdminWindow::BranchSettings:
         return new orv::admin::TfrmESTBCONFIGDef(filterEnv.runtime.dm(), prompts);
+      case orv::console::AdminWindow::Recipients:
+        return new orv::admin::TfrmRecipientGroups(filterEnv.runtime.dm(), prompts);
       default:
         break;
     }

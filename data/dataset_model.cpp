@@ -113,9 +113,12 @@ void DatasetModel::sort(int column, Qt::SortOrder order) {
 }
 
 void DatasetModel::setCurrentRow(int row) {
-  if (!dataset_ || !dataset_->active() || row < 0 || row == currentRow()) return;
+  if (!dataset_ || !dataset_->active() || row < 0) return;
+  // While a removal or insert is announced, the view still counts the old rows.
+  const int target = DatasetRow(row);
+  if (target < 0 || target == currentRow()) return;
   try {
-    dataset_->SetRecNo(row + 1);
+    dataset_->SetRecNo(target + 1);
   } catch (const std::exception& e) {
     emit errorOccurred(QString::fromUtf8(e.what()));
     emit currentRowChanged(currentRow());  // views snap back

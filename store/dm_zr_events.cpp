@@ -32,7 +32,8 @@ int StoredId(Dataset& ds) {
   return ds.StoredValueAt(row, ds.FieldByName(QStringLiteral("ID")).index()).toInt();
 }
 
-bool IsEmptyText(Dataset& ds, const char* field) { return ds.FieldByName(QLatin1String(field)).AsString().isEmpty(); }
+// Blanks only count as empty: the file keeps no trailing blanks, so they would read back as "".
+bool IsEmptyText(Dataset& ds, const char* field) { return ds.FieldByName(QLatin1String(field)).AsString().trimmed().isEmpty(); }
 
 void Require(Dataset& ds, const char* field, const char* message) {
   if (IsEmptyText(ds, field)) throw StoreError(QLatin1String(message));

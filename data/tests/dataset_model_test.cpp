@@ -155,6 +155,30 @@ TEST_F(DatasetModelTest, ViewAndDatasetShareTheCurrentRow) {
   EXPECT_EQ(view.currentIndex().row(), 3);
 }
 
+// The view moves its current row away from a row being removed before the removal ends; the
+// dataset has already dropped the row by then, so the old numbering must not reach it.
+TEST_F(DatasetModelTest, DeletingTheFocusedRowKeepsViewAndDatasetTogether) {
+  struct Case {
+    int rows, focused;
+  } cases[] = {{3, 0}, {3, 1}, {3, 2}, {2, 0}, {2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rows << " rows, row " << c.focused << " focused");
+    ds_.EmptyDataSet();
+    for (int i = 0; i < c.rows; ++i) Add(1, i, i);
+    QTableView view;
+    view.setModel(&model_);
+    FollowCurrentRow(&view, &model_);
+    view.setCurrentIndex(model_.index(c.focused, 0));
+    QSignalSpy errors(&model_, &DatasetModel::errorOccurred);
+    ds_.Delete();
+    EXPECT_EQ(errors.count(), 0) << (errors.isEmpty() ? std::string() : errors[0][0].toString().toStdString());
+    ASSERT_EQ(ds_.RecordCount(), c.rows - 1);
+    EXPECT_EQ(view.currentIndex().row(), ds_.RecNo() - 1);
+    // The neighbour the view moved to: the row above, or below when the first row went.
+    EXPECT_EQ(ds_.FieldByName("BranchID").AsInteger(), c.focused > 0 ? c.focused - 1 : 1);
+  }
+}
+
 TEST_F(DatasetModelTest, DatasetGoneOrClosed) {
   Add(1, 1, 1);
   auto other = std::make_unique<MemDataset>("short-lived");
