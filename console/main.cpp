@@ -11,6 +11,7 @@
 #include "console/console_windows.h"
 #include "console/main_window.h"
 #include "console/report_mailer.h"
+#include "console/tasks/ui/task_list_window.h"
 #include "console/termination_signals.h"
 #include "framework/application_events.h"
 #include "framework/user_prompts.h"
@@ -40,6 +41,9 @@ orv::console::ConsoleWindows Windows(orv::framework::UserPrompts& prompts, orv::
     switch (kind) {
       case orv::console::AdminWindow::BranchSettings:
         return new orv::admin::TfrmESTBCONFIGDef(filterEnv.runtime.dm(), prompts);
+      case orv::console::AdminWindow::TaskList:
+        // The jobs and the job runner belong to the installation: the program's folder.
+        return new orv::console::TTaskSchedulerForm(filterEnv.runtime.dm(), QCoreApplication::applicationDirPath(), prompts, {});
       default:
         break;
     }

@@ -133,9 +133,11 @@ void TaskSettingsPage::Load(const scheduler::ScheduledJob& job) {
     const QString text = p < job.timeProperties.size() ? job.timeProperties[p] : QString();
     shown_[p] = {text, false};
     if (QComboBox* list = ListOf(p)) {
-      list->setCurrentIndex(GetTimeIndex(EntriesOf(p), text));
-      // A duration no entry gives is shown as stored rather than as no choice at all.
-      list->setPlaceholderText(list->currentIndex() < 0 ? text : QString());
+      const int index = GetTimeIndex(EntriesOf(p), text);
+      // A duration no entry gives is shown as stored rather than as no choice at all. (The
+      // placeholder goes first: removing it may choose the first entry.)
+      list->setPlaceholderText(index < 0 ? text : QString());
+      list->setCurrentIndex(index);
     }
   }
   const QString count = shown_[TimeProperty::RestartCount].stored;
@@ -192,8 +194,8 @@ void TaskSettingsPage::RefreshStates() {
 void TaskSettingsPage::CheckClick(QCheckBox* box, int property) {
   if (isRefreshing_) return;
   QComboBox* list = ListOf(property);
-  list->setCurrentIndex(box->isChecked() ? kTickedEntry : -1);
   list->setPlaceholderText(QString());
+  list->setCurrentIndex(box->isChecked() ? kTickedEntry : -1);
   shown_[property].touched = true;
   RefreshStates();
 }
