@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "console/tasks/trigger_page.h"
 #include "scheduler/schedule.h"
 
 namespace orv::console {
@@ -30,6 +31,11 @@ TaskSchedulePage::TaskSchedulePage(QWidget* parent) : QWidget(parent) {
   scheduleLabel->setBuddy(cbSchedule);
   form->addRow(scheduleLabel, cbSchedule);
   layout->addLayout(form);
+  panels = new TriggerPanelsWidget(this);
+  panels->setObjectName(QStringLiteral("TriggerPanels"));
+  panels->setMonthlyKindFixed(true);  // a monthly trigger keeps its kind here
+  panels->hide();
+  layout->addWidget(panels);
   layout->addStretch(1);
   connect(cbSchedule, &QComboBox::currentIndexChanged, this, &TaskSchedulePage::ShowTrigger);
 }
@@ -48,14 +54,24 @@ void TaskSchedulePage::Load(const scheduler::ScheduledJob& job, const scheduler:
 }
 
 void TaskSchedulePage::ShowTrigger(int index) {
-  (void)index;
+  chosen_ = index;
+  if (index < 0 || index >= static_cast<int>(triggers_.size()) || !scheduler::IsTimeTrigger(triggers_[index].type)) {
+    panels->hide();
+    return;
+  }
+  panels->setPanels(console::ShowTrigger(triggers_[index]));
+  shown_ = panels->panels();
+  panels->show();
 }
 
 void TaskSchedulePage::Apply(scheduler::ScheduledJob& job, const QDate& today) const {
-  (void)job;
-  (void)today;
+  if (chosen_ < 0 || chosen_ >= static_cast<int>(job.triggers.size()) || !scheduler::IsTimeTrigger(job.triggers[chosen_].type)) return;
+  const TriggerPanels now = panels->panels();
+  // Untouched panels store nothing: the trigger keeps what it stored, details and all.
+  if (now == shown_) return;
+  job.triggers[chosen_] = console::StoreTrigger(now, job.triggers[chosen_], today);
 }
 
-bool TaskSchedulePage::Complete() const { return true; }
+bool TaskSchedulePage::Complete() const { return chosen_ < 0 || panels->isHidden() || panels->complete(); }
 
 }  // namespace orv::console

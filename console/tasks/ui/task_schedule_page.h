@@ -8,14 +8,16 @@
 #include <QWidget>
 #include <optional>
 
+#include "console/tasks/trigger_panels.h"
 #include "scheduler/job.h"
 #include "scheduler/job_folder.h"
 
 class QComboBox;
 class QLabel;
-class QVBoxLayout;
 
 namespace orv::console {
+
+class TriggerPanelsWidget;
 
 class TaskSchedulePage : public QWidget {
   Q_OBJECT
@@ -36,11 +38,16 @@ class TaskSchedulePage : public QWidget {
   QLabel* lblLastRunTime;
   QLabel* lblNextRunTime;
   QComboBox* cbSchedule;
+  TriggerPanelsWidget* panels;  // hidden until a time trigger is shown
 
  private:
+  // ShowTrigger (cbScheduleChange): the panels of trigger `index`; edits made for the trigger
+  // shown before are dropped.
   void ShowTrigger(int index);
 
   std::vector<scheduler::Trigger> triggers_;
+  int chosen_ = -1;
+  TriggerPanels shown_;  // the panels as ShowTrigger set them
 };
 
 // A run time as the page shows it: long time, a comma and a blank, long date; "Never" when

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +16,10 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimeEdit>
 #include <functional>
 
+#include "console/tasks/trigger_page.h"
 #include "console/tasks/ui/task_actions_page.h"
 #include "console/tasks/ui/task_info_group.h"
 #include "console/tasks/ui/task_schedule_page.h"
@@ -135,6 +138,19 @@ TEST_F(TaskPropertiesTest, AnUnchangedOkLeavesTheJobFileAndTheRowsAsTheyWere) {
   mail.mailSubject = QStringLiteral("Report");
   rich.actions.push_back(mail);
   rich.actions[0].arguments << QStringLiteral("say \"hi\"") << QString();
+  scheduler::Trigger byWeekday;  // seconds in its start time, which the panels do not show
+  byWeekday.type = scheduler::TTriggerType::ttMonthlyDow;
+  byWeekday.beginDate = QDate(2025, 3, 1);
+  byWeekday.startTime = QTime(6, 15, 30);
+  byWeekday.details.whichWeeks = 1 | scheduler::kLastWeek;
+  byWeekday.details.daysOfTheWeek = 2;
+  byWeekday.details.months = scheduler::kAllMonths;
+  scheduler::Trigger atLogon;
+  atLogon.type = scheduler::TTriggerType::ttAtLogon;
+  atLogon.beginDate = QDate(2025, 3, 1);
+  scheduler::Trigger handMade = Daily(QDate(2026, 12, 15), 9);
+  handMade.details.daysInterval = 0;  // read as every day; the panels would store 1
+  rich.triggers = {handMade, byWeekday, atLogon};
   jobs_.Save(rich);
 
   for (const QString& name : {QStringLiteral("plain"), QStringLiteral("Rich Job")}) {
@@ -144,6 +160,8 @@ TEST_F(TaskPropertiesTest, AnUnchangedOkLeavesTheJobFileAndTheRowsAsTheyWere) {
     EXPECT_TRUE(Show(name, [](TPropsDlg& d) {
       d.TabSheet1->SelectRow(2);  // looking at another action stores the one left
       d.TabSheet1->SelectRow(1);
+      d.TabSheet2->cbSchedule->setCurrentIndex(d.TabSheet2->cbSchedule->count() - 1);  // and another trigger
+      d.TabSheet2->cbSchedule->setCurrentIndex(0);
       d.btnOk->click();
     }));
     EXPECT_TRUE(prompts_.errors.isEmpty()) << prompts_.errors.join(QLatin1Char('\n')).toStdString();
@@ -154,12 +172,41 @@ TEST_F(TaskPropertiesTest, AnUnchangedOkLeavesTheJobFileAndTheRowsAsTheyWere) {
 }
 
 TEST_F(TaskPropertiesTest, AChangeOnEachPageReachesTheJobFileAndNothingElse) {
+  scheduler::Trigger weekly;  // begun on a date no panel shows
+  weekly.type = scheduler::TTriggerType::ttWeekly;
+  weekly.beginDate = QDate(2026, 1, 5);
+  weekly.startTime = QTime(8, 0);
+  weekly.details.weeksInterval = 2;
+  weekly.details.daysOfTheWeek = 2;  // Monday
+  const scheduler::Trigger daily = Daily(QDate(2026, 12, 15), 9);
   const struct {
     const char* what;
+    scheduler::Trigger trigger;
     std::function<void(TPropsDlg&)> edit;
     std::function<void(ScheduledJob&)> expected;
   } cases[] = {
-      {"Task: parameters and working folder",
+      {"Schedule: a daily trigger's time and interval", daily,
+       [](TPropsDlg& d) {
+         TriggerPanelsWidget& p = *d.TabSheet2->panels;
+         ASSERT_FALSE(p.isHidden());
+         EXPECT_EQ(p.stack()->currentWidget(), p.pnlDaily());
+         p.dtStartTimeDaily()->setTime(QTime(7, 30));
+         p.rbEvery()->click();
+         p.seIntervalDaily()->setValue(2);
+       },
+       [](ScheduledJob& j) {
+         j.triggers[0].startTime = QTime(7, 30);
+         j.triggers[0].details.daysInterval = 2;
+       }},
+      {"Schedule: a weekly trigger's days keep its begin date", weekly,
+       [](TPropsDlg& d) {
+         TriggerPanelsWidget& p = *d.TabSheet2->panels;
+         EXPECT_EQ(p.stack()->currentWidget(), p.pnlWeekly());
+         EXPECT_TRUE(p.dayBox(2)->isChecked());
+         p.dayBox(32)->click();  // Friday too
+       },
+       [](ScheduledJob& j) { j.triggers[0].details.daysOfTheWeek = 2 | 32; }},
+      {"Task: parameters and working folder", daily,
        [](TPropsDlg& d) {
          d.TabSheet1->LabeledEditParameters->setText(QStringLiteral("\"/TaskName=Other name\" --quiet"));
          d.TabSheet1->LabeledEditWorkDir->setText(QStringLiteral("/srv/reports"));
@@ -168,12 +215,12 @@ TEST_F(TaskPropertiesTest, AChangeOnEachPageReachesTheJobFileAndNothingElse) {
          j.actions[0].arguments = {QStringLiteral("/TaskName=Other name"), QStringLiteral("--quiet")};
          j.actions[0].workingDirectory = QStringLiteral("/srv/reports");
        }},
-      {"Custom: the job's comment", [](TPropsDlg& d) { d.memComments->setPlainText(QStringLiteral("new words")); },
+      {"Custom: the job's comment", daily, [](TPropsDlg& d) { d.memComments->setPlainText(QStringLiteral("new words")); },
        [](ScheduledJob& j) { j.comment = QStringLiteral("new words"); }},
-      {"Settings: a time limit ticked",
+      {"Settings: a time limit ticked", daily,
        [](TPropsDlg& d) { d.TabSheet3->CheckStopRuning->click(); },
        [](ScheduledJob& j) { j.timeProperties[TimeProperty::StopRunning] = QStringLiteral("PT8H"); }},
-      {"Settings: idle start with its wait",
+      {"Settings: idle start with its wait", daily,
        [](TPropsDlg& d) {
          d.TabSheet3->ListVistaFlags[static_cast<int>(TTaskVistaFlag::RunOnlyIfIdle)]->click();
          ASSERT_TRUE(d.TabSheet3->EditIdleWait->isEnabled());
@@ -183,7 +230,7 @@ TEST_F(TaskPropertiesTest, AChangeOnEachPageReachesTheJobFileAndNothingElse) {
          j.flags |= scheduler::FlagBit(TTaskVistaFlag::RunOnlyIfIdle);
          j.timeProperties[TimeProperty::IdleWait] = QStringLiteral("PT1H");
        }},
-      {"Settings: restarts with a count",
+      {"Settings: restarts with a count", daily,
        [](TPropsDlg& d) {
          d.TabSheet3->CheckTaskFails->click();
          d.TabSheet3->EditRestartCount->setValue(4);
@@ -197,7 +244,7 @@ TEST_F(TaskPropertiesTest, AChangeOnEachPageReachesTheJobFileAndNothingElse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const QString name = QStringLiteral("task %1").arg(++n);
-    ScheduledJob expected = WizardTask(name, Daily(QDate(2026, 12, 15), 9));
+    ScheduledJob expected = WizardTask(name, c.trigger);
     const QStringList reports = TaskReportRows();
     EXPECT_TRUE(Show(name, [&](TPropsDlg& d) {
       c.edit(d);
@@ -208,6 +255,51 @@ TEST_F(TaskPropertiesTest, AChangeOnEachPageReachesTheJobFileAndNothingElse) {
     EXPECT_EQ(*jobs_.Find(name), expected);
     EXPECT_EQ(TaskReportRows(), reports);  // the job's pages never touch the task rows
   }
+}
+
+TEST_F(TaskPropertiesTest, OnlyTheTriggerChosenAtOkIsWrittenAndAnIncompleteOneIsRefused) {
+  scheduler::Trigger once;
+  once.type = scheduler::TTriggerType::ttOnce;
+  once.beginDate = QDate(2027, 1, 2);
+  once.startTime = QTime(23, 0);
+  scheduler::Trigger idle;
+  idle.type = scheduler::TTriggerType::ttOnIdle;
+  idle.beginDate = QDate(2026, 12, 1);
+  scheduler::Trigger monthly;
+  monthly.type = scheduler::TTriggerType::ttMonthlyDate;
+  monthly.beginDate = QDate(2026, 2, 1);
+  monthly.startTime = QTime(5, 0);
+  monthly.details.days = 1u << 14;  // the 15th
+  monthly.details.months = 1;       // January
+  ScheduledJob job = WizardTask(QStringLiteral("three triggers"), once);
+  job.triggers = {once, idle, monthly};
+  jobs_.Save(job);
+
+  EXPECT_TRUE(Show(job.name, [&](TPropsDlg& d) {
+    TaskSchedulePage& page = *d.TabSheet2;
+    TriggerPanelsWidget& p = *page.panels;
+    ASSERT_EQ(page.cbSchedule->count(), 3);
+    EXPECT_EQ(p.stack()->currentWidget(), p.pnlOneTimeOnly());
+    EXPECT_EQ(p.dtStartDateOnce()->date(), QDate(2027, 1, 2));
+    p.dtStartDateOnce()->setDate(QDate(2027, 2, 3));  // dropped: another trigger is chosen at OK
+    page.cbSchedule->setCurrentIndex(1);
+    EXPECT_TRUE(p.isHidden());  // an event trigger has no panel
+    page.cbSchedule->setCurrentIndex(2);
+    EXPECT_EQ(p.stack()->currentWidget(), p.pnlMonthly());
+    EXPECT_TRUE(p.rbMonthlyDate()->isChecked());
+    EXPECT_FALSE(p.rbMonthlyDow()->isEnabled());  // a monthly trigger keeps its kind here
+    EXPECT_EQ(p.seMonthDays()->item(14)->checkState(), Qt::Checked);
+    // No month left: OK is refused with the reason, and the dialog stays open.
+    p.monthBoxes()[0]->click();
+    d.btnOk->click();
+    EXPECT_EQ(prompts_.errors.size(), 1);
+    EXPECT_EQ(d.result(), int(QDialog::Rejected));
+    p.monthBoxes()[11]->click();  // December
+    d.btnOk->click();
+  }));
+  ScheduledJob expected = job;
+  expected.triggers[2].details.months = 2048;
+  EXPECT_EQ(*jobs_.Find(job.name), expected);
 }
 
 TEST_F(TaskPropertiesTest, AStoredDurationNoEntryGivesIsKeptUntilTheUserChangesIt) {
