@@ -12,6 +12,7 @@
 #include "console/console_windows.h"
 #include "console/main_window.h"
 #include "console/report_mailer.h"
+#include "console/tasks/ui/task_list_window.h"
 #include "console/termination_signals.h"
 #include "framework/application_events.h"
 #include "framework/user_prompts.h"
@@ -41,6 +42,9 @@ orv::console::ConsoleWindows Windows(orv::framework::UserPrompts& prompts, orv::
         return new orv::admin::TfrmESTBCONFIGDef(filterEnv.runtime.dm(), prompts);
       case orv::console::AdminWindow::Recipients:
         return new orv::admin::TfrmRecipientGroups(filterEnv.runtime.dm(), prompts);
+      case orv::console::AdminWindow::TaskList:
+        // The jobs and the job runner belong to the installation: the program's folder.
+        return new orv::console::TTaskSchedulerForm(filterEnv.runtime.dm(), QCoreApplication::applicationDirPath(), prompts, {});
       default:
         break;
     }
