@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "admin/branches/estbconfig_window.h"
+#include "admin/users/sec_levels_window.h"
+#include "admin/users/users_window.h"
 #include "console/console_windows.h"
 #include "console/main_window.h"
 #include "console/report_mailer.h"
@@ -40,6 +42,10 @@ orv::console::ConsoleWindows Windows(orv::framework::UserPrompts& prompts, orv::
     switch (kind) {
       case orv::console::AdminWindow::BranchSettings:
         return new orv::admin::TfrmESTBCONFIGDef(filterEnv.runtime.dm(), prompts);
+      case orv::console::AdminWindow::Users:
+        return new orv::admin::TfrmAgents(filterEnv.runtime.dm(), prompts);
+      case orv::console::AdminWindow::PermissionLevels:
+        return new orv::admin::TfrmSecurityLevels(filterEnv.runtime.dm(), prompts);
       default:
         break;
     }
