@@ -3,29 +3,20 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-#include "admin/users/grid_columns.h"
-#include "admin/users/list_window_parts.h"
 #include "admin/users/mask_list_binding.h"
-#include "data/dataset_model.h"
 #include "data/table_use.h"
 #include "data/ui/field_line_edit_binding.h"
-#include "framework/grid_search_bar.h"
-#include "framework/message_dialogs.h"
-#include "framework/user_prompts.h"
 #include "store/dm_zr.h"
 #include "store/field_limits.h"
 
@@ -59,7 +50,7 @@ const std::vector<QString>& ReportItemTexts() {
 }
 
 TfrmSecurityLevels::TfrmSecurityLevels(store::TdmZR& dm, framework::UserPrompts& prompts, QWidget* parent)
-    : QWidget(parent), dm_(dm), prompts_(prompts), events_(prompts) {
+    : ListWindow(prompts, parent), dm_(dm) {
   setObjectName(QStringLiteral("frmSecurityLevels"));
   setWindowTitle(QStringLiteral("User Permissions Level"));
   resize(744, 540);
@@ -69,26 +60,13 @@ TfrmSecurityLevels::TfrmSecurityLevels(store::TdmZR& dm, framework::UserPrompts&
   SetChangeable(false);
 }
 
-TfrmSecurityLevels::~TfrmSecurityLevels() { SecLevelGrid_->setModel(nullptr); }
-
 void TfrmSecurityLevels::BuildControls() {
-  dsSecLevelDataSource_ = new data::DatasetModel(&dm_.tblseclevelgrid, this);
-  gridColumns_ = new GridColumns(dsSecLevelDataSource_,
-                                 {{kId, QStringLiteral("ID")}, {QStringLiteral("NAME"), QStringLiteral(" Name")},
-                                  {kBranches, QStringLiteral("Branches")}},
-                                 {}, this);
-  SecLevelGrid_ = MakeListGrid(this);
-  SecLevelGrid_->setObjectName(QStringLiteral("SecLevelGrid"));
-  SecLevelGrid_->setModel(gridColumns_);
-  connect(SecLevelGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          framework::Guarded(events_, this, [this](const QModelIndex& current, const QModelIndex&) {
-            if (current.isValid()) FocusedRecordChanged(current.row());
-          }));
   framework::SearchBarOptions search;
   search.searchOnEdit = true;  // the grid follows the text as it is typed
-  searchBar_ = new framework::GridSearchBar(
-      SecLevelGrid_, {{QStringLiteral("By ID"), {0}}, {QStringLiteral("By Name"), {1}}}, search, this);
-  searchBar_->columnsButton()->setToolTip(QStringLiteral("Select your search criteria"));
+  BuildGrid(dm_.tblseclevelgrid,
+            {{kId, QStringLiteral("ID")}, {QStringLiteral("NAME"), QStringLiteral(" Name")}, {kBranches, QStringLiteral("Branches")}},
+            {}, search);
+  grid()->setObjectName(QStringLiteral("SecLevelGrid"));
 
   pages_ = new QTabWidget(this);
   auto* companiesPage = new QWidget(pages_);
@@ -115,37 +93,25 @@ void TfrmSecurityLevels::BuildControls() {
   listsLayout->addWidget(cxDBCheckListBox_);
   pages_->addTab(listsPage, QStringLiteral(" Revenue Centers And Reports "));
 
-  const auto report = [this](const QString& message) { ShowBindingError(message); };
+  const auto report = [this](const QString& message) { ShowControlError(message); };
   connect(new data::FieldLineEditBinding(editName_, &dm_.tblSecLevels, QStringLiteral("NAME")),
           &data::FieldBinding::errorOccurred, this, report);
   reports_ = new MaskListBinding(cxDBCheckListBox_, &dm_.tblSecLevels, QStringLiteral("ACCESS_R"));
   connect(reports_, &data::FieldBinding::errorOccurred, this, report);
-  connect(dsSecLevelDataSource_, &data::DatasetModel::errorOccurred, this, report);
 
-  const RecordButtons buttons = MakeRecordButtons(
-      this, {QStringLiteral("New Access Level"), QStringLiteral("&Edit Access Level"), QStringLiteral("&Save Modifications"),
-             QStringLiteral("&Delete Access Level"), QStringLiteral("Cance&l Modifications")});
-  NewAction_ = buttons.New;
-  EditAction_ = buttons.Edit;
-  SaveAction_ = buttons.Save;
-  DeleteAction_ = buttons.Delete;
-  CancelAction_ = buttons.Cancel;
-  connect(NewAction_, &QPushButton::clicked, this, [this] { Action1Execute(); });
-  connect(EditAction_, &QPushButton::clicked, this, [this] { EditActionExecute(); });
-  connect(SaveAction_, &QPushButton::clicked, this, [this] { SaveActionExecute(); });
-  connect(CancelAction_, &QPushButton::clicked, this, [this] { CancelActionExecute(); });
-  connect(DeleteAction_, &QPushButton::clicked, this, [this] { DeleteActionExecute(); });
 
-  auto* left = new QVBoxLayout;
-  left->addWidget(searchBar_);
-  left->addWidget(SecLevelGrid_, 1);
   auto* buttonRow = new QHBoxLayout;
-  for (QPushButton* b : {NewAction_, EditAction_, SaveAction_, DeleteAction_, CancelAction_}) buttonRow->addWidget(b);
+  BuildButtons(
+      {QStringLiteral("New Access Level"), QStringLiteral("&Edit Access Level"), QStringLiteral("&Save Modifications"),
+       QStringLiteral("&Delete Access Level"), QStringLiteral("Cance&l Modifications")},
+      {[this] { Action1Execute(); }, [this] { EditActionExecute(); }, [this] { SaveActionExecute(); },
+       [this] { DeleteActionExecute(); }, [this] { CancelActionExecute(); }},
+      buttonRow);
   auto* right = new QVBoxLayout;
   right->addWidget(pages_, 1);
   right->addLayout(buttonRow);
   auto* layout = new QHBoxLayout(this);
-  layout->addLayout(left, 2);
+  layout->addLayout(GridColumnLayout(), 2);
   layout->addLayout(right, 3);
 }
 
@@ -154,8 +120,8 @@ void TfrmSecurityLevels::FormCreate() {
   FillRevenueCentres();
   dm_.tblseclevelgrid.Open();
   dm_.tblSecLevels.Open();
-  searchBar_->Choose(0);
-  if (gridColumns_->rowCount() > 0) SecLevelGrid_->setCurrentIndex(gridColumns_->index(0, 0));
+  searchBar()->Choose(0);
+  FocusRow({});
 }
 
 void TfrmSecurityLevels::BuildCompaniesTree() {
@@ -252,27 +218,21 @@ void TfrmSecurityLevels::RefreshButtons() {
   const bool editing = levels.active() && levels.editing();
   bool hasRow = false;
   events_.Guard(this, [&] { hasRow = levels.active() && levels.RecordCount() > 0; });
-  NewAction_->setEnabled(browsing);
-  EditAction_->setEnabled(hasRow && browsing);
-  DeleteAction_->setEnabled(hasRow && browsing);
-  SaveAction_->setEnabled(editing);
-  CancelAction_->setEnabled(editing);
-  searchBar_->setEnabled(browsing);
+  buttons_.New->setEnabled(browsing);
+  buttons_.Edit->setEnabled(hasRow && browsing);
+  buttons_.Delete->setEnabled(hasRow && browsing);
+  buttons_.Save->setEnabled(editing);
+  buttons_.Cancel->setEnabled(editing);
+  searchBar()->setEnabled(browsing);
 }
 
 void TfrmSecurityLevels::FocusedRecordChanged(int row) {
-  const QVariant id = gridColumns_->FieldValue(row, kId);
+  const QVariant id = IdAt(row);
   if (id.isNull()) return;
   dm_.tblSecLevels.Locate(kId, {id});
-  ShowRevenueCentreMask(gridColumns_->FieldValue(row, kAccessRev).toLongLong());
-  ShowBranches(gridColumns_->FieldValue(row, kBranches).toString());
+  ShowRevenueCentreMask(ValueAt(row, kAccessRev).toLongLong());
+  ShowBranches(ValueAt(row, kBranches).toString());
   RefreshButtons();
-}
-
-void TfrmSecurityLevels::FocusLevel(const QVariant& id) {
-  const int row = gridColumns_->RowOf(kId, id);
-  if (row >= 0) SecLevelGrid_->setCurrentIndex(gridColumns_->index(row, 0));
-  else if (gridColumns_->rowCount() > 0) SecLevelGrid_->setCurrentIndex(gridColumns_->index(0, 0));
 }
 
 void TfrmSecurityLevels::Action1Execute() {
@@ -308,7 +268,7 @@ void TfrmSecurityLevels::SaveActionExecute() {
     levels.FieldByName(QStringLiteral("ACCESS_R")).SetAsLargeInt(reports_->TickedMask());
     levels.Post();
     SetChangeable(false);
-    FocusLevel(levels.FieldByName(kId).Value());
+    FocusRow(levels.FieldByName(kId).Value());
   });
   if (!dm_.tblSecLevels.editing()) SetChangeable(false);
   RefreshButtons();
@@ -335,13 +295,10 @@ void TfrmSecurityLevels::DeleteActionExecute() {
   events_.Guard(this, [this] {
     data::DbfDataset& levels = dm_.tblSecLevels;
     levels.Delete();  // refused for a level a user has; the data module packs SECLEVELS.DBF
-    FocusLevel(levels.active() && levels.RecordCount() > 0 ? levels.FieldByName(kId).Value() : QVariant());
+    FocusRow(levels.active() && levels.RecordCount() > 0 ? levels.FieldByName(kId).Value() : QVariant());
   });
   RefreshButtons();
 }
 
-void TfrmSecurityLevels::ShowBindingError(const QString& message) {
-  prompts_.ShowError(this, framework::DialogTitle(QMessageBox::Critical), message);
-}
 
 }  // namespace orv::admin

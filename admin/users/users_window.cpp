@@ -6,23 +6,14 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "admin/users/grid_columns.h"
-#include "admin/users/list_window_parts.h"
-#include "data/dataset_model.h"
 #include "data/ui/field_check_box_binding.h"
 #include "data/ui/field_line_edit_binding.h"
 #include "data/ui/lookup_combo_binding.h"
-#include "framework/grid_search_bar.h"
-#include "framework/message_dialogs.h"
-#include "framework/user_prompts.h"
 #include "store/dm_zr.h"
 
 namespace orv::admin {
@@ -44,7 +35,7 @@ bool IsBuiltInUser(int userId) { return userId == 1 || userId == 2; }
 }  // namespace
 
 TfrmAgents::TfrmAgents(store::TdmZR& dm, framework::UserPrompts& prompts, QWidget* parent)
-    : QWidget(parent), dm_(dm), prompts_(prompts), events_(prompts) {
+    : ListWindow(prompts, parent), dm_(dm) {
   setObjectName(QStringLiteral("frmAgents"));
   setWindowTitle(QStringLiteral("Users "));
   resize(793, 330);
@@ -53,34 +44,17 @@ TfrmAgents::TfrmAgents(store::TdmZR& dm, framework::UserPrompts& prompts, QWidge
   RefreshButtons();
 }
 
-TfrmAgents::~TfrmAgents() {
-  // The grid lets go of its models before they end with the window.
-  AgentsGrid_->setModel(nullptr);
-}
-
 void TfrmAgents::BuildControls() {
-  data::DbfDataset& grid = dm_.tblAgentsGrid;
-  dsAgentsGridDataSource_ = new data::DatasetModel(&grid, this);
-  gridColumns_ = new GridColumns(
-      dsAgentsGridDataSource_,
-      {{kId, QStringLiteral("ID")}, {QStringLiteral("NAME"), QStringLiteral(" Name")},
-       {kLevelName, QStringLiteral("Privirage Level Name")}},
-      [&grid](int sourceRow, const QString& field) -> std::optional<QString> {
-        if (field != kLevelName || !grid.active() || sourceRow >= grid.RecordCount()) return std::nullopt;
-        return BuiltInLevelName(grid.StoredValueAt(sourceRow, grid.FieldByName(kId).index()).toInt());
-      },
-      this);
-  AgentsGrid_ = MakeListGrid(this);
-  AgentsGrid_->setObjectName(QStringLiteral("AgentsGrid"));
-  AgentsGrid_->setModel(gridColumns_);
-  connect(AgentsGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          framework::Guarded(events_, this, [this](const QModelIndex& current, const QModelIndex&) {
-            if (current.isValid()) FocusedRecordChanged(current.row());
-          }));
-  searchBar_ = new framework::GridSearchBar(
-      AgentsGrid_, {{QStringLiteral("By ID"), {0}}, {QStringLiteral("By Name"), {1}}}, {}, this);
-  searchBar_->columnsButton()->setToolTip(QStringLiteral("Select your search criteria"));
-  searchBar_->edit()->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+  data::DbfDataset& users = dm_.tblAgentsGrid;
+  BuildGrid(users,
+            {{kId, QStringLiteral("ID")}, {QStringLiteral("NAME"), QStringLiteral(" Name")},
+             {kLevelName, QStringLiteral("Privirage Level Name")}},
+            [&users](int sourceRow, const QString& field) -> std::optional<QString> {
+              if (field != kLevelName || !users.active() || sourceRow >= users.RecordCount()) return std::nullopt;
+              return BuiltInLevelName(users.StoredValueAt(sourceRow, users.FieldByName(kId).index()).toInt());
+            },
+            {});
+  grid()->setObjectName(QStringLiteral("AgentsGrid"));
 
   userInfo_ = new QGroupBox(QStringLiteral("User Informations "), this);
   editName_ = new QLineEdit(userInfo_);
@@ -97,40 +71,26 @@ void TfrmAgents::BuildControls() {
   form->addRow(QString(), chkActive_);
 
   data::DbfDataset* agents = &dm_.tblAgents;
-  const auto report = [this](const QString& message) { ShowBindingError(message); };
+  const auto report = [this](const QString& message) { ShowControlError(message); };
   nameBinding_ = new data::FieldLineEditBinding(editName_, agents, QStringLiteral("NAME"));
   connect(nameBinding_, &data::FieldBinding::errorOccurred, this, report);
   connect(new data::LookupComboBinding(cmbLevel_, agents, QStringLiteral("LEVEL"), &dm_.LKPtblSecLevels, kId, QStringLiteral("NAME")),
           &data::FieldBinding::errorOccurred, this, report);
   connect(new data::FieldCheckBoxBinding(chkActive_, agents, QStringLiteral("ACTIVE")), &data::FieldBinding::errorOccurred, this,
           report);
-  connect(dsAgentsGridDataSource_, &data::DatasetModel::errorOccurred, this, report);
 
-  const RecordButtons buttons = MakeRecordButtons(
-      this, {QStringLiteral("Add New User"), QStringLiteral("&Edit User Info"), QStringLiteral("&Save User Modifications"),
-             QStringLiteral("&Delete User"), QStringLiteral("Cance&l Modifications")});
-  NewAction_ = buttons.New;
-  EditAction_ = buttons.Edit;
-  SaveAction_ = buttons.Save;
-  DeleteAction_ = buttons.Delete;
-  CancelAction_ = buttons.Cancel;
-  connect(NewAction_, &QPushButton::clicked, this, [this] { NewActionExecute(); });
-  connect(EditAction_, &QPushButton::clicked, this, [this] { EditActionExecute(); });
-  connect(SaveAction_, &QPushButton::clicked, this, [this] { SaveActionExecute(); });
-  connect(CancelAction_, &QPushButton::clicked, this, [this] { CancelActionExecute(); });
-  connect(DeleteAction_, &QPushButton::clicked, this, [this] { DeleteActionExecute(); });
-
-  auto* left = new QVBoxLayout;
-  left->addWidget(searchBar_);
-  left->addWidget(AgentsGrid_, 1);
   auto* buttonColumn = new QVBoxLayout;
-  for (QPushButton* b : {NewAction_, EditAction_, SaveAction_, DeleteAction_, CancelAction_}) buttonColumn->addWidget(b);
+  BuildButtons({QStringLiteral("Add New User"), QStringLiteral("&Edit User Info"), QStringLiteral("&Save User Modifications"),
+                QStringLiteral("&Delete User"), QStringLiteral("Cance&l Modifications")},
+               {[this] { NewActionExecute(); }, [this] { EditActionExecute(); }, [this] { SaveActionExecute(); },
+                [this] { DeleteActionExecute(); }, [this] { CancelActionExecute(); }},
+               buttonColumn);
   auto* right = new QVBoxLayout;
   right->addWidget(userInfo_);
   right->addStretch();
   right->addLayout(buttonColumn);
   auto* layout = new QHBoxLayout(this);
-  layout->addLayout(left, 3);
+  layout->addLayout(GridColumnLayout(), 3);
   layout->addLayout(right, 2);
 }
 
@@ -138,8 +98,8 @@ void TfrmAgents::FormCreate() {
   dm_.tblAgentsGrid.Open();
   dm_.tblAgents.Open();
   dm_.LKPtblSecLevels.Open();
-  searchBar_->Choose(0);
-  if (gridColumns_->rowCount() > 0) AgentsGrid_->setCurrentIndex(gridColumns_->index(0, 0));
+  searchBar()->Choose(0);
+  FocusRow({});
 }
 
 void TfrmAgents::closeEvent(QCloseEvent* event) {
@@ -160,26 +120,20 @@ void TfrmAgents::RefreshButtons() {
     hasRow = agents.active() && agents.RecordCount() > 0;
     if (hasRow) id = agents.FieldByName(kId).AsInteger();
   });
-  EditAction_->setEnabled(hasRow && browsing);
-  DeleteAction_->setEnabled(hasRow && browsing && !IsBuiltInUser(id));
-  SaveAction_->setEnabled(editing);
-  CancelAction_->setEnabled(editing);
-  searchBar_->setEnabled(browsing);
+  buttons_.Edit->setEnabled(hasRow && browsing);
+  buttons_.Delete->setEnabled(hasRow && browsing && !IsBuiltInUser(id));
+  buttons_.Save->setEnabled(editing);
+  buttons_.Cancel->setEnabled(editing);
+  searchBar()->setEnabled(browsing);
   // Typing changes nothing until "Add New User" or "&Edit User Info".
   userInfo_->setEnabled(editing);
   if (!editing) editPassword_->clear();
 }
 
 void TfrmAgents::FocusedRecordChanged(int row) {
-  const QVariant id = gridColumns_->FieldValue(row, kId);
+  const QVariant id = IdAt(row);
   if (!id.isNull()) dm_.tblAgents.Locate(kId, {id});
   RefreshButtons();
-}
-
-void TfrmAgents::FocusUser(const QVariant& id) {
-  const int row = gridColumns_->RowOf(kId, id);
-  if (row >= 0) AgentsGrid_->setCurrentIndex(gridColumns_->index(row, 0));
-  else if (gridColumns_->rowCount() > 0) AgentsGrid_->setCurrentIndex(gridColumns_->index(0, 0));
 }
 
 void TfrmAgents::NewActionExecute() {
@@ -217,7 +171,7 @@ void TfrmAgents::SaveActionExecute() {
     TakeTypedPassword();
     agents.Post();
     editPassword_->clear();
-    FocusUser(agents.FieldByName(kId).Value());
+    FocusRow(agents.FieldByName(kId).Value());
   });
   RefreshButtons();
 }
@@ -231,13 +185,10 @@ void TfrmAgents::DeleteActionExecute() {
   events_.Guard(this, [this] {
     data::DbfDataset& agents = dm_.tblAgents;
     agents.Delete();  // the data module packs AGENTS.DBF and reopens the handles
-    FocusUser(agents.active() && agents.RecordCount() > 0 ? agents.FieldByName(kId).Value() : QVariant());
+    FocusRow(agents.active() && agents.RecordCount() > 0 ? agents.FieldByName(kId).Value() : QVariant());
   });
   RefreshButtons();
 }
 
-void TfrmAgents::ShowBindingError(const QString& message) {
-  prompts_.ShowError(this, framework::DialogTitle(QMessageBox::Critical), message);
-}
 
 }  // namespace orv::admin

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "admin/users/list_window.h"
 #include "console/tests/console_fixture.h"
 #include "framework/grid_search.h"
 #include "framework/grid_search_bar.h"
@@ -52,6 +53,17 @@ inline QJsonObject RowWithId(const QJsonArray& rows, int id) {
 // The text the grid shows in `row`, `column`.
 inline QString Cell(const QTableView* grid, int row, int column) {
   return grid->model()->index(row, column).data().toString();
+}
+
+// Clicks the grid row whose ID column shows `id`, as a user would.
+inline void Focus(const ListWindow& w, int id) {
+  const QAbstractItemModel* m = w.grid()->model();
+  for (int row = 0; row < m->rowCount(); ++row)
+    if (m->index(row, 0).data().toInt() == id) {
+      w.grid()->setCurrentIndex(m->index(row, 0));
+      return;
+    }
+  FAIL() << "no grid row with ID " << id;
 }
 
 // Whether the search edit shows "nothing found".

@@ -49,16 +49,6 @@ void PlantLevel(Console& c, int id, const QString& name, qint64 accessR, qint64 
                                    {"Branches", branches}});
 }
 
-void Focus(TfrmSecurityLevels& w, int id) {
-  const QAbstractItemModel* m = w.SecLevelGrid()->model();
-  for (int row = 0; row < m->rowCount(); ++row)
-    if (m->index(row, 0).data().toInt() == id) {
-      w.SecLevelGrid()->setCurrentIndex(m->index(row, 0));
-      return;
-    }
-  FAIL() << "no grid row for level " << id;
-}
-
 void TypeName(TfrmSecurityLevels& w, const QString& text) {
   w.editName()->selectAll();
   QTest::keyClicks(w.editName(), text);
@@ -104,7 +94,7 @@ TEST(SecLevelsWindow, WindowListsTheReportsRevenueCentresAndTheCompaniesTreeOfTh
   EXPECT_EQ(w.windowTitle(), QStringLiteral("User Permissions Level"));
   EXPECT_EQ(w.pages()->tabText(0), QStringLiteral("Companies and Branches "));
   EXPECT_EQ(w.pages()->tabText(1), QStringLiteral(" Revenue Centers And Reports "));
-  const QAbstractItemModel* m = w.SecLevelGrid()->model();
+  const QAbstractItemModel* m = w.grid()->model();
   ASSERT_EQ(m->columnCount(), 3);
   EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral(" Name"));
 
@@ -174,14 +164,14 @@ TEST(SecLevelsWindow, TicksBecomeTheLevelsMasksAndListsAndComeBackWhenTheRowIsFo
   int nextId = 2;
   for (const TickCase& k : cases) {
     SCOPED_TRACE(k.what);
-    w.NewAction()->click();
+    w.buttons().New->click();
     ASSERT_TRUE(c->dm->tblSecLevels.editing());
     TypeName(w, QString::fromLatin1(k.what).left(30));
     for (int i : k.reports) w.cxDBCheckListBox()->item(i)->setCheckState(Qt::Checked);
     for (int i : k.revenueCentres) w.RevCenterscxCheckListBox()->item(i)->setCheckState(Qt::Checked);
     for (int est : k.branchNodes) Node(w.CompainesRzCheckTree(), est, true)->setCheckState(0, Qt::Checked);
     for (int cen : k.companyNodes) Node(w.CompainesRzCheckTree(), cen, false)->setCheckState(0, Qt::Checked);
-    w.SaveAction()->click();
+    w.buttons().Save->click();
     ASSERT_TRUE(c->prompts.errors.isEmpty()) << c->prompts.errors.join(QStringLiteral("; ")).toStdString();
 
     qint64 accessR = 0, accessRev = 0;
@@ -245,18 +235,18 @@ TEST(SecLevelsWindow, NewLevelStartsWithNothingTickedAndCancelShowsTheRowsTicksA
   EXPECT_FALSE(Node(w.CompainesRzCheckTree(), 1, false)->flags() & Qt::ItemIsUserCheckable);
   EXPECT_FALSE(w.RevCenterscxCheckListBox()->item(0)->flags() & Qt::ItemIsUserCheckable);
 
-  w.NewAction()->click();
+  w.buttons().New->click();
   EXPECT_FALSE(AnyTick(w)) << "a new level starts with nothing ticked";
   EXPECT_TRUE(w.cxDBCheckListBox()->item(1)->flags() & Qt::ItemIsUserCheckable);
-  w.CancelAction()->click();
+  w.buttons().Cancel->click();
   rowsTicks();
 
-  w.EditAction()->click();
+  w.buttons().Edit->click();
   w.cxDBCheckListBox()->item(7)->setCheckState(Qt::Checked);
   w.RevCenterscxCheckListBox()->item(0)->setCheckState(Qt::Unchecked);
   Node(w.CompainesRzCheckTree(), 2, false)->setCheckState(0, Qt::Checked);
   Node(w.CompainesRzCheckTree(), 31, true)->setCheckState(0, Qt::Unchecked);
-  w.CancelAction()->click();
+  w.buttons().Cancel->click();
   rowsTicks();
   EXPECT_FALSE(w.cxDBCheckListBox()->item(1)->flags() & Qt::ItemIsUserCheckable);
   EXPECT_EQ(ReadRows(c->Kq("SECLEVELS.DBF")), before);
@@ -299,23 +289,23 @@ TEST(SecLevelsWindow, ListThatDoesNotFitItsFieldIsRefusedAndNothingIsWritten) {
       SCOPED_TRACE(newLevel ? "new level" : "edited level");
       c->prompts.errors.clear();
       if (newLevel) {
-        w.NewAction()->click();
+        w.buttons().New->click();
         TypeName(w, QStringLiteral("Everything"));
       } else {
         Focus(w, 1);
-        w.EditAction()->click();
+        w.buttons().Edit->click();
       }
       for (int i = 0; i < w.CompainesRzCheckTree()->topLevelItemCount(); ++i)
         w.CompainesRzCheckTree()->topLevelItem(i)->setCheckState(0, Qt::Checked);
-      w.SaveAction()->click();
+      w.buttons().Save->click();
       ASSERT_EQ(c->prompts.errors.size(), 1);
       const QString& message = c->prompts.errors[0];
       EXPECT_TRUE(message.contains(k.field, Qt::CaseInsensitive)) << message.toStdString();
       EXPECT_TRUE(message.contains(k.width)) << message.toStdString();
       EXPECT_TRUE(c->dm->tblSecLevels.editing());
-      EXPECT_TRUE(w.SaveAction()->isEnabled());
+      EXPECT_TRUE(w.buttons().Save->isEnabled());
       EXPECT_EQ(ReadRows(c->Kq("SECLEVELS.DBF")), before);
-      w.CancelAction()->click();
+      w.buttons().Cancel->click();
     }
   }
 }
@@ -330,20 +320,20 @@ TEST(SecLevelsWindow, SaveAndDeleteShowTheTablesMessages) {
   const std::vector<Case> cases = {
       {"save without a name",
        [](TfrmSecurityLevels& w) {
-         w.NewAction()->click();
-         w.SaveAction()->click();
+         w.buttons().New->click();
+         w.buttons().Save->click();
        },
        QStringLiteral("Must Enter Security Level Name"), {5, 6}},
       {"delete a level a user has",
        [](TfrmSecurityLevels& w) {
          Focus(w, 5);
-         w.DeleteAction()->click();
+         w.buttons().Delete->click();
        },
        QStringLiteral("Cannot Delete Security Level Assigned to User"), {5, 6}},
       {"delete a level nobody has",
        [](TfrmSecurityLevels& w) {
          Focus(w, 6);
-         w.DeleteAction()->click();
+         w.buttons().Delete->click();
        },
        {}, {5}},
   };
@@ -362,7 +352,7 @@ TEST(SecLevelsWindow, SaveAndDeleteShowTheTablesMessages) {
     std::vector<int> ids;
     for (const QJsonValue& v : ReadRows(c->Kq("SECLEVELS.DBF"))) ids.push_back(Get(v.toObject(), QStringLiteral("ID")).toInt());
     EXPECT_EQ(ids, k.idsLeft);
-    EXPECT_EQ(w.SecLevelGrid()->model()->rowCount(), static_cast<int>(k.idsLeft.size()));
+    EXPECT_EQ(w.grid()->model()->rowCount(), static_cast<int>(k.idsLeft.size()));
   }
 }
 
@@ -375,12 +365,12 @@ TEST(SecLevelsWindow, TypingInTheSearchEditFocusesTheFirstMatchingLevel) {
   framework::GridSearchBar* bar = w.searchBar();
   bar->Choose(1);
   QTest::keyClicks(bar->edit(), QStringLiteral("Man"));
-  ASSERT_TRUE(w.SecLevelGrid()->currentIndex().isValid());
-  EXPECT_EQ(Cell(w.SecLevelGrid(), w.SecLevelGrid()->currentIndex().row(), 0).toInt(), 6);
+  ASSERT_TRUE(w.grid()->currentIndex().isValid());
+  EXPECT_EQ(Cell(w.grid(), w.grid()->currentIndex().row(), 0).toInt(), 6);
   EXPECT_EQ(c->dm->tblSecLevels.FieldByName(QStringLiteral("ID")).AsInteger(), 6);
   EXPECT_EQ(w.editName()->text(), QStringLiteral("Managers"));
   QTest::keyClicks(bar->edit(), QStringLiteral("xx"));
-  EXPECT_FALSE(w.SecLevelGrid()->currentIndex().isValid());
+  EXPECT_FALSE(w.grid()->currentIndex().isValid());
   EXPECT_TRUE(SearchIsRed(bar));
 }
 

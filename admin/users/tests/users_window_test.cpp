@@ -33,16 +33,6 @@ std::unique_ptr<Console> ConsoleWithUsers(const std::function<void(Console&)>& m
   });
 }
 
-void Focus(TfrmAgents& w, int id) {
-  const QAbstractItemModel* m = w.AgentsGrid()->model();
-  for (int row = 0; row < m->rowCount(); ++row)
-    if (m->index(row, 0).data().toInt() == id) {
-      w.AgentsGrid()->setCurrentIndex(m->index(row, 0));
-      return;
-    }
-  FAIL() << "no grid row for user " << id;
-}
-
 // Replaces the edit's text as a user would: select everything, then type (or delete).
 void Type(QLineEdit* edit, const QString& text) {
   edit->setFocus();
@@ -71,7 +61,7 @@ TEST(UsersWindow, GridShowsEveryUserWithItsLevelNameAndTheBuiltInUsersTheirOwn) 
   TfrmAgents w(*c->dm, c->prompts);
 
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Users "));
-  const QAbstractItemModel* m = w.AgentsGrid()->model();
+  const QAbstractItemModel* m = w.grid()->model();
   ASSERT_EQ(m->columnCount(), 3);
   EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID"));
   EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral(" Name"));
@@ -89,9 +79,9 @@ TEST(UsersWindow, GridShowsEveryUserWithItsLevelNameAndTheBuiltInUsersTheirOwn) 
   ASSERT_EQ(m->rowCount(), 4);
   for (int row = 0; row < 4; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(Cell(w.AgentsGrid(), row, 0).toInt(), expected[row].id);
-    EXPECT_EQ(Cell(w.AgentsGrid(), row, 1), Get(RowWithId(before, expected[row].id), QStringLiteral("NAME")).toString());
-    EXPECT_EQ(Cell(w.AgentsGrid(), row, 2), expected[row].level);
+    EXPECT_EQ(Cell(w.grid(), row, 0).toInt(), expected[row].id);
+    EXPECT_EQ(Cell(w.grid(), row, 1), Get(RowWithId(before, expected[row].id), QStringLiteral("NAME")).toString());
+    EXPECT_EQ(Cell(w.grid(), row, 2), expected[row].level);
   }
   // The built-in users' texts are the grid's own: the table still holds levels -1 and -2.
   EXPECT_EQ(ReadRows(c->Kq("AGENTS.DBF")), before);
@@ -112,73 +102,73 @@ TEST(UsersWindow, AddEditAndSaveShowTheTablesMessagesAndWriteOnlyWhatWasAccepted
   const std::vector<EditCase> cases = {
       {"add a user",
        [](TfrmAgents& w) {
-         w.NewAction()->click();
+         w.buttons().New->click();
          Type(w.editName(), QStringLiteral("Rania"));
          Type(w.editPassword(), QStringLiteral("s3cret"));
-         w.SaveAction()->click();
+         w.buttons().Save->click();
        },
        {}, false, {{4, {QStringLiteral("Rania"), 1, true}}}},
       {"add a user without a name",
        [](TfrmAgents& w) {
-         w.NewAction()->click();
-         w.SaveAction()->click();
+         w.buttons().New->click();
+         w.buttons().Save->click();
        },
        QStringLiteral("Must Enter Agent Name"), true, {}},
       {"rename user 3 and give it level 7",
        [](TfrmAgents& w) {
          Focus(w, 3);
-         w.EditAction()->click();
+         w.buttons().Edit->click();
          Type(w.editName(), QStringLiteral("Hala M."));
          ChooseLevel(w, QStringLiteral("Cashiers"));
-         w.SaveAction()->click();
+         w.buttons().Save->click();
        },
        {}, false, {{3, {QStringLiteral("Hala M."), 7, true}}}},
       {"deactivate user 3",
        [](TfrmAgents& w) {
          Focus(w, 3);
-         w.EditAction()->click();
+         w.buttons().Edit->click();
          w.chkActive()->click();
-         w.SaveAction()->click();
+         w.buttons().Save->click();
        },
        {}, false, {{3, {QStringLiteral("Hala"), 1, false}}}},
       {"rename the administrator",
        [](TfrmAgents& w) {
          Focus(w, 2);
-         w.EditAction()->click();
+         w.buttons().Edit->click();
          Type(w.editName(), QStringLiteral("Boss"));
-         w.SaveAction()->click();
+         w.buttons().Save->click();
        },
        QStringLiteral("Cannot Change  Admin User Name "), true, {}},
       {"rename the default user",
        [](TfrmAgents& w) {
          Focus(w, 1);
-         w.EditAction()->click();
+         w.buttons().Edit->click();
          Type(w.editName(), QStringLiteral("Guest"));
-         w.SaveAction()->click();
+         w.buttons().Save->click();
        },
        QStringLiteral("Cannot Change  Default User Name "), true, {}},
       {"re-level the administrator",
        [](TfrmAgents& w) {
          Focus(w, 2);
-         w.EditAction()->click();
+         w.buttons().Edit->click();
          ChooseLevel(w, QStringLiteral("Cashiers"));
-         w.SaveAction()->click();
+         w.buttons().Save->click();
        },
        QStringLiteral("Cannot Change  Admin User Access Level "), false, {}},
       {"deactivate the default user",
        [](TfrmAgents& w) {
          Focus(w, 1);
-         w.EditAction()->click();
+         w.buttons().Edit->click();
          w.chkActive()->click();
-         w.SaveAction()->click();
+         w.buttons().Save->click();
        },
        QStringLiteral("Default User Cannot Be Inactive"), false, {}},
       {"deactivate the administrator",
        [](TfrmAgents& w) {
          Focus(w, 2);
-         w.EditAction()->click();
+         w.buttons().Edit->click();
          w.chkActive()->click();
-         w.SaveAction()->click();
+         w.buttons().Save->click();
        },
        QStringLiteral("Admin User Cannot Be Inactive"), false, {}},
   };
@@ -191,7 +181,7 @@ TEST(UsersWindow, AddEditAndSaveShowTheTablesMessagesAndWriteOnlyWhatWasAccepted
 
     if (k.error.isEmpty()) EXPECT_TRUE(c->prompts.errors.isEmpty()) << c->prompts.errors.join(QStringLiteral("; ")).toStdString();
     else EXPECT_EQ(c->prompts.errors, QStringList{k.error});
-    EXPECT_EQ(w.SaveAction()->isEnabled(), k.stillEditing);
+    EXPECT_EQ(w.buttons().Save->isEnabled(), k.stillEditing);
     EXPECT_EQ(c->dm->tblAgents.editing(), k.stillEditing);
 
     const QJsonArray after = ReadRows(c->Kq("AGENTS.DBF"));
@@ -212,7 +202,7 @@ TEST(UsersWindow, AddEditAndSaveShowTheTablesMessagesAndWriteOnlyWhatWasAccepted
     if (!k.stillEditing && !k.changed.empty()) {
       const int id = k.changed.begin()->first;
       EXPECT_EQ(c->dm->tblAgents.FieldByName(QStringLiteral("ID")).AsInteger(), id);
-      EXPECT_EQ(Cell(w.AgentsGrid(), w.AgentsGrid()->currentIndex().row(), 0).toInt(), id);
+      EXPECT_EQ(Cell(w.grid(), w.grid()->currentIndex().row(), 0).toInt(), id);
       EXPECT_EQ(w.editName()->text(), std::get<0>(k.changed.begin()->second));
     }
   }
@@ -224,19 +214,19 @@ TEST(UsersWindow, BuiltInUsersCannotBeDeletedAndOthersGoWithoutAQuestion) {
   const std::pair<int, bool> deletable[] = {{1, false}, {2, false}, {3, true}};
   for (const auto& [id, enabled] : deletable) {
     Focus(w, id);
-    EXPECT_EQ(w.DeleteAction()->isEnabled(), enabled) << "user " << id;
-    EXPECT_TRUE(w.EditAction()->isEnabled()) << "user " << id;
+    EXPECT_EQ(w.buttons().Delete->isEnabled(), enabled) << "user " << id;
+    EXPECT_TRUE(w.buttons().Edit->isEnabled()) << "user " << id;
   }
   Focus(w, 3);
-  w.DeleteAction()->click();
+  w.buttons().Delete->click();
   EXPECT_TRUE(c->prompts.questions.isEmpty());
   EXPECT_TRUE(c->prompts.errors.isEmpty()) << c->prompts.errors.join(QStringLiteral("; ")).toStdString();
   const QJsonArray after = ReadRows(c->Kq("AGENTS.DBF"));
   ASSERT_EQ(after.size(), 2);
   EXPECT_TRUE(RowWithId(after, 3).isEmpty());
-  EXPECT_EQ(w.AgentsGrid()->model()->rowCount(), 2);
+  EXPECT_EQ(w.grid()->model()->rowCount(), 2);
   // The focus lands on a built-in user again, which cannot be deleted.
-  EXPECT_FALSE(w.DeleteAction()->isEnabled());
+  EXPECT_FALSE(w.buttons().Delete->isEnabled());
 }
 
 TEST(UsersWindow, PasswordEditNeverShowsTheHashAndAnEmptyOneKeepsTheStoredPassword) {
@@ -248,29 +238,29 @@ TEST(UsersWindow, PasswordEditNeverShowsTheHashAndAnEmptyOneKeepsTheStoredPasswo
 
   Focus(w, 3);
   EXPECT_TRUE(w.editPassword()->text().isEmpty());
-  w.EditAction()->click();
+  w.buttons().Edit->click();
   EXPECT_TRUE(w.editPassword()->text().isEmpty());
   Type(w.editName(), QStringLiteral("Hala B."));
-  w.SaveAction()->click();
+  w.buttons().Save->click();
   EXPECT_EQ(StoredPassword(*c, 3), stored) << "an edit without a password keeps the stored one";
 
   // A refused save with a typed password, then the password cleared: the stored one stays.
-  w.EditAction()->click();
+  w.buttons().Edit->click();
   Type(w.editName(), QString());
   Type(w.editPassword(), QStringLiteral("typed"));
-  w.SaveAction()->click();
+  w.buttons().Save->click();
   ASSERT_EQ(c->prompts.errors, QStringList{QStringLiteral("Must Enter Agent Name")});
   Type(w.editPassword(), QString());
   Type(w.editName(), QStringLiteral("Hala C."));
-  w.SaveAction()->click();
+  w.buttons().Save->click();
   EXPECT_EQ(StoredPassword(*c, 3), stored);
 
   // The administrator's password can change; name, level and flag stay.
   const QJsonObject admin = RowWithId(ReadRows(c->Kq("AGENTS.DBF")), 2);
   Focus(w, 2);
-  w.EditAction()->click();
+  w.buttons().Edit->click();
   Type(w.editPassword(), QStringLiteral("new pass"));
-  w.SaveAction()->click();
+  w.buttons().Save->click();
   EXPECT_EQ(c->prompts.errors.size(), 1);
   const QJsonObject changed = RowWithId(ReadRows(c->Kq("AGENTS.DBF")), 2);
   const QString hash = Get(changed, QStringLiteral("PASSWORD")).toString();
@@ -293,19 +283,19 @@ TEST(UsersWindow, ButtonsFollowTheModeAndControlsTakeInputOnlyWhileEditing) {
   };
   const Mode modes[] = {
       {"browsing", [] {}, true, true, false, true, false},
-      {"editing", [&] { w.EditAction()->click(); }, false, false, true, false, true},
-      {"cancelled", [&] { w.CancelAction()->click(); }, true, true, false, true, false},
-      {"inserting", [&] { w.NewAction()->click(); }, false, false, true, false, true},
-      {"cancelled again", [&] { w.CancelAction()->click(); }, true, true, false, true, false},
+      {"editing", [&] { w.buttons().Edit->click(); }, false, false, true, false, true},
+      {"cancelled", [&] { w.buttons().Cancel->click(); }, true, true, false, true, false},
+      {"inserting", [&] { w.buttons().New->click(); }, false, false, true, false, true},
+      {"cancelled again", [&] { w.buttons().Cancel->click(); }, true, true, false, true, false},
   };
   for (const Mode& m : modes) {
     SCOPED_TRACE(m.what);
     m.enter();
-    EXPECT_TRUE(w.NewAction()->isEnabled());
-    EXPECT_EQ(w.EditAction()->isEnabled(), m.edit);
-    EXPECT_EQ(w.DeleteAction()->isEnabled(), m.del);
-    EXPECT_EQ(w.SaveAction()->isEnabled(), m.saveCancel);
-    EXPECT_EQ(w.CancelAction()->isEnabled(), m.saveCancel);
+    EXPECT_TRUE(w.buttons().New->isEnabled());
+    EXPECT_EQ(w.buttons().Edit->isEnabled(), m.edit);
+    EXPECT_EQ(w.buttons().Delete->isEnabled(), m.del);
+    EXPECT_EQ(w.buttons().Save->isEnabled(), m.saveCancel);
+    EXPECT_EQ(w.buttons().Cancel->isEnabled(), m.saveCancel);
     EXPECT_EQ(w.searchBar()->isEnabled(), m.search);
     for (QWidget* control : std::initializer_list<QWidget*>{w.editName(), w.editPassword(), w.cmbLevel(), w.chkActive()})
       EXPECT_EQ(control->isEnabled(), m.controls) << control->metaObject()->className();
@@ -316,9 +306,9 @@ TEST(UsersWindow, ButtonsFollowTheModeAndControlsTakeInputOnlyWhileEditing) {
   EXPECT_EQ(w.editName()->text(), QStringLiteral("Hala"));
 
   // "Add New User" during an edit posts the changed row and starts a new one.
-  w.EditAction()->click();
+  w.buttons().Edit->click();
   Type(w.editName(), QStringLiteral("Hana"));
-  w.NewAction()->click();
+  w.buttons().New->click();
   EXPECT_EQ(c->dm->tblAgents.state(), data::DatasetState::Insert);
   EXPECT_EQ(Get(RowWithId(ReadRows(c->Kq("AGENTS.DBF")), 3), QStringLiteral("NAME")).toString(), QStringLiteral("Hana"));
   EXPECT_TRUE(c->prompts.errors.isEmpty()) << c->prompts.errors.join(QStringLiteral("; ")).toStdString();
@@ -333,8 +323,8 @@ TEST(UsersWindow, SearchBarFindsAUserByNameAndTheEditRowFollows) {
   EXPECT_EQ(bar->columnsButton()->text(), QStringLiteral("By Name"));
   QTest::keyClicks(bar->edit(), QStringLiteral("Hal"));
   bar->downButton()->click();
-  ASSERT_TRUE(w.AgentsGrid()->currentIndex().isValid());
-  EXPECT_EQ(Cell(w.AgentsGrid(), w.AgentsGrid()->currentIndex().row(), 0).toInt(), 3);
+  ASSERT_TRUE(w.grid()->currentIndex().isValid());
+  EXPECT_EQ(Cell(w.grid(), w.grid()->currentIndex().row(), 0).toInt(), 3);
   EXPECT_EQ(c->dm->tblAgents.FieldByName(QStringLiteral("ID")).AsInteger(), 3);
   EXPECT_EQ(w.editName()->text(), QStringLiteral("Hala"));
   EXPECT_FALSE(SearchIsRed(bar));
@@ -342,7 +332,7 @@ TEST(UsersWindow, SearchBarFindsAUserByNameAndTheEditRowFollows) {
   bar->edit()->clear();
   QTest::keyClicks(bar->edit(), QStringLiteral("Nobody"));
   bar->upButton()->click();
-  EXPECT_FALSE(w.AgentsGrid()->currentIndex().isValid());
+  EXPECT_FALSE(w.grid()->currentIndex().isValid());
   EXPECT_TRUE(SearchIsRed(bar));
 }
 
