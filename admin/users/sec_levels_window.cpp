@@ -99,7 +99,6 @@ void TfrmSecurityLevels::BuildControls() {
   reports_ = new MaskListBinding(cxDBCheckListBox_, &dm_.tblSecLevels, QStringLiteral("ACCESS_R"));
   connect(reports_, &data::FieldBinding::errorOccurred, this, report);
 
-
   auto* buttonRow = new QHBoxLayout;
   BuildButtons(
       {QStringLiteral("New Access Level"), QStringLiteral("&Edit Access Level"), QStringLiteral("&Save Modifications"),

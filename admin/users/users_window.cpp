@@ -159,9 +159,10 @@ void TfrmAgents::EditActionExecute() {
 void TfrmAgents::TakeTypedPassword() {
   data::DbfDataset& agents = dm_.tblAgents;
   data::Field& password = agents.FieldByName(QStringLiteral("PASSWORD"));
+  // A refused save may have left a typed password in the row: an empty edit undoes it.
   if (!editPassword_->text().isEmpty()) password.SetAsString(editPassword_->text());
-  else if (agents.state() == data::DatasetState::Edit)
-    password.SetValue(agents.StoredValueAt(agents.RecNo() - 1, password.index()));  // a failed save may have set it
+  else if (agents.state() == data::DatasetState::Edit) password.SetValue(agents.StoredValueAt(agents.RecNo() - 1, password.index()));
+  else password.Clear();
 }
 
 void TfrmAgents::SaveActionExecute() {
@@ -189,6 +190,5 @@ void TfrmAgents::DeleteActionExecute() {
   });
   RefreshButtons();
 }
-
 
 }  // namespace orv::admin

@@ -270,6 +270,22 @@ TEST(UsersWindow, PasswordEditNeverShowsTheHashAndAnEmptyOneKeepsTheStoredPasswo
   for (const char* field : {"NAME", "LEVEL", "ACTIVE"})
     EXPECT_EQ(Get(changed, QLatin1String(field)), Get(admin, QLatin1String(field))) << field;
   EXPECT_TRUE(w.editPassword()->text().isEmpty());
+
+  // A new user: a password typed into a refused save and then cleared is not kept; the user
+  // gets the empty password.
+  w.buttons().New->click();
+  Type(w.editPassword(), QStringLiteral("first try"));
+  w.buttons().Save->click();
+  ASSERT_EQ(c->prompts.errors.size(), 2);
+  EXPECT_EQ(c->prompts.errors[1], QStringLiteral("Must Enter Agent Name"));
+  Type(w.editPassword(), QString());
+  Type(w.editName(), QStringLiteral("Nadia"));
+  w.buttons().Save->click();
+  EXPECT_EQ(c->prompts.errors.size(), 2);
+  const QString fresh = StoredPassword(*c, 4);
+  EXPECT_TRUE(store::IsPasswordHash(fresh));
+  EXPECT_TRUE(store::PasswordMatches(fresh, QString()));
+  EXPECT_FALSE(store::PasswordMatches(fresh, QStringLiteral("first try")));
 }
 
 TEST(UsersWindow, ButtonsFollowTheModeAndControlsTakeInputOnlyWhileEditing) {
