@@ -9,6 +9,8 @@
 
 #include "admin/branches/estbconfig_window.h"
 #include "admin/recipients/recipients_window.h"
+#include "admin/users/sec_levels_window.h"
+#include "admin/users/users_window.h"
 #include "console/console_windows.h"
 #include "console/main_window.h"
 #include "console/report_mailer.h"
@@ -45,6 +47,10 @@ orv::console::ConsoleWindows Windows(orv::framework::UserPrompts& prompts, orv::
       case orv::console::AdminWindow::TaskList:
         // The jobs and the job runner belong to the installation: the program's folder.
         return new orv::console::TTaskSchedulerForm(filterEnv.runtime.dm(), QCoreApplication::applicationDirPath(), prompts, {});
+      case orv::console::AdminWindow::Users:
+        return new orv::admin::TfrmAgents(filterEnv.runtime.dm(), prompts);
+      case orv::console::AdminWindow::PermissionLevels:
+        return new orv::admin::TfrmSecurityLevels(filterEnv.runtime.dm(), prompts);
       default:
         break;
     }
