@@ -15,6 +15,7 @@
 #include "console/main_window.h"
 #include "console/report_mailer.h"
 #include "console/tasks/ui/task_list_window.h"
+#include "console/tasks/wizard/task_wizard.h"
 #include "console/termination_signals.h"
 #include "framework/application_events.h"
 #include "framework/user_prompts.h"
@@ -27,8 +28,9 @@ namespace {
 
 // The windows of the console: each report's filter window as a maximised MDI child of the main
 // window (returned as its sub-window, so freeing it takes the frame too); the administration
-// windows that come with later parts of the console are announced as not available yet.
-orv::console::ConsoleWindows Windows(orv::framework::UserPrompts& prompts, orv::reports::FilterWindowEnv& filterEnv,
+// administration windows, the task list with its new-task wizard.
+orv::console::ConsoleWindows Windows(orv::framework::UserPrompts& prompts, orv::framework::TOVApplicationEvents& events,
+                                     orv::reports::FilterWindowEnv& filterEnv,
                                      orv::console::TOrvenstarMainfrm*& mainWindow) {
   orv::console::ConsoleWindows w;
   w.openReportFilter = [&filterEnv, &mainWindow](int reportKey, QWidget*) -> QWidget* {
@@ -38,15 +40,24 @@ orv::console::ConsoleWindows Windows(orv::framework::UserPrompts& prompts, orv::
     sub->showMaximized();
     return sub;
   };
-  w.openAdminWindow = [&prompts, &filterEnv](orv::console::AdminWindow kind, QWidget* parent) -> QWidget* {
+  w.openAdminWindow = [&prompts, &events, &filterEnv](orv::console::AdminWindow kind, QWidget* parent) -> QWidget* {
     switch (kind) {
       case orv::console::AdminWindow::BranchSettings:
         return new orv::admin::TfrmESTBCONFIGDef(filterEnv.runtime.dm(), prompts);
       case orv::console::AdminWindow::Recipients:
         return new orv::admin::TfrmRecipientGroups(filterEnv.runtime.dm(), prompts);
-      case orv::console::AdminWindow::TaskList:
+      case orv::console::AdminWindow::TaskList: {
         // The jobs and the job runner belong to the installation: the program's folder.
-        return new orv::console::TTaskSchedulerForm(filterEnv.runtime.dm(), QCoreApplication::applicationDirPath(), prompts, {});
+        orv::console::TaskListHooks hooks;
+        hooks.newTask = [&events, &filterEnv](QWidget* owner) {
+          // Jobs never run with raised rights here, so nobody is offered "highest privileges".
+          orv::console::TaskWizardEnv env{filterEnv.runtime.dm(), events, QCoreApplication::applicationDirPath(),
+                                          QStringLiteral("Orvenstar Reports")};
+          return orv::console::RunNewTaskWizard(env, owner);
+        };
+        return new orv::console::TTaskSchedulerForm(filterEnv.runtime.dm(), QCoreApplication::applicationDirPath(), prompts,
+                                                    std::move(hooks));
+      }
       case orv::console::AdminWindow::Users:
         return new orv::admin::TfrmAgents(filterEnv.runtime.dm(), prompts);
       case orv::console::AdminWindow::PermissionLevels:
@@ -85,7 +96,7 @@ int main(int argc, char** argv) {
 
   orv::reports::FilterWindowEnv filterEnv{*runtime, prompts};
   orv::console::TOrvenstarMainfrm* mainWindowRef = nullptr;
-  orv::console::TOrvenstarMainfrm mainWindow(runtime->dm(), events, Windows(prompts, filterEnv, mainWindowRef));
+  orv::console::TOrvenstarMainfrm mainWindow(runtime->dm(), events, Windows(prompts, events, filterEnv, mainWindowRef));
   mainWindowRef = &mainWindow;
   reportWindows.SetParent(&mainWindow);
   mainWindow.FormCreate();
