@@ -1,6 +1,7 @@
 #include "reports/collection_frame.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -326,7 +327,12 @@ bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, Fra
 
 int CollectionFrame::ReadThreads() const {
   if (ctx_.collectionThreads > 0) return ctx_.collectionThreads;
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  // The cores the machine has to spare: on a busy machine more readers only contend (measured
+  // slower than one), on an idle one a few read the months of a walk at once.
+  const double cores = std::thread::hardware_concurrency();
+  double load[1] = {cores};
+  const double idle = getloadavg(load, 1) == 1 ? cores - load[0] : 1;
+  return static_cast<int>(std::clamp(idle, 1.0, 4.0));
 }
 
 void CollectionFrame::WorkMonths(const BranchWalk& walk, FrameModule& module, int threads) {
