@@ -41,6 +41,23 @@ xb::Term SessionsBetween(const std::string& field, const SessionRange& sessions)
   return Term::Field(field) >= Term::Int(sessions.first) && Term::Field(field) <= Term::Int(sessions.last);
 }
 
+// Runs `read`; a table the engine cannot read goes to `unreadable(reason)`, and the result is
+// false. A query text the engine rejects is a fault of the program: it propagates.
+template <typename Read, typename Unreadable>
+bool ReadOr(Read&& read, Unreadable&& unreadable) {
+  try {
+    read();
+    return true;
+  } catch (const xb::ExpressionError&) {
+    throw;
+  } catch (const xb::XBaseError& e) {
+    unreadable(std::string(e.what()));
+  } catch (const fs::filesystem_error& e) {
+    unreadable(std::string(e.what()));
+  }
+  return false;
+}
+
 }  // namespace
 
 ListTable::ListTable() = default;
@@ -127,17 +144,7 @@ void CollectionFrame::LeftOut(const Branch& branch, const fs::path& file) {
 
 template <typename Read>
 bool CollectionFrame::ReadOrWarn(const Branch& branch, const fs::path& file, Read&& read) {
-  try {
-    read();
-    return true;
-  } catch (const xb::ExpressionError&) {
-    throw;
-  } catch (const xb::XBaseError& e) {
-    Unreadable(branch, file, e.what());
-  } catch (const fs::filesystem_error& e) {
-    Unreadable(branch, file, e.what());
-  }
-  return false;
+  return ReadOr(read, [&](const std::string& why) { Unreadable(branch, file, why); });
 }
 
 ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& spec) {
@@ -221,26 +228,6 @@ struct CollectionFrame::MonthRead {
   std::exception_ptr error;  // what the read threw (a query the engine rejects, no memory)
 };
 
-namespace {
-
-// ReadOrWarn for a read off the calling thread: what cannot be read becomes a note.
-template <typename Notes, typename Read>
-bool ReadOrNote(Notes& notes, const fs::path& file, Read&& read) {
-  try {
-    read();
-    return true;
-  } catch (const xb::ExpressionError&) {
-    throw;
-  } catch (const xb::XBaseError& e) {
-    notes.push_back({file, e.what(), std::nullopt});
-  } catch (const fs::filesystem_error& e) {
-    notes.push_back({file, e.what(), std::nullopt});
-  }
-  return false;
-}
-
-}  // namespace
-
 void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& salesQuery, xb::Scanner& scanner,
                                 MonthRead& read) const {
   const Branch& branch = walk.branch;
@@ -253,13 +240,16 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
 
   const xb::Options& options = ctx_.dm.session.options();
   const fs::path salesPath = xb::ResolveInFolder(branch.folder, salesName);
-  if (!ReadOrNote(read.notes, salesPath, [&] {
+  auto note = [&](const fs::path& file) {
+    return [&read, file](const std::string& why) { read.notes.push_back({file, why, std::nullopt}); };
+  };
+  if (!ReadOr([&] {
         read.sales = xb::Table::Open(salesPath, xb::OpenMode::ReadOnly, options);
         const xb::Expression checks =
             xb::Expression::Compile(salesQuery, read.sales->fields(), read.sales->codec(), read.sales->options());
         read.fields.emplace(*read.sales, params_.salesFields);
         scanner.Select(*read.sales, &checks, &read.fields->check());
-      }))
+      }, note(salesPath)))
     return;
   for (const xb::MalformedRow& row : scanner.malformed()) read.notes.push_back({salesPath, {}, row});
 
@@ -269,14 +259,14 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
     std::unique_ptr<DetailTable>& detail = read.details.emplace_back();
     if (!xb::FileExistsInFolder(branch.folder, name)) continue;  // optional and missing
     const fs::path path = xb::ResolveInFolder(branch.folder, name);
-    const bool done = ReadOrNote(read.notes, path, [&] {
+    const bool done = ReadOr([&] {
       if (d.access == DetailTableSpec::Access::Grouped)
         detail = std::make_unique<DetailTable>(path, d.fields, options);
       else
         detail = std::make_unique<DetailTable>(
             path, xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month, ".NTX")),
             d.fields, options);
-    });
+    }, note(path));
     if (!done && !d.optional) return;
     if (detail)
       for (const xb::MalformedRow& row : detail->malformed()) read.notes.push_back({path, {}, row});

@@ -46,13 +46,14 @@ class HookLog : public TdmReport, private FrameModule {
 
  protected:
   void CollectDataExecute(const CollectionRun& run) override {
-    struct Keep {  // the warnings also when the collection fails
-      HookLog* self;
-      const RunWarnings& w;
-      ~Keep() { self->warnings = w.messages(); }
-    } keep{this, run.warnings};
     CollectionFrame frame(ctx_, options(), run.warnings, params_);
-    frame.Run(*this, {Walk::Over(run.periods.first)});
+    try {
+      frame.Run(*this, {Walk::Over(run.periods.first)});
+    } catch (...) {
+      warnings = run.warnings.messages();
+      throw;
+    }
+    warnings = run.warnings.messages();
   }
 
  private:
