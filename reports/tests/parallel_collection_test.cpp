@@ -88,7 +88,7 @@ class HookLog : public TdmReport, private FrameModule {
 fs::path BranchTable(const Program& p, int est, const std::string& name) {
   char folder[8];
   std::snprintf(folder, sizeof folder, "B%03d", est);
-  return xb::ResolveInFolder(p.chain / "Branches" / folder, name);
+  return xb::ResolveInFolder(xb::ResolveInFolder(p.chain / "Branches", folder), name);  // any case, as on disk
 }
 
 // Writes `text` right-aligned over field `field` of record `recno`, as a foreign writer might.
@@ -127,7 +127,7 @@ TEST(ParallelCollection, SameHooksRowsAndWarningsAsOneThread) {
   fs::resize_file(unreadableSales, 20);
   const fs::path malformedSales = BranchTable(p, 2, "SLS0516.DBF");
   Scribble(malformedSales, 3, "TOTAL", "abc.de");
-  fs::remove(BranchTable(p, 3, "PMT0716.DBF"));  // a required detail table: the month is skipped
+  ASSERT_TRUE(fs::remove(BranchTable(p, 3, "PMT0716.DBF")));  // a required detail table: the month is skipped
   const fs::path unreadablePayments = BranchTable(p, 4, "PMT0916.DBF");
   fs::resize_file(unreadablePayments, 20);
   const fs::path malformedPayments = BranchTable(p, 1, "PMT1116.DBF");
