@@ -19,8 +19,8 @@
 #include <QDir>
 #include <QGuiApplication>
 
+#include "bench/support/bench_runtime.h"
 #include "bench/support/bench_support.h"
-#include "reports/program_runtime.h"
 #include "xbase/table.h"
 
 extern char** environ;
@@ -61,6 +61,7 @@ void RunChild(const std::vector<std::string>& argv) {
 
 struct Series {
   std::vector<double> raw, collect, process, collectRatio, processRatio;
+  std::vector<double> serial, serialRatio;  // the collection reading one month at a time
 };
 
 void Print(const char* what, const std::vector<double>& seconds, const std::vector<double>& ratios) {
@@ -75,22 +76,12 @@ struct Result {
   Series warm;
 };
 
-Result Measure(const fs::path& chain, const QString& templates, const std::string& runReport, int runs, bool cold) {
-  const QString folder = QString::fromStdString(chain.string());
-  QDir(folder).mkpath(QStringLiteral("MailReports"));
-  r::RuntimeOptions options;
-  options.templates = templates;
-  options.settings = orv::store::Settings{};
-  r::ProgramRuntime runtime(folder, std::move(options));
-  r::TdmReport& report = runtime.Module(1);
-  if (!report.templateProblem().isEmpty()) std::fprintf(stderr, "%s\n", report.templateProblem().toLocal8Bit().constData());
-
-  const QDate first(2017, 1, 1), last(2017, 12, 31);
-  r::CriteriaWriter criteria = runtime.Criteria();
-  criteria.Clear();
-  criteria.AddPeriod(first, last);
-  criteria.AddFlag(QLatin1String(r::kCritZeroChecks), false);
-  const QDateTime from(first, QTime(0, 0)), to(last, QTime(23, 59, 59, 999));
+Result Measure(const fs::path& chain, const std::string& runReport, int runs, bool cold) {
+  const auto noZeroChecks = [](r::CriteriaWriter& w) { w.AddFlag(QLatin1String(r::kCritZeroChecks), false); };
+  b::BenchRuntime program(chain, 1, noZeroChecks);
+  r::TdmReport& report = program.report();
+  int& threads = program.runtime().context().collectionThreads;
+  const QDateTime from = program.from(), to = program.to();
   const std::vector<std::string> child = {runReport, chain.string(), "--from", "2017-01-01", "--to", "2017-12-31",
                                           "--name", "BranchSalesBench"};
 
@@ -99,10 +90,16 @@ Result Measure(const fs::path& chain, const QString& templates, const std::strin
   const std::vector<fs::path> files = b::FilesRead(chain, {"SLS", "REP"});
   for (int i = 0; i < runs; ++i) {
     const double raw = b::ReadRaw(files).seconds;
+    threads = 0;  // sized to the machine
     const double collect = b::Time([&] { report.DisplayReport(false, 2, from, to, {}); });
+    threads = 1;
+    const double serial = b::Time([&] { report.DisplayReport(false, 2, from, to, {}); });
+    threads = 0;
     const double process = b::Time([&] { RunChild(child); });
     res.warm.raw.push_back(raw);
     res.warm.collect.push_back(collect);
+    res.warm.serial.push_back(serial);
+    res.warm.serialRatio.push_back(serial / raw);
     res.warm.process.push_back(process);
     res.warm.collectRatio.push_back(collect / raw);
     res.warm.processRatio.push_back(process / raw);
@@ -112,6 +109,7 @@ Result Measure(const fs::path& chain, const QString& templates, const std::strin
               static_cast<double>(bytes.bytes) / 1e6);
   Print("raw read, warm", res.warm.raw, std::vector<double>(res.warm.raw.size(), 1.0));
   Print("collection, warm", res.warm.collect, res.warm.collectRatio);
+  Print("collection, one thread, warm", res.warm.serial, res.warm.serialRatio);
   Print("run_report process, warm", res.warm.process, res.warm.processRatio);
 
   if (cold) {
@@ -144,15 +142,14 @@ int main(int argc, char** argv) {
   const int checksPerDay = argc > 1 ? std::atoi(argv[1]) : 270;
   const std::string prefix = argc > 2 ? argv[2] : "/tmp/orv-branch-sales";
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-  // The templates and run_report of this build, beside the bench folder.
-  const QDir build(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("..")));
-  const QString templates = build.absoluteFilePath(QStringLiteral("OVReports"));
-  const std::string runReport = build.absoluteFilePath(QStringLiteral("run_report")).toStdString();
+  // run_report of this build, beside the bench folder.
+  const std::string runReport =
+      QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../run_report")).toStdString();
   try {
     std::vector<Result> results;
     for (int times : {1, 2, 4}) {
       const fs::path chain = b::EnsureChain(prefix, checksPerDay * times);
-      results.push_back(Measure(chain, templates, runReport, runs, times == 1));
+      results.push_back(Measure(chain, runReport, runs, times == 1));
     }
     for (size_t i = 1; i < results.size(); ++i) {
       const Result& a = results[i - 1];

@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QDir>
 #include <QGuiApplication>
 
+#include "bench/support/bench_runtime.h"
 #include "bench/support/bench_support.h"
-#include "reports/program_runtime.h"
 
 namespace fs = std::filesystem;
 namespace r = orv::reports;
@@ -61,21 +62,10 @@ struct Figures {
   uint64_t rawBytes = 0, peak = 0;
 };
 
-Figures Measure(const fs::path& chain, const QString& templates, const ModuleCase& c, int runs) {
-  const QString folder = QString::fromStdString(chain.string());
-  QDir(folder).mkpath(QStringLiteral("MailReports"));
-  r::RuntimeOptions options;
-  options.templates = templates;
-  options.settings = orv::store::Settings{};
-  r::ProgramRuntime runtime(folder, std::move(options));
-  r::TdmReport& report = runtime.Module(c.key);
-  if (!report.templateProblem().isEmpty()) std::fprintf(stderr, "%s\n", report.templateProblem().toLocal8Bit().constData());
-  const QDate first(2017, 1, 1), last(2017, 12, 31);
-  r::CriteriaWriter criteria = runtime.Criteria();
-  criteria.Clear();
-  criteria.AddPeriod(first, last);
-  if (c.criteria) c.criteria(criteria);
-  const QDateTime from(first, QTime(0, 0)), to(last, QTime(23, 59, 59, 999));
+Figures Measure(const fs::path& chain, const ModuleCase& c, int runs) {
+  b::BenchRuntime program(chain, c.key, c.criteria ? std::function<void(r::CriteriaWriter&)>(c.criteria) : nullptr);
+  r::TdmReport& report = program.report();
+  const QDateTime from = program.from(), to = program.to();
 
   Figures f;
   const std::vector<fs::path> files = b::FilesRead(chain, c.prefixes);
@@ -103,7 +93,6 @@ int main(int argc, char** argv) {
   const int checksPerDay = argc > 2 ? std::atoi(argv[2]) : 270;
   const std::string prefix = argc > 3 ? argv[3] : "/tmp/orv-modules";
   const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
-  const QString templates = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../OVReports"));
   std::vector<const ModuleCase*> chosen;
   for (const ModuleCase& c : Cases())
     if (keys == "all" || ("," + keys + ",").find("," + std::to_string(c.key) + ",") != std::string::npos)
@@ -117,7 +106,7 @@ int main(int argc, char** argv) {
     for (const ModuleCase* c : chosen) {
       double median[2] = {0, 0};
       for (int i = 0; i < 2; ++i) {
-        const Figures f = Measure(chains[i], templates, *c, runs);
+        const Figures f = Measure(chains[i], *c, runs);
         const b::Stats run = b::Summarize(f.run), raw = b::Summarize(f.raw);
         median[i] = run.median;
         std::printf("%-22s %dx  %7.0f MB read  run min %.3f s median %.3f s  raw min %.3f s median %.3f s  "

@@ -1,7 +1,13 @@
 #include "reports/collection_frame.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "data/field.h"
 #include "reports/report_context.h"
@@ -35,6 +41,23 @@ xb::Term SessionsBetween(const std::string& field, const SessionRange& sessions)
   return Term::Field(field) >= Term::Int(sessions.first) && Term::Field(field) <= Term::Int(sessions.last);
 }
 
+// Runs `read`; a table the engine cannot read goes to `unreadable(reason)`, and the result is
+// false. A query text the engine rejects is a fault of the program: it propagates.
+template <typename Read, typename Unreadable>
+bool ReadOr(Read&& read, Unreadable&& unreadable) {
+  try {
+    read();
+    return true;
+  } catch (const xb::ExpressionError&) {
+    throw;
+  } catch (const xb::XBaseError& e) {
+    unreadable(std::string(e.what()));
+  } catch (const fs::filesystem_error& e) {
+    unreadable(std::string(e.what()));
+  }
+  return false;
+}
+
 }  // namespace
 
 ListTable::ListTable() = default;
@@ -66,11 +89,12 @@ void CollectionFrame::Run(FrameModule& module, const std::vector<Walk>& walks) {
       module.WalkStarted(walk);
       const bool readable =
           branch.folderFound && (walk.walk.sessions == SessionRule::None || !walk.sessions.empty());
-      for (const auto& [year, month] : Months(walk.walk)) {
-        if (readable) WorkMonth(walk, year, month, module);
-        if (params_.progressParts == ProgressParts::PerMonth) ctx_.progress.StepAll();
+      if (readable) {
+        WorkMonths(walk, module, ReadThreads());
+        ReadYearTables(walk, module);
+      } else if (params_.progressParts == ProgressParts::PerMonth) {
+        for (size_t m = Months(walk.walk).size(); m > 0; --m) ctx_.progress.StepAll();
       }
-      if (readable) ReadYearTables(walk, module);
       module.WalkFinished(walk);
       if (params_.progressParts == ProgressParts::PerWalk) ctx_.progress.StepAll();
     }
@@ -120,17 +144,7 @@ void CollectionFrame::LeftOut(const Branch& branch, const fs::path& file) {
 
 template <typename Read>
 bool CollectionFrame::ReadOrWarn(const Branch& branch, const fs::path& file, Read&& read) {
-  try {
-    read();
-    return true;
-  } catch (const xb::ExpressionError&) {
-    throw;
-  } catch (const xb::XBaseError& e) {
-    Unreadable(branch, file, e.what());
-  } catch (const fs::filesystem_error& e) {
-    Unreadable(branch, file, e.what());
-  }
-  return false;
+  return ReadOr(read, [&](const std::string& why) { Unreadable(branch, file, why); });
 }
 
 ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& spec) {
@@ -198,63 +212,219 @@ xb::Term CollectionFrame::SalesQuery(SessionRule rule, const SessionRange& sessi
   return q ? *q : Term::Bool(true);
 }
 
-bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, FrameModule& module) {
+struct CollectionFrame::MonthRead {
+  // A table that could not be read (reason), or a row of it left out for malformed text (row).
+  struct Note {
+    fs::path file;
+    std::string reason;
+    std::optional<xb::MalformedRow> row;
+  };
+  int year = 0, month = 0;
+  bool worked = false;
+  std::unique_ptr<xb::Table> sales;
+  std::optional<RowFields> fields;
+  std::vector<std::unique_ptr<DetailTable>> details;
+  std::vector<Note> notes;
+  std::exception_ptr error;  // what the read threw (a query the engine rejects, no memory)
+};
+
+void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& salesQuery, xb::Scanner& scanner,
+                                MonthRead& read) const {
   const Branch& branch = walk.branch;
   // F5: the month is worked only when its sales table (and every required detail table) exists.
-  const std::string salesName = MonthTableName("SLS", year, month);
-  if (!xb::FileExistsInFolder(branch.folder, salesName)) return false;
+  const std::string salesName = MonthTableName("SLS", read.year, read.month);
+  if (!xb::FileExistsInFolder(branch.folder, salesName)) return;
   for (const DetailTableSpec& d : params_.detailTables)
-    if (!d.optional && !xb::FileExistsInFolder(branch.folder, MonthTableName(d.prefix.c_str(), year, month)))
-      return false;
+    if (!d.optional && !xb::FileExistsInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month)))
+      return;
 
   const xb::Options& options = ctx_.dm.session.options();
   const fs::path salesPath = xb::ResolveInFolder(branch.folder, salesName);
-  std::unique_ptr<xb::Table> sales;
-  std::optional<RowFields> fields;
-  if (!ReadOrWarn(branch, salesPath, [&] {
-        sales = xb::Table::Open(salesPath, xb::OpenMode::ReadOnly, options);
-        const xb::Expression checks = xb::Expression::Compile(SalesQuery(walk.walk.sessions, walk.sessions).text(),
-                                                              sales->fields(), sales->codec(), sales->options());
-        fields.emplace(*sales, params_.salesFields);
-        scanner_.Select(*sales, &checks, &fields->check());
-      }))
-    return false;
-  LeftOut(branch, salesPath);
+  auto note = [&](const fs::path& file) {
+    return [&read, file](const std::string& why) { read.notes.push_back({file, why, std::nullopt}); };
+  };
+  if (!ReadOr([&] {
+        read.sales = xb::Table::Open(salesPath, xb::OpenMode::ReadOnly, options);
+        const xb::Expression checks =
+            xb::Expression::Compile(salesQuery, read.sales->fields(), read.sales->codec(), read.sales->options());
+        read.fields.emplace(*read.sales, params_.salesFields);
+        scanner.Select(*read.sales, &checks, &read.fields->check());
+      }, note(salesPath)))
+    return;
+  for (const xb::MalformedRow& row : scanner.malformed()) read.notes.push_back({salesPath, {}, row});
 
   // F7: detail tables with their BILL_NO index, built when missing or stale, or grouped.
-  MonthTables tables(walk, year, month);
   for (const DetailTableSpec& d : params_.detailTables) {
-    const std::string name = MonthTableName(d.prefix.c_str(), year, month);
-    std::unique_ptr<DetailTable>& detail = tables.details_.emplace_back();
+    const std::string name = MonthTableName(d.prefix.c_str(), read.year, read.month);
+    std::unique_ptr<DetailTable>& detail = read.details.emplace_back();
     if (!xb::FileExistsInFolder(branch.folder, name)) continue;  // optional and missing
     const fs::path path = xb::ResolveInFolder(branch.folder, name);
-    const bool read = ReadOrWarn(branch, path, [&] {
+    const bool done = ReadOr([&] {
       if (d.access == DetailTableSpec::Access::Grouped)
         detail = std::make_unique<DetailTable>(path, d.fields, options);
       else
         detail = std::make_unique<DetailTable>(
-            path, xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), year, month, ".NTX")),
+            path, xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month, ".NTX")),
             d.fields, options);
-    });
-    if (!read && !d.optional) return false;
+    }, note(path));
+    if (!done && !d.optional) return;
     if (detail)
-      for (const xb::MalformedRow& row : detail->malformed()) LeftOut(branch, path, row);
+      for (const xb::MalformedRow& row : detail->malformed()) read.notes.push_back({path, {}, row});
   }
+  read.worked = true;
+}
+
+bool CollectionFrame::DeliverMonth(const BranchWalk& walk, MonthRead& read, const xb::Scanner& scanner,
+                                   FrameModule& module) {
+  const Branch& branch = walk.branch;
+  for (const MonthRead::Note& note : read.notes) {
+    if (note.row) LeftOut(branch, note.file, *note.row);
+    else Unreadable(branch, note.file, note.reason);
+  }
+  if (read.error) std::rethrow_exception(read.error);
+  if (!read.worked) return false;
+
+  MonthTables tables(walk, read.year, read.month);
+  tables.details_ = std::move(read.details);
 
   // F6: once per worked month, right after the sales query.
   ReportProgress& progress = ctx_.progress;
-  const uint32_t count = scanner_.Count();
+  const uint32_t count = scanner.Count();
   progress.SetSubTotal(static_cast<int>(count));
   progress.SetSubComplete(0);
-  progress.SetSubText(params_.progressText + MonthLabel(year, month));
+  progress.SetSubText(params_.progressText + MonthLabel(read.year, read.month));
   progress.ProcessPendingEvents();
 
   module.MonthStarted(tables);
   for (uint32_t i = 0; i < count; ++i) {
-    module.CheckRead(RowView{scanner_.Record(i), &*fields}, tables);
+    module.CheckRead(RowView{scanner.Record(i), &*read.fields}, tables);
     progress.StepSub();
   }
   return true;
+}
+
+bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, FrameModule& module) {
+  MonthRead read;
+  read.year = year;
+  read.month = month;
+  try {
+    ReadMonth(walk, SalesQuery(walk.walk.sessions, walk.sessions).text(), scanner_, read);
+  } catch (...) {
+    read.error = std::current_exception();
+  }
+  return DeliverMonth(walk, read, scanner_, module);
+}
+
+int CollectionFrame::ReadThreads() const {
+  if (ctx_.collectionThreads > 0) return ctx_.collectionThreads;
+  // The cores the machine has to spare: on a busy machine more readers only contend (measured
+  // slower than one), on an idle one a few read the months of a walk at once.
+  const double cores = std::thread::hardware_concurrency();
+  double load[1] = {cores};
+  const double idle = getloadavg(load, 1) == 1 ? cores - load[0] : 1;
+  return static_cast<int>(std::clamp(idle, 1.0, 4.0));
+}
+
+void CollectionFrame::WorkMonths(const BranchWalk& walk, FrameModule& module, int threads) {
+  const std::vector<std::pair<int, int>> months = Months(walk.walk);
+  const int count = static_cast<int>(months.size());
+  const bool perMonth = params_.progressParts == ProgressParts::PerMonth;
+  const int workers = std::min(threads, count) - 1;  // besides this thread's own reading
+  if (workers <= 0) {
+    for (const auto& [year, month] : months) {
+      WorkMonth(walk, year, month, module);
+      if (perMonth) ctx_.progress.StepAll();
+    }
+    return;
+  }
+  // Months are read at most `window` ahead of the one handed to the module: memory stays
+  // `window` months' tables whatever the period's length.
+  const int window = 2 * (workers + 1);
+  while (static_cast<int>(aheadScanners_.size()) < window) aheadScanners_.push_back(std::make_unique<xb::Scanner>());
+  const std::string query = SalesQuery(walk.walk.sessions, walk.sessions).text();
+  std::vector<MonthRead> reads(static_cast<size_t>(window));
+  std::vector<char> ready(static_cast<size_t>(count), 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int next = 0, handed = 0;
+  bool stop = false;
+
+  // Takes the next month to read, or -1 when there is none (or the walk stopped).
+  auto take = [&](std::unique_lock<std::mutex>& lock) {
+    changed.wait(lock, [&] { return stop || next >= count || next < handed + window; });
+    return stop || next >= count ? -1 : next++;
+  };
+  auto readOne = [&](int i) {
+    MonthRead& read = reads[static_cast<size_t>(i % window)];
+    try {
+      ReadMonth(walk, query, *aheadScanners_[static_cast<size_t>(i % window)], read);
+    } catch (...) {
+      read.error = std::current_exception();
+    }
+  };
+  auto work = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (int i; (i = take(lock)) >= 0;) {
+      lock.unlock();
+      readOne(i);
+      lock.lock();
+      ready[static_cast<size_t>(i)] = 1;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  struct Join {  // the workers stop and are joined on every path, a hook's exception too
+    std::vector<std::thread>& pool;
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& stop;
+    ~Join() {
+      {
+        std::lock_guard<std::mutex> guard(mutex);
+        stop = true;
+      }
+      changed.notify_all();
+      for (std::thread& t : pool) t.join();
+    }
+  } join{pool, mutex, changed, stop};
+  for (int i = 0; i < window && i < count; ++i) {
+    reads[static_cast<size_t>(i)].year = months[static_cast<size_t>(i)].first;
+    reads[static_cast<size_t>(i)].month = months[static_cast<size_t>(i)].second;
+  }
+  for (int w = 0; w < workers; ++w) pool.emplace_back(work);
+
+  for (int i = 0; i < count; ++i) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      // This thread reads too while its month is not ready.
+      while (!ready[static_cast<size_t>(i)]) {
+        if (next < count && next < handed + window) {
+          const int mine = next++;
+          lock.unlock();
+          readOne(mine);
+          lock.lock();
+          ready[static_cast<size_t>(mine)] = 1;
+          changed.notify_all();
+        } else {
+          changed.wait(lock);
+        }
+      }
+    }
+    MonthRead& read = reads[static_cast<size_t>(i % window)];
+    DeliverMonth(walk, read, *aheadScanners_[static_cast<size_t>(i % window)], module);
+    if (perMonth) ctx_.progress.StepAll();
+    // The slot takes the month `window` ahead.
+    read = MonthRead{};
+    if (i + window < count) {
+      read.year = months[static_cast<size_t>(i + window)].first;
+      read.month = months[static_cast<size_t>(i + window)].second;
+    }
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      handed = i + 1;
+    }
+    changed.notify_all();
+  }
 }
 
 void CollectionFrame::ReadYearTables(const BranchWalk& walk, FrameModule& module) {

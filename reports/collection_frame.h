@@ -5,7 +5,10 @@
 // table (F5), reports progress (F6), reads detail tables in step (F7) and leaves the branch row
 // to the module (F8). A module states what varies in FrameParameters and the walks it passes
 // to Run, and reads and accumulates in the FrameModule hooks. The periods come in as
-// arguments: nothing of a run is kept in shared state.
+// arguments: nothing of a run is kept in shared state. The monthly tables of a walk are read
+// by a few threads at once (ReportContext::collectionThreads), each into buffers of its own;
+// the hooks, the progress and the warnings come on the calling thread in month order, so a
+// module sees exactly what a one-thread read shows it.
 #include <QString>
 #include <cstdint>
 #include <filesystem>
@@ -220,6 +223,9 @@ class CollectionFrame {
   // missing is skipped silently, an unreadable one with a warning. Each table is read once:
   // the checks come straight from the scan. Returns whether the month was worked.
   bool WorkMonth(const BranchWalk& walk, int year, int month, FrameModule& module);
+  // WorkMonth for every month of `walk` in order, their tables read by up to `threads`
+  // threads at once (ahead of the month being handed to `module`).
+  void WorkMonths(const BranchWalk& walk, FrameModule& module, int threads);
   // The yearly tables of the walk's period (missing: a warning).
   void ReadYearTables(const BranchWalk& walk, FrameModule& module);
 
@@ -246,12 +252,27 @@ class CollectionFrame {
   template <typename Read>
   bool ReadOrWarn(const Branch& branch, const std::filesystem::path& file, Read&& read);
 
+  // One month's tables as read (on any thread) before they are handed to the module.
+  struct MonthRead;
+  // Reads the tables of a month into `read` with `scanner` (which then holds its checks);
+  // touches nothing of the frame but its parameters and options, so months of a walk are read
+  // at once. What it could not read is kept in `read`'s notes, in order.
+  void ReadMonth(const BranchWalk& walk, const std::string& salesQuery, xb::Scanner& scanner, MonthRead& read) const;
+  // Puts `read`'s notes into the run's warnings and hands its checks to `module` (F6 and the
+  // hooks); rethrows what its read threw. Returns whether the month was worked.
+  bool DeliverMonth(const BranchWalk& walk, MonthRead& read, const xb::Scanner& scanner, FrameModule& module);
+  // Threads for reading the months of a walk.
+  int ReadThreads() const;
+
   ReportContext& ctx_;
   const ReportOptions& options_;
   RunWarnings& warnings_;
   FrameParameters params_;
   // Reads every table of the run: its buffers grow to the largest table and stay for the run.
   xb::Scanner scanner_;
+  // The months read ahead of the one handed to the module, one scanner each; made once for the
+  // run, so their buffers too are grown once and kept.
+  std::vector<std::unique_ptr<xb::Scanner>> aheadScanners_;
 };
 
 }  // namespace orv::reports

@@ -26,7 +26,9 @@ ProgramRuntime::ProgramRuntime(const QString& programFolder, RuntimeOptions opti
       dm_(programFolder, state_,
           options.settings ? std::move(*options.settings) : store::Settings::Load(programFolder)),
       context_{dm_, state_, *progress_, *windows_, PathsOf(programFolder, options.templates)},
-      modules_(context_) {}
+      modules_(context_) {
+  context_.collectionThreads = options.collectionThreads;
+}
 
 ProgramRuntime::~ProgramRuntime() = default;
 

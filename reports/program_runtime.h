@@ -25,6 +25,7 @@ struct RuntimeOptions {
   std::unique_ptr<ReportWindows> windows;    // null = HeadlessReportWindows
   std::unique_ptr<ReportProgress> progress;  // null = HeadlessProgress
   std::optional<store::Settings> settings;   // nullopt = orvenstar.ini of the program's folder
+  int collectionThreads = 0;                 // ReportContext::collectionThreads
 };
 
 class ProgramRuntime {

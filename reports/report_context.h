@@ -30,6 +30,9 @@ struct ReportContext {
   ReportWindows& windows;
   ProgramPaths paths;
   bool runUnderWay = false;  // a DisplayReport or DesignReport of any module is running
+  // Monthly tables a collection reads at once (threads); 0: the cores the machine has idle
+  // (its cores less its load), at least 1 and at most 4. The result never depends on it.
+  int collectionThreads = 0;
 };
 
 }  // namespace orv::reports

@@ -72,9 +72,7 @@ static_assert(EveryKindInOrder(), "kModules needs one module per report kind, in
 
 }  // namespace
 
-ReportModules::ReportModules(ReportContext& ctx) {
-  for (size_t i = 0; i < std::size(kModules); ++i) modules_[i] = kModules[i].make(ctx);
-}
+ReportModules::ReportModules(ReportContext& ctx) : ctx_(ctx) {}
 
 ReportModules::~ReportModules() = default;
 
@@ -82,6 +80,12 @@ TdmReport& ReportModules::Module(int key) {
   const ReportKind* kind = FindReportKind(key);
   if (!kind) throw ReportRunError(QStringLiteral("%1 is not a report key").arg(key));
   return Module(kind->kind);
+}
+
+TdmReport& ReportModules::Module(TReports kind) {
+  std::unique_ptr<TdmReport>& module = modules_[static_cast<size_t>(kind)];
+  if (!module) module = kModules[static_cast<size_t>(kind)].make(ctx_);
+  return *module;
 }
 
 }  // namespace orv::reports

@@ -1,7 +1,8 @@
 #pragma once
-// The report modules of one program: one instance per report kind, created at start-up
-// (each loads its template then) and alive until the program ends. Every kind has its module:
-// the list of modules is checked against TReports when the program is built.
+// The report modules of one program: one instance per report kind, created when first asked
+// for (each loads its template then: a program that runs one report reads one template) and
+// alive until the program ends. Every kind has its module: the list of modules is checked
+// against TReports when the program is built.
 #include <array>
 #include <memory>
 
@@ -14,15 +15,18 @@ struct ReportContext;
 
 class ReportModules {
  public:
-  // Creates the 19 modules in TReports order. `ctx` must outlive them.
+  // The modules are created on first use. `ctx` must outlive them.
   explicit ReportModules(ReportContext& ctx);
   ~ReportModules();
 
-  // The module of report key `key`. Throws ReportRunError for a value that is no report key.
+  // The module of report key `key`, created on first use. Throws ReportRunError for a value
+  // that is no report key.
   TdmReport& Module(int key);
-  TdmReport& Module(TReports kind) { return *modules_[static_cast<size_t>(kind)]; }
+  // The module of `kind`, created on first use.
+  TdmReport& Module(TReports kind);
 
  private:
+  ReportContext& ctx_;
   std::array<std::unique_ptr<TdmReport>, kReportKindCount> modules_;
 };
 

@@ -1,0 +1,38 @@
+#include "bench/support/bench_runtime.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+#include "reports/criteria.h"
+
+namespace orv::bench {
+
+namespace {
+
+reports::RuntimeOptions Options(const std::filesystem::path& chain) {
+  QDir(QString::fromStdString(chain.string())).mkpath(QStringLiteral("MailReports"));
+  reports::RuntimeOptions o;
+  o.templates = BuildTemplates();
+  o.settings = store::Settings{};
+  return o;
+}
+
+}  // namespace
+
+QString BuildTemplates() {
+  return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../OVReports"));
+}
+
+BenchRuntime::BenchRuntime(const std::filesystem::path& chain, int key,
+                           const std::function<void(reports::CriteriaWriter&)>& criteria)
+    : runtime_(QString::fromStdString(chain.string()), Options(chain)), report_(runtime_.Module(key)) {
+  if (!report_.templateProblem().isEmpty())
+    std::fprintf(stderr, "%s\n", report_.templateProblem().toLocal8Bit().constData());
+  reports::CriteriaWriter w = runtime_.Criteria();
+  w.Clear();
+  w.AddPeriod(from().date(), to().date());
+  if (criteria) criteria(w);
+}
+
+}  // namespace orv::bench
