@@ -73,6 +73,7 @@ CollectionFrame::CollectionFrame(ReportContext& ctx, const ReportOptions& option
 
 void CollectionFrame::Run(FrameModule& module, const std::vector<Walk>& walks) {
   data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
+  const int threads = ReadThreads();  // once per run: every walk reads with the same pool size
   if (params_.progressParts == ProgressParts::PerWalk)
     ctx_.progress.SetAllTotal(branches.RecordCount() * static_cast<int>(walks.size()));
   while (!branches.Eof()) {
@@ -90,7 +91,7 @@ void CollectionFrame::Run(FrameModule& module, const std::vector<Walk>& walks) {
       const bool readable =
           branch.folderFound && (walk.walk.sessions == SessionRule::None || !walk.sessions.empty());
       if (readable) {
-        WorkMonths(walk, module, ReadThreads());
+        WorkMonths(walk, module, threads);
         ReadYearTables(walk, module);
       } else if (params_.progressParts == ProgressParts::PerMonth) {
         for (size_t m = Months(walk.walk).size(); m > 0; --m) ctx_.progress.StepAll();
