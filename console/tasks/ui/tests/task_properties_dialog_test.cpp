@@ -54,12 +54,6 @@ class TaskPropertiesTest : public TaskWindowsTest {
     };
     return ShowTaskProperties(dm(), jobs_, prompts_, name, now_, nullptr);
   }
-  static QStringList Ticked(const QListWidget& list) {
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i)
-      if (list.item(i)->checkState() == Qt::Checked) out << list.item(i)->text();
-    return out;
-  }
   // The user choosing entry `index` of a list.
   static void Choose(QComboBox* list, int index) {
     list->setCurrentIndex(index);

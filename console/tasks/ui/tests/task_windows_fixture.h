@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QListWidget>
 #include <QStringList>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@
 #include "testsupport/qt_print.h"
 
 namespace orv::console::testing {
+
+// The texts of the ticked items of a tick list, in list order.
+inline QStringList Ticked(const QListWidget& list) {
+  QStringList out;
+  for (int i = 0; i < list.count(); ++i)
+    if (list.item(i)->checkState() == Qt::Checked) out << list.item(i)->text();
+  return out;
+}
 
 class TaskWindowsTest : public ::testing::Test {
  protected:

@@ -23,13 +23,6 @@
 namespace orv::console::testing {
 namespace {
 
-QStringList Ticked(const QListWidget& list) {
-  QStringList out;
-  for (int i = 0; i < list.count(); ++i)
-    if (list.item(i)->checkState() == Qt::Checked) out << list.item(i)->text();
-  return out;
-}
-
 using WizardToProperties = TaskWindowsTest;
 
 TEST_F(WizardToProperties, TheDialogShowsTheTaskAsTheWizardMadeItAndAChangeRoundTrips) {
@@ -45,16 +38,7 @@ TEST_F(WizardToProperties, TheDialogShowsTheTaskAsTheWizardMadeItAndAChangeRound
                                 p.dtStartTimeWeekly()->setTime(QTime(7, 30));
                                 p.dayBox(2)->click();  // Monday
                               }};
-  prompts_.onModal = [&](QDialog& d) {
-    auto* wizard = dynamic_cast<TNewTaskWizard*>(&d);
-    if (!wizard) {
-      ADD_FAILURE() << "another dialog: " << d.windowTitle().toStdString();
-      return int(QDialog::Rejected);
-    }
-    EXPECT_TRUE(WalkToFinishPage(*wizard, answers));
-    wizard->btnNext()->click();  // "&Finish"
-    return d.result();
-  };
+  prompts_.onModal = PlayWizard([&](TNewTaskWizard& w) { FinishTask(w, answers); });
   ASSERT_TRUE(RunNewTaskWizard(env, nullptr)) << prompts_.errors.join(QLatin1Char('\n')).toStdString();
   const std::optional<scheduler::ScheduledJob> made = jobs_.Find(answers.name);
   ASSERT_TRUE(made);

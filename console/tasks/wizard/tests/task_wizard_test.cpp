@@ -55,15 +55,7 @@ class WizardDesk {
   // Opens the wizard; `user` plays it (its return value is ignored: the wizard says whether it
   // saved). Returns RunNewTaskWizard's answer.
   bool Run(const std::function<void(TNewTaskWizard&)>& user) {
-    prompts.onModal = [&](QDialog& d) {
-      auto* w = dynamic_cast<TNewTaskWizard*>(&d);
-      if (!w) {
-        ADD_FAILURE() << "another dialog: " << d.windowTitle().toStdString();
-        return int(QDialog::Rejected);
-      }
-      user(*w);
-      return d.result();
-    };
+    prompts.onModal = PlayWizard(user);
     return RunNewTaskWizard(env, nullptr);
   }
 

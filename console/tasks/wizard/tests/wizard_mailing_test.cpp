@@ -33,12 +33,7 @@ class WizardMailingTest : public engine::testing::ZintrelTest {
     testsupport::FakePrompts prompts;
     framework::TOVApplicationEvents events(prompts);
     TaskWizardEnv env{dm, events, folder(), {}, false, [now] { return now; }};
-    prompts.onModal = [&](QDialog& d) {
-      auto& w = dynamic_cast<TNewTaskWizard&>(d);
-      EXPECT_TRUE(WalkToFinishPage(w, answers));
-      w.btnNext()->click();
-      return d.result();
-    };
+    prompts.onModal = PlayWizard([&](TNewTaskWizard& w) { FinishTask(w, answers); });
     ASSERT_TRUE(RunNewTaskWizard(env, nullptr)) << prompts.errors.join(u'\n').toStdString();
   }
 

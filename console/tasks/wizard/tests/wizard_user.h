@@ -59,4 +59,25 @@ inline bool WalkToFinishPage(TNewTaskWizard& w, const WizardAnswers& a) {
   return w.pages()->currentWidget() == w.tsFinished();
 }
 
+// The user making task `a`: every page answered, then "&Finish".
+inline void FinishTask(TNewTaskWizard& w, const WizardAnswers& a) {
+  EXPECT_TRUE(WalkToFinishPage(w, a));
+  EXPECT_EQ(w.btnNext()->text(), "&Finish");
+  w.btnNext()->click();
+}
+
+// The user inside the wizard when it is shown through the prompts' ExecModal: `user` plays it
+// and the wizard's own result is the answer; any other dialog fails the test.
+inline std::function<int(QDialog&)> PlayWizard(std::function<void(TNewTaskWizard&)> user) {
+  return [user = std::move(user)](QDialog& d) {
+    auto* w = dynamic_cast<TNewTaskWizard*>(&d);
+    if (!w) {
+      ADD_FAILURE() << "another dialog: " << d.windowTitle().toStdString();
+      return int(QDialog::Rejected);
+    }
+    user(*w);
+    return d.result();
+  };
+}
+
 }  // namespace orv::console::testing
