@@ -10,6 +10,7 @@ namespace orv::reports {
 
 RowFields::RowFields(const xb::Table& table, const FieldList& list) : codec_(&table.codec()) {
   defs_.reserve(list.names().size());
+  numbers_.resize(list.names().size());
   for (size_t k = 0; k < list.names().size(); ++k) {
     const std::string& name = list.names()[k];
     const int i = table.FieldIndex(name);
@@ -24,9 +25,11 @@ RowFields::RowFields(const xb::Table& table, const FieldList& list) : codec_(&ta
     const bool number = def.type == xb::FieldType::Numeric || def.type == xb::FieldType::Float;
     switch (list.kinds()[k]) {
       case FieldList::Kind::Number:
+        numbers_[k] = xb::NumberReader(def);
         if (number) check_.Add(def, xb::FieldCheck::Kind::Number);
         break;
       case FieldList::Kind::Int:
+        numbers_[k] = xb::NumberReader(def);
         if (number) check_.Add(def, xb::FieldCheck::Kind::Int32);
         break;
       case FieldList::Kind::Date:
@@ -37,13 +40,12 @@ RowFields::RowFields(const xb::Table& table, const FieldList& list) : codec_(&ta
   }
 }
 
-double RowView::operator[](NumberField f) const { return xb::GetNumber(record, (*fields)[f.index]).value_or(0); }
+double RowView::operator[](NumberField f) const { return fields->numbers(f.index).NumberOr0(record); }
 
 int32_t RowView::operator[](IntField f) const {
-  const xb::FieldDef& def = (*fields)[f.index];
-  const int64_t v = xb::GetInteger(record, def).value_or(0);
+  const int64_t v = fields->numbers(f.index).IntegerOr0(record);
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-    throw xb::XBaseError("value of field " + def.name + " does not fit a 32-bit integer");
+    throw xb::XBaseError("value of field " + (*fields)[f.index].name + " does not fit a 32-bit integer");
   return static_cast<int32_t>(v);
 }
 

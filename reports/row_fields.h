@@ -10,6 +10,7 @@
 
 #include "xbase/date.h"
 #include "xbase/field.h"
+#include "xbase/number_reader.h"
 #include "xbase/scan.h"
 
 namespace xb {
@@ -65,12 +66,15 @@ class RowFields {
   // Whether the table has the i-th field (only an optional one can be missing).
   bool Has(int i) const { return defs_[static_cast<size_t>(i)] != nullptr; }
   const xb::Codec& codec() const { return *codec_; }
+  // The reader of the i-th field's numbers (REQUIRES: a Number or Int handle's index).
+  const xb::NumberReader& numbers(int i) const { return numbers_[static_cast<size_t>(i)]; }
   // The number, integer and date fields of the list: a row whose text in one of them the typed
   // reads refuse is left out of a scan (xb::Scanner) rather than read.
   const xb::FieldCheck& check() const { return check_; }
 
  private:
   std::vector<const xb::FieldDef*> defs_;
+  std::vector<xb::NumberReader> numbers_;  // by field; a default reader for other kinds
   const xb::Codec* codec_;
   xb::FieldCheck check_;
 };
