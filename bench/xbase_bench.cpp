@@ -73,32 +73,45 @@ int main(int argc, char** argv) {
     // The scanner as the reports use it: kept across runs, each run timed beside a raw read.
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
     const xb::Expression e = xb::Expression::Compile(filter, table->fields(), table->codec());
-    xb::Scanner scanner;
-    std::vector<double> raws, visits, selects, visitRatios, selectRatios;
-    uint64_t visited = 0;
+    xb::Scanner scanner, ahead;
+    ahead.SetReadAhead(true);  // as the report frame reads a list or yearly table with a core to spare
+    struct Line {
+      const char* what;
+      std::vector<double> seconds, ratios;
+      uint64_t rows = 0;
+    };
+    Line lines[] = {{"scanner, visitor"}, {"  with read-ahead"}, {"scanner, whole table"}, {"  with read-ahead"}};
+    std::vector<double> raws;
     for (int i = 0; i < runs; ++i) {
       const double r = orv::bench::ReadRaw({table_path}).seconds;
-      // Each matching row straight from the chunk read (a sum of one byte keeps the visit real).
-      const double v = orv::bench::Time([&] {
-        visited = 0;
-        scanner.ForEach(*table, &e, nullptr, [&](uint32_t, const uint8_t* rec) { visited += rec[1] != 0; });
-      });
-      // The whole table kept, rows counted first (as the report frame reads a month).
-      const double s = orv::bench::Time([&] { scanner.Select(*table, &e); });
       raws.push_back(r);
-      visits.push_back(v);
-      selects.push_back(s);
-      visitRatios.push_back(v / r);
-      selectRatios.push_back(s / r);
+      auto time = [&](Line& line, auto&& work) {
+        const double t = orv::bench::Time(work);
+        line.seconds.push_back(t);
+        line.ratios.push_back(t / r);
+      };
+      // Each matching row straight from the chunk read (a sum of one byte keeps the visit real).
+      for (int k = 0; k < 2; ++k)
+        time(lines[k], [&] {
+          uint64_t visited = 0;
+          (k ? ahead : scanner).ForEach(*table, &e, nullptr, [&](uint32_t, const uint8_t* rec) { visited += rec[1] != 0; });
+          lines[k].rows = visited;
+        });
+      // The whole table kept, rows counted first (as the report frame reads a month).
+      for (int k = 0; k < 2; ++k)
+        time(lines[2 + k], [&] {
+          xb::Scanner& s = k ? ahead : scanner;
+          s.Select(*table, &e);
+          lines[2 + k].rows = s.Count();
+        });
     }
     const auto r = orv::bench::Summarize(raws);
     std::printf("raw read (anchor)    min %.3f s  median %.3f s\n", r.min, r.median);
-    const auto v = orv::bench::Summarize(visits), vq = orv::bench::Summarize(visitRatios);
-    std::printf("scanner, visitor     min %.3f s  median %.3f s  (%llu rows; %.2fx / %.2fx the raw read, min / median)\n",
-                v.min, v.median, static_cast<unsigned long long>(visited), vq.min, vq.median);
-    const auto s = orv::bench::Summarize(selects), sq = orv::bench::Summarize(selectRatios);
-    std::printf("scanner, whole table min %.3f s  median %.3f s  (%u rows; %.2fx / %.2fx the raw read, min / median)\n",
-                s.min, s.median, scanner.Count(), sq.min, sq.median);
+    for (const Line& line : lines) {
+      const auto t = orv::bench::Summarize(line.seconds), q = orv::bench::Summarize(line.ratios);
+      std::printf("%-20s min %.3f s  median %.3f s  (%llu rows; %.2fx / %.2fx the raw read, min / median)\n", line.what,
+                  t.min, t.median, static_cast<unsigned long long>(line.rows), q.min, q.median);
+    }
   }
   uint32_t matched = 0;
   const double scan = Best(3, [&] {

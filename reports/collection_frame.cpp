@@ -74,6 +74,9 @@ CollectionFrame::CollectionFrame(ReportContext& ctx, const ReportOptions& option
 void CollectionFrame::Run(FrameModule& module, const std::vector<Walk>& walks) {
   data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
   const int threads = ReadThreads();  // once per run: every walk reads with the same pool size
+  // With a core to spare, a list or yearly table is read a chunk ahead of its tests (the months
+  // of a walk already overlap on the pool).
+  scanner_.SetReadAhead(threads > 1);
   if (params_.progressParts == ProgressParts::PerWalk)
     ctx_.progress.SetAllTotal(branches.RecordCount() * static_cast<int>(walks.size()));
   while (!branches.Eof()) {

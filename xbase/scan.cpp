@@ -1,8 +1,12 @@
 #include "xbase/scan.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "xbase/error.h"
 #include "xbase/expr.h"
@@ -46,6 +50,92 @@ bool TypedReadRefuses(const uint8_t* record, const FieldDef& f, FieldCheck::Kind
 FieldCheck::Kind KindOf(const FieldDef& f) {
   return f.type == FieldType::Date ? FieldCheck::Kind::Date : FieldCheck::Kind::Number;
 }
+
+// A table's chunks read in order into their places: each on the calling thread when it is asked
+// for, or on a thread of its own while the caller works the one before (then a place is read
+// into again only once the caller has released the chunk it held).
+class ChunkReader {
+ public:
+  // REQUIRES: `data` holds every chunk when `keep`, else two chunks; chunks are asked for in order.
+  ChunkReader(Table& table, uint32_t total, uint32_t chunk, size_t length, uint8_t* data, bool keep, bool ahead)
+      : table_(table), total_(total), chunk_(chunk), length_(length), data_(data), keep_(keep) {
+    if (ahead) thread_ = std::thread([this] { ReadAhead(); });
+  }
+  ~ChunkReader() {  // on every path, an exception of the caller's too
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  ChunkReader(const ChunkReader&) = delete;
+  ChunkReader& operator=(const ChunkReader&) = delete;
+
+  uint32_t Rows(uint32_t k) const { return std::min(chunk_, total_ - k * chunk_); }
+
+  // The records of chunk k, read. Throws what reading it threw.
+  uint8_t* Get(uint32_t k) {
+    if (!thread_.joinable()) {
+      Read(k);
+      return Place(k);
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return read_ > k || error_; });
+    if (read_ > k) return Place(k);
+    std::rethrow_exception(error_);  // the read stopped at chunk k
+  }
+  // The caller is done with chunk k: its place may take another.
+  void Release(uint32_t k) {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      released_ = k + 1;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  uint8_t* Place(uint32_t k) const { return data_ + size_t{keep_ ? k : k % 2} * chunk_ * length_; }
+  void Read(uint32_t k) { table_.ReadRecords(k * chunk_ + 1, Rows(k), Place(k)); }
+
+  void ReadAhead() {
+    const uint32_t chunks = (total_ + chunk_ - 1) / chunk_;
+    for (uint32_t k = 0; k < chunks; ++k) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || keep_ || k < released_ + 2; });
+        if (stop_) return;
+      }
+      std::exception_ptr error;
+      try {
+        Read(k);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (error) error_ = error;
+        else read_ = k + 1;
+      }
+      changed_.notify_all();
+      if (error) return;
+    }
+  }
+
+  Table& table_;
+  const uint32_t total_, chunk_;
+  const size_t length_;
+  uint8_t* const data_;
+  const bool keep_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint32_t read_ = 0, released_ = 0;  // chunks read, chunks the caller is done with
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: started once everything it uses is set
+};
 
 }  // namespace
 
@@ -120,9 +210,9 @@ void Scanner::Run(Table& table, const Expression* filter, const FieldCheck* chec
   length_ = static_cast<size_t>(table.recordLength());
   const uint32_t total = table.RecordCount();
   if (total == 0) return;
-  const size_t chunk = std::max<size_t>(1, kChunkBytes / length_);
-  Reserve(data_, dataCapacity_, (keep ? size_t{total} : std::min<size_t>(chunk, total)) * length_);
-  Reserve(rows_, rowsCapacity_, keep ? total : std::min<size_t>(chunk, total));
+  const uint32_t chunk = static_cast<uint32_t>(std::clamp<size_t>(kChunkBytes / length_, 1, total));
+  Reserve(data_, dataCapacity_, (keep ? size_t{total} : std::min<size_t>(2 * size_t{chunk}, total)) * length_);
+  Reserve(rows_, rowsCapacity_, keep ? total : chunk);
   if (chunk > flagsCapacity_) {
     flagsCapacity_ = chunk;
     match_.reset(new uint8_t[chunk]);
@@ -130,11 +220,11 @@ void Scanner::Run(Table& table, const Expression* filter, const FieldCheck* chec
   }
   const bool checked = check && !check->empty();
 
-  for (uint32_t first = 0; first < total;) {
-    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(chunk, total - first));
-    uint8_t* block = data_.get() + (keep ? size_t{first} * length_ : 0);
+  ChunkReader reader(table, total, chunk, length_, data_.get(), keep, readAhead_ && total > chunk);
+  for (uint32_t k = 0, first = 0; first < total; ++k) {
+    const uint32_t n = reader.Rows(k);
+    uint8_t* block = reader.Get(k);
     if (!keep) count_ = 0;
-    table.ReadRecords(first + 1, n, block);
     uint8_t* match = match_.get();
     uint8_t* bad = bad_.get();
     if (filter) filter->MatchBlock(block, n, length_, match, bad);
@@ -176,6 +266,7 @@ void Scanner::Run(Table& table, const Expression* filter, const FieldCheck* chec
       count_ = to;
     }
     if (chunkDone) chunkDone(block, first);
+    reader.Release(k);
     first += n;
   }
   if (!keep) count_ = 0;

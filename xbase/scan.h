@@ -80,6 +80,11 @@ class Scanner {
     });
   }
 
+  // With read-ahead on, a table of more than one chunk is read on a thread of its own, a chunk
+  // ahead of the one being tested and handed out (the table must not be used elsewhere during
+  // the scan). For a caller with a core to spare; off by default.
+  void SetReadAhead(bool on) { readAhead_ = on; }
+
   uint32_t Count() const { return count_; }                     // rows selected
   uint32_t RecNo(uint32_t i) const { return rows_[i] + 1; }      // of the i-th (REQUIRES i < Count())
   const uint8_t* Record(uint32_t i) const { return data_.get() + size_t{rows_[i]} * length_; }
@@ -89,8 +94,8 @@ class Scanner {
   uint64_t bytesHeld() const;
 
  private:
-  // Reads `table` a chunk at a time, into its place in the buffer when `keep`, else always into
-  // the first chunk's place, selecting into rows_ (from 0 for each chunk unless `keep`); calls
+  // Reads `table` a chunk at a time, into its place in the buffer when `keep`, else into one of
+  // two chunk places by turns, selecting into rows_ (from 0 for each chunk unless `keep`); calls
   // `chunkDone(block, first index of the block)` after each chunk.
   void Run(Table& table, const Expression* filter, const FieldCheck* check, bool keep,
            const std::function<void(const uint8_t* block, uint32_t first)>& chunkDone);
@@ -101,6 +106,7 @@ class Scanner {
   size_t dataCapacity_ = 0, rowsCapacity_ = 0, flagsCapacity_ = 0;
   size_t length_ = 0;
   uint32_t count_ = 0;
+  bool readAhead_ = false;
   std::vector<MalformedRow> malformed_;
 };
 

@@ -86,6 +86,22 @@ class ScanTest : public ::testing::Test {
     return out;
   }
 
+  // The same through ForEach: each visited row's bytes checked against a record read.
+  static std::vector<uint32_t> Visit(xb::Scanner& scanner, xb::Table& t, const std::string& expression) {
+    std::optional<xb::Expression> e;
+    if (!expression.empty()) e = xb::Expression::Compile(expression, t.fields(), t.codec(), t.options());
+    std::vector<uint32_t> out;
+    const size_t length = static_cast<size_t>(t.recordLength());
+    std::vector<uint8_t> bytes;  // of every row visited, checked once the scan is over
+    scanner.ForEach(t, e ? &*e : nullptr, nullptr, [&](uint32_t recno, const uint8_t* rec) {
+      out.push_back(recno);
+      bytes.insert(bytes.end(), rec, rec + length);
+    });
+    for (size_t i = 0; i < out.size(); ++i)
+      EXPECT_EQ(std::memcmp(bytes.data() + i * length, t.ReadRecord(out[i]), length), 0) << out[i];
+    return out;
+  }
+
   orv::testsupport::TempFolder dir_;
 };
 
@@ -100,14 +116,62 @@ TEST_F(ScanTest, SelectsWhatEachRecordTestedAloneSelectsAcrossChunksAndTables) {
       "EMPTY(DATE) .OR. YEAR(DATE) = 2017 .AND. BILL_NO > 5000",
       ".F.",
   };
-  xb::Scanner scanner;
-  for (const std::string& f : filters) {
-    SCOPED_TRACE(f);
-    // The same scanner over a large table, then a small one: nothing of the first is left.
-    for (xb::Table* t : {big.get(), small.get(), big.get()}) {
-      EXPECT_EQ(Scan(scanner, *t, f), OneByOne(*t, f)) << t->path();
-      EXPECT_TRUE(scanner.malformed().empty());
+  for (bool ahead : {false, true}) {
+    xb::Scanner scanner;
+    scanner.SetReadAhead(ahead);
+    for (const std::string& f : filters) {
+      SCOPED_TRACE(f + (ahead ? " (read ahead)" : ""));
+      // The same scanner over a large table, then a small one: nothing of the first is left.
+      for (xb::Table* t : {big.get(), small.get(), big.get()}) {
+        EXPECT_EQ(Scan(scanner, *t, f), OneByOne(*t, f)) << t->path();
+        EXPECT_TRUE(scanner.malformed().empty());
+        EXPECT_EQ(Visit(scanner, *t, f), OneByOne(*t, f)) << t->path();
+      }
     }
+  }
+}
+
+// A table cut short while it is read (a till rewriting it): the rows of the chunks before the
+// cut are handed out, then the scan throws what a read of the cut chunk throws, and the scanner
+// reads the next table as usual; a visitor's own exception ends the scan the same way.
+TEST_F(ScanTest, StopsAtACutChunkOrAVisitorsErrorWithOrWithoutReadAhead) {
+  const int rows = 12000;
+  const size_t chunkRows = 256 * 1024 / static_cast<size_t>(MakeTable("LENGTH.DBF", 1)->recordLength());
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "one thread");
+    auto t = MakeTable(ahead ? "CUT1.DBF" : "CUT0.DBF", rows);
+    const std::vector<uint32_t> all = OneByOne(*t, "");
+    auto whole = MakeTable(ahead ? "WHOLE1.DBF" : "WHOLE0.DBF", 300);
+    // Cut inside the third chunk.
+    const uintmax_t header = fs::file_size(t->path()) - size_t{rows} * static_cast<size_t>(t->recordLength()) - 1;
+    fs::resize_file(t->path(), header + (2 * chunkRows + 10) * static_cast<size_t>(t->recordLength()));
+    xb::Scanner scanner;
+    scanner.SetReadAhead(ahead);
+    std::vector<uint32_t> seen;
+    try {
+      scanner.ForEach(*t, nullptr, nullptr, [&](uint32_t recno, const uint8_t*) { seen.push_back(recno); });
+      ADD_FAILURE() << "the cut table was read whole";
+    } catch (const xb::XBaseError& e) {
+      EXPECT_NE(std::string(e.what()).find("is truncated"), std::string::npos) << e.what();
+    }
+    const std::vector<uint32_t> before(all.begin(), std::find_if(all.begin(), all.end(), [&](uint32_t r) {
+                                         return r > 2 * chunkRows;
+                                       }));
+    EXPECT_EQ(seen, before);
+    EXPECT_THROW(scanner.Select(*t, nullptr), xb::XBaseError);
+    EXPECT_EQ(Scan(scanner, *whole, ""), OneByOne(*whole, ""));
+
+    // The visitor throws in the second chunk; the reader stops with it.
+    auto intact = MakeTable(ahead ? "INTACT1.DBF" : "INTACT0.DBF", rows);
+    int visits = 0;
+    EXPECT_THROW(scanner.ForEach(*intact, nullptr, nullptr,
+                                 [&](uint32_t recno, const uint8_t*) {
+                                   ++visits;
+                                   if (recno > chunkRows + 5) throw std::runtime_error("stop");
+                                 }),
+                 std::runtime_error);
+    EXPECT_GT(visits, 0);
+    EXPECT_EQ(Visit(scanner, *intact, "TOTAL > 10"), OneByOne(*intact, "TOTAL > 10"));
   }
 }
 
@@ -147,6 +211,7 @@ TEST_F(ScanTest, LeavesOutAndListsRowsWithMalformedNumbersAndDates) {
   check.Add(t->fields()[4], xb::FieldCheck::Kind::Date);
   check.Add(t->fields()[5], xb::FieldCheck::Kind::Int32);
   xb::Scanner scanner;
+  scanner.SetReadAhead(true);  // the listing is the same with the reads on their own thread
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const xb::RecordBuffer intact = t->RecordFor(recno);
