@@ -88,6 +88,10 @@ Result Measure(const fs::path& chain, const std::string& runReport, int runs, bo
   Result res;
   res.records = SalesRecords(chain);
   const std::vector<fs::path> files = b::FilesRead(chain, {"SLS", "REP"});
+  // "Warm" means warm: a chain left on disk since it was made would put a disk read into the
+  // first run's anchor, and the run's buffers would still be growing.
+  b::ReadRaw(files);
+  report.DisplayReport(false, 2, from, to, {});
   for (int i = 0; i < runs; ++i) {
     const double raw = b::ReadRaw(files).seconds;
     threads = 0;  // sized to the machine

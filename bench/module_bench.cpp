@@ -69,6 +69,7 @@ Figures Measure(const fs::path& chain, const ModuleCase& c, int runs) {
 
   Figures f;
   const std::vector<fs::path> files = b::FilesRead(chain, c.prefixes);
+  b::ReadRaw(files);  // warm: the first run's anchor must not read the disk
   b::ResetPeakRss();
   for (int i = 0; i < runs; ++i) {
     const b::RawRead raw = b::ReadRaw(files);
