@@ -21,6 +21,7 @@
 
 #include "bench/support/bench_runtime.h"
 #include "bench/support/bench_support.h"
+#include "reports/collection_frame.h"
 #include "xbase/table.h"
 
 extern char** environ;
@@ -109,8 +110,8 @@ Result Measure(const fs::path& chain, const std::string& runReport, int runs, bo
     res.warm.processRatio.push_back(process / raw);
   }
   const b::RawRead bytes = b::ReadRaw(files);
-  std::printf("%s: %llu sales rows, %.0f MB read\n", chain.c_str(), static_cast<unsigned long long>(res.records),
-              static_cast<double>(bytes.bytes) / 1e6);
+  std::printf("%s: %llu sales rows, %.0f MB read (a pool of %d readers now)\n", chain.c_str(),
+              static_cast<unsigned long long>(res.records), static_cast<double>(bytes.bytes) / 1e6, r::SpareReadThreads());
   Print("raw read, warm", res.warm.raw, std::vector<double>(res.warm.raw.size(), 1.0));
   Print("collection, warm", res.warm.collect, res.warm.collectRatio);
   Print("collection, one thread, warm", res.warm.serial, res.warm.serialRatio);

@@ -236,14 +236,14 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
                                 MonthRead& read) const {
   const Branch& branch = walk.branch;
   // F5: the month is worked only when its sales table (and every required detail table) exists.
-  const std::string salesName = MonthTableName("SLS", read.year, read.month);
-  if (!xb::FileExistsInFolder(branch.folder, salesName)) return;
+  const fs::path salesPath = xb::ResolveInFolder(branch.folder, MonthTableName("SLS", read.year, read.month));
+  std::error_code ec;
+  if (!fs::is_regular_file(salesPath, ec)) return;
   for (const DetailTableSpec& d : params_.detailTables)
     if (!d.optional && !xb::FileExistsInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month)))
       return;
 
   const xb::Options& options = ctx_.dm.session.options();
-  const fs::path salesPath = xb::ResolveInFolder(branch.folder, salesName);
   auto note = [&](const fs::path& file) {
     return [&read, file](const std::string& why) { read.notes.push_back({file, why, std::nullopt}); };
   };
@@ -259,10 +259,9 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
 
   // F7: detail tables with their BILL_NO index, built when missing or stale, or grouped.
   for (const DetailTableSpec& d : params_.detailTables) {
-    const std::string name = MonthTableName(d.prefix.c_str(), read.year, read.month);
     std::unique_ptr<DetailTable>& detail = read.details.emplace_back();
-    if (!xb::FileExistsInFolder(branch.folder, name)) continue;  // optional and missing
-    const fs::path path = xb::ResolveInFolder(branch.folder, name);
+    const fs::path path = xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month));
+    if (!fs::is_regular_file(path, ec)) continue;  // optional and missing
     const bool done = ReadOr([&] {
       if (d.access == DetailTableSpec::Access::Grouped)
         detail = std::make_unique<DetailTable>(path, d.fields, options);
@@ -320,7 +319,10 @@ bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, Fra
 }
 
 int CollectionFrame::ReadThreads() const {
-  if (ctx_.collectionThreads > 0) return ctx_.collectionThreads;
+  return ctx_.collectionThreads > 0 ? ctx_.collectionThreads : SpareReadThreads();
+}
+
+int SpareReadThreads() {
   // The cores the machine has to spare: on a busy machine more readers only contend (measured
   // slower than one), on an idle one a few read the months of a walk at once.
   const double cores = std::thread::hardware_concurrency();

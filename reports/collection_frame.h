@@ -202,6 +202,10 @@ class FrameModule {
   virtual void BranchFinished(const Branch& branch) {}  // after every walk: F8
 };
 
+// The readers a collection sized to the machine uses: its idle cores (cores minus the load
+// average), from 1 to 4.
+int SpareReadThreads();
+
 class CollectionFrame {
  public:
   // `ctx`, `options` and `warnings` must outlive the frame.
@@ -261,7 +265,7 @@ class CollectionFrame {
   // Puts `read`'s notes into the run's warnings and hands its checks to `module` (F6 and the
   // hooks); rethrows what its read threw. Returns whether the month was worked.
   bool DeliverMonth(const BranchWalk& walk, MonthRead& read, const xb::Scanner& scanner, FrameModule& module);
-  // Threads for reading the months of a walk.
+  // Threads for reading the months of a walk: the context's count, or SpareReadThreads().
   int ReadThreads() const;
 
   ReportContext& ctx_;

@@ -66,6 +66,8 @@ bool FileExistsInFolder(const std::filesystem::path& folder, std::string_view na
 }
 
 std::filesystem::path ResolvePath(const std::filesystem::path& path) {
+  // A path that exists as spelled resolves to itself: one lookup instead of one per component.
+  if (!path.empty() && Exists(path)) return path;
   std::filesystem::path out;
   bool resolving = true;  // stops at the first component that exists in no spelling
   for (const auto& part : path) {
