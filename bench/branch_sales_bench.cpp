@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     std::vector<Result> results;
     for (int times : {1, 2, 4}) {
       const fs::path chain = b::EnsureChain(prefix, checksPerDay * times);
-      results.push_back(Measure(chain, runReport, runs, times == 1));
+      results.push_back(Measure(chain, runReport, runs, times != 2));  // cold at the smallest and largest
     }
     for (size_t i = 1; i < results.size(); ++i) {
       const Result& a = results[i - 1];
