@@ -8,6 +8,8 @@ namespace orv::reporting {
 
 namespace {
 constexpr qsizetype kMaxBody = 8224;
+// A stream that hands its records on does so in pieces of this size.
+constexpr qsizetype kPassOnSize = 1 << 16;
 constexpr uint16_t kContinue = 0x003C, kSst = 0x00FC, kExtSst = 0x00FF;
 }  // namespace
 
@@ -46,13 +48,31 @@ void BiffStream::Record(uint16_t type, const QByteArray& body) {
   uint16_t t = type;
   do {
     const qsizetype n = std::min(kMaxBody, body.size() - pos);
-    BiffBody h;
-    h.u16(t).u16(static_cast<unsigned>(n));
-    data_.append(h.bytes());
-    data_.append(body.constData() + pos, n);
+    char header[4];
+    bytes::StoreU16(header, t);
+    bytes::StoreU16(header + 2, static_cast<uint16_t>(n));
+    Append(header, sizeof header);
+    Append(body.constData() + pos, n);
     pos += n;
     t = kContinue;
   } while (pos < body.size());
+}
+
+void BiffStream::Append(const char* bytes, qsizetype n) {
+  if (!keep_ && !device_) {
+    passed_ += n;
+    return;
+  }
+  data_.append(bytes, n);
+  if (!keep_ && data_.size() >= kPassOnSize) Flush();
+}
+
+bool BiffStream::Flush() {
+  if (keep_) return true;
+  if (device_ && !failed_ && !data_.isEmpty()) failed_ = device_->write(data_) != data_.size();
+  passed_ += data_.size();
+  data_.resize(0);  // keeps the room for the next piece
+  return !failed_;
 }
 
 void BiffStream::Patch32(qsizetype pos, uint32_t v) { bytes::StoreU32(data_.data() + pos, v); }
@@ -82,8 +102,8 @@ void SharedStrings::Write(BiffStream& out) const {
   auto flush = [&] {
     BiffBody h;
     h.u16(type).u16(static_cast<unsigned>(rec.size()));
-    out.data_.append(h.bytes());
-    out.data_.append(rec);
+    out.Append(h.bytes());
+    out.Append(rec);
     rec.clear();
     type = kContinue;
     recordStart = out.size();

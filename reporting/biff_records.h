@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QIODevice>
 #include <QString>
 
 namespace orv::reporting {
@@ -25,18 +26,40 @@ class BiffBody {
   QByteArray b_;
 };
 
+// A BIFF record stream: kept in memory, handed on to a device as it builds up, or only
+// counted (to learn a stream's size before writing it).
 class BiffStream {
  public:
+  // Keeps the records (data()).
+  BiffStream() = default;
+  // Hands the records on to `device` in pieces, or only counts them when `device` is null.
+  // REQUIRES `device` open for writing and outliving the stream.
+  explicit BiffStream(QIODevice* device) : device_(device), keep_(false) {}
+
   // Appends a record; bodies over 8224 bytes go on in CONTINUE records.
   void Record(uint16_t type, const QByteArray& body);
   void Record(uint16_t type, const BiffBody& body) { Record(type, body.bytes()); }
-  // Overwrites 4 bytes at `pos` (stream offsets known only later, as in BOUNDSHEET).
+  // Appends bytes as they stand (records built in another stream).
+  void Append(const char* bytes, qsizetype n);
+  void Append(const QByteArray& bytes) { Append(bytes.constData(), bytes.size()); }
+  // Overwrites 4 bytes at `pos` (stream offsets known only later, as in BOUNDSHEET). REQUIRES a
+  // stream that keeps its records.
   void Patch32(qsizetype pos, uint32_t v);
-  qsizetype size() const { return data_.size(); }
+  // Bytes appended so far.
+  qsizetype size() const { return passed_ + data_.size(); }
+  // The records kept. REQUIRES a stream that keeps its records.
   QByteArray& data() { return data_; }
+  // Hands what is pending to the device. False once a write to it has failed (the bytes after
+  // that are dropped); the device's errorString() says why.
+  bool Flush();
+  // False once a write to the device has failed.
+  bool ok() const { return !failed_; }
 
  private:
-  friend class SharedStrings;
+  QIODevice* device_ = nullptr;
+  bool keep_ = true;
+  bool failed_ = false;
+  qsizetype passed_ = 0;  // bytes handed on (or counted) and no longer in data_
   QByteArray data_;
 };
 

@@ -1,5 +1,6 @@
 #include "reporting/compound_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -72,11 +73,16 @@ void DirEntry(QByteArray& b, qsizetype at, const QString& name, uint8_t type, ui
   StoreU32(e + kStreamSizeOffset, size);
 }
 
+// The stream's size as the directory records it: a small stream is padded up to the cutoff.
+qsizetype StoredSize(qsizetype streamSize) { return std::max<qsizetype>(streamSize, kMiniStreamCutoff); }
+
+qsizetype SectorsOf(qsizetype bytes) { return (bytes + kSector - 1) / kSector; }
+
 }  // namespace
 
-QByteArray BuildCompoundFile(const QString& name, QByteArray data) {
-  if (data.size() < kMiniStreamCutoff) data.append(kMiniStreamCutoff - data.size(), '\0');
-  const uint32_t streamSectors = static_cast<uint32_t>((data.size() + kSector - 1) / kSector);
+QByteArray CompoundFileHead(const QString& name, qsizetype streamSize) {
+  const qsizetype stored = StoredSize(streamSize);
+  const uint32_t streamSectors = static_cast<uint32_t>(SectorsOf(stored));
   const uint32_t dirSectors = 1;
   // The FAT must map every sector, its own included; DIFAT sectors list FAT sectors past 109.
   uint32_t fat = 1, difat = 0;
@@ -89,9 +95,9 @@ QByteArray BuildCompoundFile(const QString& name, QByteArray data) {
     difat = needDifat;
   }
   const uint32_t firstDifat = fat, firstDir = fat + difat, firstStream = firstDir + dirSectors;
-  const uint32_t sectors = firstStream + streamSectors;
 
-  QByteArray out(kSector + static_cast<qsizetype>(sectors) * kSector, '\0');
+  // Everything before the stream's first sector.
+  QByteArray out(kSector + static_cast<qsizetype>(firstStream) * kSector, '\0');
   char* header = out.data();
   std::memcpy(header + kSignatureOffset, kSignature, sizeof kSignature);
   StoreU16(header + kMinorVersionOffset, kMinorVersion);
@@ -131,14 +137,25 @@ QByteArray BuildCompoundFile(const QString& name, QByteArray data) {
   // Directory: the root storage and the one stream; the other two slots stay empty.
   const qsizetype dir = sectorAt(firstDir);
   DirEntry(out, dir, QStringLiteral("Root Entry"), kTypeRoot, 1, kEnd, 0);
-  DirEntry(out, dir + kDirEntrySize, name, kTypeStream, kNoStream, firstStream, static_cast<uint32_t>(data.size()));
+  DirEntry(out, dir + kDirEntrySize, name, kTypeStream, kNoStream, firstStream, static_cast<uint32_t>(stored));
   for (int e = 2; e < kDirEntriesPerSector; ++e) {
     char* entry = out.data() + dir + kDirEntrySize * e;
     StoreU32(entry + kLeftSiblingOffset, kNoStream);
     StoreU32(entry + kRightSiblingOffset, kNoStream);
     StoreU32(entry + kChildOffset, kNoStream);
   }
-  std::memcpy(out.data() + sectorAt(firstStream), data.constData(), data.size());
+  return out;
+}
+
+qsizetype CompoundFileTail(qsizetype streamSize) {
+  return SectorsOf(StoredSize(streamSize)) * kSector - streamSize;
+}
+
+QByteArray BuildCompoundFile(const QString& name, const QByteArray& data) {
+  QByteArray out = CompoundFileHead(name, data.size());
+  out.reserve(out.size() + data.size() + CompoundFileTail(data.size()));
+  out.append(data);
+  out.append(CompoundFileTail(data.size()), '\0');
   return out;
 }
 

@@ -79,18 +79,69 @@ bool ToRk(double v, uint32_t* rk) {
   return false;
 }
 
+// Writes the workbook in two readings of the pages. Plan() lays every page out once to learn
+// what the globals hold (styles, the shared strings) and each sheet's rows and size; Write()
+// lays them out again and writes each page's cells as they come. Only one page's cells are
+// held at a time, and the stream can follow a file head that needs its size first.
 class WorkbookWriter {
  public:
-  WorkbookWriter(const PreparedReport& r, int maxRows) : r_(r), sheets_(BuildGrid(r, maxRows)) {}
+  WorkbookWriter(const PreparedReport& r, int maxRows) : r_(r), layout_(r, maxRows) {}
 
-  QByteArray Build() {
-    CollectStyles();
-    Globals();
-    for (size_t i = 0; i < sheets_.size(); ++i) {
-      out_.Patch32(sheetOffsets_[i], static_cast<uint32_t>(out_.size()));
-      Sheet(sheets_[i]);
+  // Returns the size of the stream Write() writes.
+  qsizetype Plan() {
+    BiffStream cells(nullptr);  // counts the current sheet's cell records
+    std::vector<Merged> merged;
+    auto endSheet = [&] {
+      SheetPlan& s = sheets_.back();
+      BiffStream rest(nullptr);
+      SheetHead(s, rest);
+      SheetTail(s, merged, rest);
+      s.size = rest.size() + cells.size();
+      cells = BiffStream(nullptr);
+      merged.clear();
+    };
+    for (size_t i = 0; i < layout_.pageCount(); ++i) {
+      const GridPage& page = layout_.NextPage();
+      if (page.startsSheet) {
+        if (!sheets_.empty()) endSheet();
+        sheets_.push_back({&r_.pages[i], {}, {}, 0});
+      }
+      SheetPlan& sheet = sheets_.back();
+      if (page.firstRow > 0) sheet.pageBreaks.push_back(page.firstRow);
+      sheet.rowHeights.insert(sheet.rowHeights.end(), page.rowHeights.begin(), page.rowHeights.end());
+      // The cell formats and the shared strings are numbered here, in cell order.
+      for (const GridCell& c : page.cells) Cell(c, CellItem(r_, c), cells, merged);
     }
-    return std::move(out_.data());
+    if (sheets_.empty()) sheets_.push_back({nullptr, {}, {}, 0});
+    endSheet();
+    CollectFonts();
+    Globals();
+    qsizetype at = out_.size();
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+      out_.Patch32(sheetOffsets_[i], static_cast<uint32_t>(at));
+      sheets_[i].end = at += sheets_[i].size;
+    }
+    return at;
+  }
+
+  // Writes the stream to `out`, stopping at the first failed write (out.ok() then says so).
+  // REQUIRES Plan() first, once. Throws ReportError when a sheet does not come out as planned.
+  void Write(BiffStream& out) {
+    out.Append(out_.data());
+    out_ = BiffStream();
+    std::vector<Merged> merged;
+    size_t sheet = 0;
+    SheetHead(sheets_[sheet], out);
+    for (size_t i = 0; i < layout_.pageCount(); ++i) {
+      const GridPage& page = layout_.NextPage();
+      if (page.startsSheet && i > 0) {
+        EndSheet(sheet++, merged, out);
+        SheetHead(sheets_[sheet], out);
+      }
+      for (const GridCell& c : page.cells) Cell(c, CellItem(r_, c), out, merged);
+      if (!out.ok()) return;
+    }
+    EndSheet(sheet, merged, out);
   }
 
  private:
@@ -98,6 +149,51 @@ class WorkbookWriter {
     int style;
     int format;  // PreparedReport format index or -1
   };
+  struct SheetPlan {
+    const PreparedPage* firstPage;  // paper and margins; null: the default page
+    std::vector<double> rowHeights;
+    std::vector<int> pageBreaks;    // rows that start a page (not the sheet's first)
+    qsizetype size;                 // bytes from its BOF to its EOF
+    qsizetype end = 0;              // stream offset after its EOF
+  };
+  struct Merged {  // a cell merged over more than itself
+    int row, lastRow, col, lastCol;
+  };
+
+  int XfOf(const GridCell& c) {
+    const uint32_t key = (static_cast<uint32_t>(c.style) << 16) | static_cast<uint16_t>(c.format + 1);
+    auto it = xfIndex_.constFind(key);
+    if (it != xfIndex_.constEnd()) return *it;
+    const int xf = kFirstCellXf + static_cast<int>(xfs_.size());
+    xfIndex_.insert(key, xf);
+    xfs_.push_back({c.style, c.format});
+    return xf;
+  }
+
+  void Cell(const GridCell& c, const DrawItem& it, BiffStream& out, std::vector<Merged>& merged) {
+    BiffBody b;
+    b.u16(c.row).u16(c.col).u16(XfOf(c));
+    uint32_t rk;
+    if (it.hasNumber && ToRk(it.number, &rk)) {
+      out.Record(kRk, b.u32(rk));
+    } else if (it.hasNumber) {
+      out.Record(kNumber, b.f64(it.number));
+    } else if (!it.text.isEmpty()) {
+      // Counts a use each time; only Plan()'s uses are written, as the table precedes the cells.
+      out.Record(kLabelSst, b.u32(sst_.Add(it.text.left(32767))));
+    } else {
+      out.Record(kBlank, b);
+    }
+    if (c.rowSpan > 1 || c.colSpan > 1) merged.push_back({c.row, c.row + c.rowSpan - 1, c.col, c.col + c.colSpan - 1});
+  }
+
+  void EndSheet(size_t sheet, std::vector<Merged>& merged, BiffStream& out) {
+    SheetTail(sheets_[sheet], merged, out);
+    merged.clear();
+    if (out.size() != sheets_[sheet].end)
+      throw ReportError(QStringLiteral("sheet %1 of the spreadsheet came out at stream offset %2, not %3 as planned")
+                            .arg(sheet + 1).arg(out.size()).arg(sheets_[sheet].end));
+  }
 
   int Colour(const QColor& c) {
     const QRgb rgb = c.rgb() & 0xFFFFFF;
@@ -122,15 +218,7 @@ class WorkbookWriter {
     return best + 8;
   }
 
-  void CollectStyles() {
-    for (const GridSheet& s : sheets_)
-      for (const GridCell& c : s.cells) {
-        const uint32_t key = (static_cast<uint32_t>(c.style) << 16) | static_cast<uint16_t>(c.format + 1);
-        if (!xfIndex_.contains(key)) {
-          xfIndex_.insert(key, kFirstCellXf + static_cast<int>(xfs_.size()));
-          xfs_.push_back({c.style, c.format});
-        }
-      }
+  void CollectFonts() {
     for (const Xf& x : xfs_) {
       if (styleFont_.contains(x.style)) continue;
       const TextStyle& s = r_.styles[x.style];
@@ -145,10 +233,10 @@ class WorkbookWriter {
     }
   }
 
-  void Bof(uint16_t kind) {
+  static void Bof(uint16_t kind, BiffStream& out) {
     BiffBody b;
     b.u16(0x0600).u16(kind).u16(0x0DBB).u16(0x07CC).u32(0).u32(0x06);
-    out_.Record(kBof, b);
+    out.Record(kBof, b);
   }
 
   void FontRecord(const FontSpec& f, int colour) {
@@ -193,7 +281,7 @@ class WorkbookWriter {
   }
 
   void Globals() {
-    Bof(0x0005);
+    Bof(0x0005, out_);
     out_.Record(kCodepage, BiffBody().u16(1200));
     out_.Record(kWindow1, BiffBody().u16(0).u16(0).u16(0x4000).u16(0x2800).u16(0x0038)
                               .u16(0).u16(0).u16(1).u16(600));
@@ -236,83 +324,66 @@ class WorkbookWriter {
       sheetOffsets_.push_back(out_.size() + 4);
       out_.Record(kBoundSheet, b);
     }
-    // Cells' strings are gathered before the table is written.
-    for (const GridSheet& s : sheets_)
-      for (const GridCell& c : s.cells)
-        if (const DrawItem it = CellItem(r_, c); !it.hasNumber && !it.text.isEmpty()) sst_.Add(it.text.left(32767));
     sst_.Write(out_);
     out_.Record(kEof, QByteArray());
   }
 
-  void Sheet(const GridSheet& s) {
-    Bof(0x0010);
+  void SheetHead(const SheetPlan& s, BiffStream& out) {
+    Bof(0x0010, out);
     if (!s.pageBreaks.empty()) {
       // At most 1026 breaks fit the format's limit per sheet.
       const size_t n = std::min<size_t>(s.pageBreaks.size(), 1026);
       BiffBody b;
       b.u16(static_cast<unsigned>(n));
       for (size_t i = 0; i < n; ++i) b.u16(static_cast<unsigned>(s.pageBreaks[i])).u16(0).u16(255);
-      out_.Record(kHPageBreaks, b);
+      out.Record(kHPageBreaks, b);
     }
-    out_.Record(kHeader, QByteArray());
-    out_.Record(kFooter, QByteArray());
+    out.Record(kHeader, QByteArray());
+    out.Record(kFooter, QByteArray());
     const PreparedPage page = s.firstPage ? *s.firstPage : PreparedPage{};
-    out_.Record(kLeftMargin, BiffBody().f64(MmToInch(page.marginLeft)));
-    out_.Record(kRightMargin, BiffBody().f64(MmToInch(page.marginRight)));
-    out_.Record(kTopMargin, BiffBody().f64(MmToInch(page.marginTop)));
-    out_.Record(kBottomMargin, BiffBody().f64(MmToInch(page.marginBottom)));
+    out.Record(kLeftMargin, BiffBody().f64(MmToInch(page.marginLeft)));
+    out.Record(kRightMargin, BiffBody().f64(MmToInch(page.marginRight)));
+    out.Record(kTopMargin, BiffBody().f64(MmToInch(page.marginTop)));
+    out.Record(kBottomMargin, BiffBody().f64(MmToInch(page.marginBottom)));
     const bool portrait = page.height >= page.width;
-    out_.Record(kSetup, BiffBody().u16(PaperCode(page.width, page.height)).u16(100).u16(1).u16(1)
-                            .u16(1).u16(portrait ? 0x02 : 0x00).u16(600).u16(600)
-                            .f64(0.3).f64(0.3).u16(1));
-    for (size_t c = 0; c < s.colWidths.size(); ++c) {
-      const auto w = static_cast<unsigned>(std::clamp(s.colWidths[c] * 256 / 1.9, 64.0, 65535.0));
-      out_.Record(kColInfo, BiffBody().u16(c).u16(c).u16(w).u16(15).u16(0).u16(0));
+    out.Record(kSetup, BiffBody().u16(PaperCode(page.width, page.height)).u16(100).u16(1).u16(1)
+                           .u16(1).u16(portrait ? 0x02 : 0x00).u16(600).u16(600)
+                           .f64(0.3).f64(0.3).u16(1));
+    const std::vector<double>& colWidths = s.firstPage ? layout_.colWidths() : kNoColumns;
+    for (size_t c = 0; c < colWidths.size(); ++c) {
+      const auto w = static_cast<unsigned>(std::clamp(colWidths[c] * 256 / 1.9, 64.0, 65535.0));
+      out.Record(kColInfo, BiffBody().u16(c).u16(c).u16(w).u16(15).u16(0).u16(0));
     }
     const auto rows = static_cast<uint32_t>(s.rowHeights.size());
-    const auto cols = static_cast<unsigned>(s.colWidths.size());
-    out_.Record(kDimensions, BiffBody().u32(0).u32(rows).u16(0).u16(cols).u16(0));
+    const auto cols = static_cast<unsigned>(colWidths.size());
+    out.Record(kDimensions, BiffBody().u32(0).u32(rows).u16(0).u16(cols).u16(0));
     for (uint32_t r = 0; r < rows; ++r) {
       const auto twips = static_cast<unsigned>(std::clamp(s.rowHeights[r] * 1440 / 25.4, 1.0, 8190.0));
-      out_.Record(kRow, BiffBody().u16(r).u16(0).u16(cols).u16(twips).u16(0).u16(0).u32(0x000F0140));
+      out.Record(kRow, BiffBody().u16(r).u16(0).u16(cols).u16(twips).u16(0).u16(0).u32(0x000F0140));
     }
-    std::vector<const GridCell*> merged;
-    for (const GridCell& c : s.cells) {
-      const DrawItem it = CellItem(r_, c);
-      const uint32_t key = (static_cast<uint32_t>(c.style) << 16) | static_cast<uint16_t>(c.format + 1);
-      const int xf = xfIndex_.value(key);
-      BiffBody b;
-      b.u16(c.row).u16(c.col).u16(xf);
-      uint32_t rk;
-      if (it.hasNumber && ToRk(it.number, &rk)) {
-        out_.Record(kRk, b.u32(rk));
-      } else if (it.hasNumber) {
-        out_.Record(kNumber, b.f64(it.number));
-      } else if (!it.text.isEmpty()) {
-        out_.Record(kLabelSst, b.u32(sst_.Add(it.text.left(32767))));
-      } else {
-        out_.Record(kBlank, b);
-      }
-      if (c.rowSpan > 1 || c.colSpan > 1) merged.push_back(&c);
-    }
-    out_.Record(kWindow2, BiffBody().u16(s.firstPage == sheets_.front().firstPage ? 0x06B4 : 0x04B4)
-                              .u16(0).u16(0).u16(0x40).u16(0).u16(0).u16(0).u16(0).u16(0));
+  }
+
+  // What follows a sheet's cells; `merged` are its merged cells in cell order.
+  void SheetTail(const SheetPlan& s, const std::vector<Merged>& merged, BiffStream& out) {
+    // The first sheet is the selected one.
+    out.Record(kWindow2, BiffBody().u16(&s == &sheets_.front() ? 0x06B4 : 0x04B4)
+                             .u16(0).u16(0).u16(0x40).u16(0).u16(0).u16(0).u16(0).u16(0));
     for (size_t i = 0; i < merged.size(); i += 1026) {
       const size_t n = std::min<size_t>(1026, merged.size() - i);
       BiffBody b;
       b.u16(static_cast<unsigned>(n));
-      for (size_t k = i; k < i + n; ++k) {
-        const GridCell& c = *merged[k];
-        b.u16(c.row).u16(c.row + c.rowSpan - 1).u16(c.col).u16(c.col + c.colSpan - 1);
-      }
-      out_.Record(kMergedCells, b);
+      for (size_t k = i; k < i + n; ++k) b.u16(merged[k].row).u16(merged[k].lastRow).u16(merged[k].col).u16(merged[k].lastCol);
+      out.Record(kMergedCells, b);
     }
-    out_.Record(kEof, QByteArray());
+    out.Record(kEof, QByteArray());
   }
 
+  static inline const std::vector<double> kNoColumns;
+
   const PreparedReport& r_;
-  std::vector<GridSheet> sheets_;
-  BiffStream out_;
+  GridLayout layout_;
+  std::vector<SheetPlan> sheets_;
+  BiffStream out_;  // the globals, kept until written
   SharedStrings sst_;
   std::vector<Xf> xfs_;
   QHash<uint32_t, int> xfIndex_;
@@ -325,14 +396,30 @@ class WorkbookWriter {
 }  // namespace
 
 QByteArray BuildXlsWorkbook(const PreparedReport& r, int maxRows) {
-  return WorkbookWriter(r, maxRows).Build();
+  WorkbookWriter w(r, maxRows);
+  w.Plan();
+  BiffStream out;
+  w.Write(out);
+  return std::move(out.data());
 }
 
-void ExportXls(const PreparedReport& r, const QString& path) {
-  const QByteArray file = BuildCompoundFile(QStringLiteral("Workbook"), BuildXlsWorkbook(r));
+void ExportXls(const PreparedReport& r, const QString& path, int maxRows) {
+  // The workbook goes to the file as it is written: its size is planned first, as the
+  // compound file's head records it.
+  WorkbookWriter w(r, maxRows);
+  const qsizetype size = w.Plan();
   fileio::WholeFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size() || !f.commit())
-    throw ReportError(QString("%1: cannot write the spreadsheet file: %2").arg(path, f.errorString()));
+  auto fail = [&] {
+    return ReportError(QString("%1: cannot write the spreadsheet file: %2").arg(path, f.errorString()));
+  };
+  if (!f.open(QIODevice::WriteOnly)) throw fail();
+  const QByteArray head = CompoundFileHead(QStringLiteral("Workbook"), size);
+  if (f.write(head) != head.size()) throw fail();
+  BiffStream out(&f);
+  w.Write(out);
+  if (!out.Flush()) throw fail();
+  const QByteArray tail(CompoundFileTail(size), '\0');
+  if (f.write(tail) != tail.size() || !f.commit()) throw fail();
 }
 
 }  // namespace orv::reporting

@@ -12,8 +12,9 @@ namespace orv::reporting {
 // The BIFF8 "Workbook" stream of `r` (without the compound file around it); a sheet holds at
 // most `maxRows` rows and the next sheet starts at a page boundary.
 QByteArray BuildXlsWorkbook(const PreparedReport& r, int maxRows = 65536);
-// Writes `r` as ".xls" to `path` (temporary file renamed over it). Throws ReportError on
-// failure and leaves neither a partial file nor a changed older one.
-void ExportXls(const PreparedReport& r, const QString& path);
+// Writes `r` as ".xls" to `path` (temporary file renamed over it), the cells going to the file
+// page by page rather than held whole; a sheet holds at most `maxRows` rows. Throws ReportError
+// on failure and leaves neither a partial file nor a changed older one.
+void ExportXls(const PreparedReport& r, const QString& path, int maxRows = 65536);
 
 }  // namespace orv::reporting
