@@ -79,12 +79,7 @@ void BiffStream::Patch32(qsizetype pos, uint32_t v) { bytes::StoreU32(data_.data
 
 uint32_t SharedStrings::Add(const QString& s) {
   ++uses_;
-  auto it = index_.constFind(s);
-  if (it != index_.constEnd()) return *it;
-  const auto i = static_cast<uint32_t>(strings_.size());
-  index_.insert(s, i);
-  strings_.push_back(s);
-  return i;
+  return strings_.Intern(s);
 }
 
 void SharedStrings::Write(BiffStream& out) const {
@@ -112,7 +107,7 @@ void SharedStrings::Write(BiffStream& out) const {
   head.u32(uses_).u32(n);
   rec = head.bytes();
   for (uint32_t i = 0; i < n; ++i) {
-    const QString& s = strings_[i];
+    const QString& s = strings_.at(i);
     const qsizetype len = std::min<qsizetype>(s.size(), 32767);
     // A string's 3-byte header and its first character never straddle records.
     if (kMaxBody - rec.size() < 5) flush();

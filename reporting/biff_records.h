@@ -5,9 +5,10 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QHash>
 #include <QIODevice>
 #include <QString>
+
+#include "textpool/text_pool.h"
 
 namespace orv::reporting {
 
@@ -63,7 +64,9 @@ class BiffStream {
   QByteArray data_;
 };
 
-// The shared string table: each distinct text once, cells refer to it by index.
+// The shared string table: each distinct text once, cells refer to it by index. A text is
+// shared with whoever handed it in (QString's reference count), so a table of a large report
+// costs little more than an index per distinct text.
 class SharedStrings {
  public:
   // Index of `s`, adding it when new; counts one more use.
@@ -72,8 +75,7 @@ class SharedStrings {
   void Write(BiffStream& out) const;
 
  private:
-  QHash<QString, uint32_t> index_;
-  std::vector<QString> strings_;
+  textpool::TextPool strings_;  // ids are the table's indexes
   uint32_t uses_ = 0;
 };
 

@@ -32,6 +32,9 @@ constexpr int kPaletteSize = 56;
 
 double MmToInch(double mm) { return mm / 25.4; }
 
+// A row's height as the ROW record holds it, in twips (1/1440 inch), within the format's range.
+uint16_t RowTwips(double mm) { return static_cast<uint16_t>(std::clamp(mm * 1440 / 25.4, 1.0, 8190.0)); }
+
 // Paper size code of the page setup for the common sizes, 0 (printer default) otherwise.
 int PaperCode(double w, double h) {
   const double a = std::min(w, h), b = std::max(w, h);
@@ -108,7 +111,7 @@ class WorkbookWriter {
       }
       SheetPlan& sheet = sheets_.back();
       if (page.firstRow > 0) sheet.pageBreaks.push_back(page.firstRow);
-      sheet.rowHeights.insert(sheet.rowHeights.end(), page.rowHeights.begin(), page.rowHeights.end());
+      for (double h : page.rowHeights) sheet.rowTwips.push_back(RowTwips(h));
       // The cell formats and the shared strings are numbered here, in cell order.
       for (const GridCell& c : page.cells) Cell(c, CellItem(r_, c), cells, merged);
     }
@@ -151,7 +154,7 @@ class WorkbookWriter {
   };
   struct SheetPlan {
     const PreparedPage* firstPage;  // paper and margins; null: the default page
-    std::vector<double> rowHeights;
+    std::vector<uint16_t> rowTwips;  // row heights
     std::vector<int> pageBreaks;    // rows that start a page (not the sheet's first)
     qsizetype size;                 // bytes from its BOF to its EOF
     qsizetype end = 0;              // stream offset after its EOF
@@ -354,13 +357,11 @@ class WorkbookWriter {
       const auto w = static_cast<unsigned>(std::clamp(colWidths[c] * 256 / 1.9, 64.0, 65535.0));
       out.Record(kColInfo, BiffBody().u16(c).u16(c).u16(w).u16(15).u16(0).u16(0));
     }
-    const auto rows = static_cast<uint32_t>(s.rowHeights.size());
+    const auto rows = static_cast<uint32_t>(s.rowTwips.size());
     const auto cols = static_cast<unsigned>(colWidths.size());
     out.Record(kDimensions, BiffBody().u32(0).u32(rows).u16(0).u16(cols).u16(0));
-    for (uint32_t r = 0; r < rows; ++r) {
-      const auto twips = static_cast<unsigned>(std::clamp(s.rowHeights[r] * 1440 / 25.4, 1.0, 8190.0));
-      out.Record(kRow, BiffBody().u16(r).u16(0).u16(cols).u16(twips).u16(0).u16(0).u32(0x000F0140));
-    }
+    for (uint32_t r = 0; r < rows; ++r)
+      out.Record(kRow, BiffBody().u16(r).u16(0).u16(cols).u16(s.rowTwips[r]).u16(0).u16(0).u32(0x000F0140));
   }
 
   // What follows a sheet's cells; `merged` are its merged cells in cell order.

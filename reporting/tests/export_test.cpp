@@ -199,6 +199,114 @@ for s in b.sheets():
                            "Sheet3 True 0 ['Page 3 of 3']");
 }
 
+// Rows enough for several sheets and a file several times the writer's 64 KiB pieces: names
+// repeated across rows (shared strings), whole numbers (RK cells) and others (NUMBER cells), a
+// page header merged over the columns.
+struct StreamedXlsFixture : ::testing::Test {
+  static constexpr int kRows = 2400;
+  static constexpr int kMaxRows = 500;
+  TableSource data{"Data"};
+  Report report;
+  testsupport::TempFolder dir;
+
+  void SetUp() override {
+    data.AddField("Name", FieldKind::String);
+    data.AddField("Qty", FieldKind::Integer);
+    data.AddField("Amount", FieldKind::Float);
+    const QStringList names{"North", "South", "East", "West", QString::fromUtf8("Zürich"), "Harbour", "Old Town"};
+    for (int i = 0; i < kRows; ++i) data.AddRow({names[i % names.size()], i % 50, i * 1.001 + 0.0003});
+    ReportTemplate t;
+    PageTemplate p;
+    p.bands.push_back(MakeBand(BandKind::PageHeader, "PH", 8, {Text("h", 0, 0, 150, 8, "Page [Page]")}));
+    p.bands.push_back(MakeBand(BandKind::MasterData, "M", 5,
+                               {Text("n", 0, 0, 40, 5, "[Data.Name]"), Text("q", 40, 0, 20, 5, "[Data.Qty]"),
+                                Text("a", 60, 0, 40, 5, "[Data.Amount]")},
+                               "Data"));
+    t.pages.push_back(p);
+    report.SetTemplate(t);
+    report.SetDataSource(&data);
+  }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+};
+
+TEST_F(StreamedXlsFixture, CellsReadBackSheetBySheet) {
+  const PreparedReport& p = report.Prepare();
+  ExportXls(p, Path("Sales.xls"), kMaxRows);
+  // What the pages show, in order: every text and number once.
+  QStringList expected;
+  for (const PreparedPage& page : p.pages)
+    for (const DrawItem& it : page.items)
+      if (it.kind == ItemKind::Text && !it.text.isEmpty())
+        expected << (it.hasNumber ? QString::number(it.number, 'g', 17) : "T|" + it.text);
+  QStringList cells;
+  std::vector<int> sheetRows, sheetPages;
+  for (const testsupport::XlsCell& c : testsupport::ReadXls(Path("Sales.xls").toStdString())) {
+    if (c.sheet >= static_cast<int>(sheetRows.size())) {
+      // A sheet starts at a page: its first cell is a page header.
+      EXPECT_TRUE(c.kind == testsupport::XlsCell::Kind::Text && c.text.startsWith("Page ")) << c.text.toStdString();
+      sheetRows.resize(c.sheet + 1, 0);
+      sheetPages.resize(c.sheet + 1, 0);
+    }
+    sheetRows[c.sheet] = std::max(sheetRows[c.sheet], c.row + 1);
+    if (c.kind == testsupport::XlsCell::Kind::Text && c.text.startsWith("Page ")) ++sheetPages[c.sheet];
+    cells << (c.kind == testsupport::XlsCell::Kind::Number ? QString::number(c.number, 'g', 17) : "T|" + c.text);
+  }
+  EXPECT_EQ(cells, expected);
+  EXPECT_GE(sheetRows.size(), 4u);
+  for (int rows : sheetRows) EXPECT_LE(rows, kMaxRows);
+  // Each page's header is merged over the columns: one merged area per page of a sheet.
+  const testsupport::ProcessResult merged = testsupport::RunPythonCode(R"(
+import sys, xlrd
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+print(' '.join(str(len(s.merged_cells)) for s in b.sheets()))
+)", {Path("Sales.xls")});
+  ASSERT_TRUE(testsupport::Succeeded(merged));
+  QStringList pagesPerSheet;
+  for (int n : sheetPages) pagesPerSheet << QString::number(n);
+  EXPECT_EQ(merged.qout().trimmed(), pagesPerSheet.join(' '));
+  // The file written piece by piece is the workbook built whole.
+  QFile f(Path("Sales.xls"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray written = f.readAll();
+  EXPECT_GT(written.size(), 3 * 65536);
+  EXPECT_TRUE(written == BuildCompoundFile("Workbook", BuildXlsWorkbook(p, kMaxRows)));
+}
+
+TEST_F(StreamedXlsFixture, AWriteFailingMidwayLeavesNoFile) {
+  // The file-size limit stops the workbook partway through its cells.
+  const PreparedReport& p = report.Prepare();
+  for (const bool olderFile : {false, true}) {
+    SCOPED_TRACE(olderFile ? "over an older file" : "no older file");
+    testsupport::TempFolder folder;
+    const QString path = folder.filePath("Sales.xls");
+    const QByteArray old("an older export");
+    if (olderFile) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(old);
+    }
+    const int status = testsupport::RunUnderFileSizeLimit(100000, [&] {
+      try {
+        ExportXls(p, path, kMaxRows);
+        return 0;
+      } catch (const ReportError& e) {
+        return QString::fromUtf8(e.what()).contains(path) ? 1 : 2;  // the message names the file
+      } catch (...) {
+        return 3;
+      }
+    });
+    EXPECT_EQ(status, 1);
+    QFile f(path);
+    if (olderFile) {
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), old);
+    } else {
+      EXPECT_FALSE(f.exists());
+    }
+    EXPECT_EQ(QDir(folder.qpath()).entryList(QDir::Files | QDir::Hidden).size(), olderFile ? 1 : 0);
+  }
+}
+
 TEST_F(ExportFixture, SpreadsheetXmlHoldsTheSameCells) {
   report.ExportSpreadsheetXml(Path("Weekly.xml"));
   QFile f(Path("Weekly.xml"));
