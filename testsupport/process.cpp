@@ -1,8 +1,13 @@
 #include "testsupport/process.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <csignal>
 
 namespace orv::testsupport {
 
@@ -60,6 +65,19 @@ ProcessResult RunPythonCode(const QString& code, const QStringList& args) {
   std::vector<std::string> converted;
   for (const QString& a : args) converted.push_back(a.toStdString());
   return RunPythonCode(code.toStdString(), converted);
+}
+
+int RunUnderFileSizeLimit(unsigned long limit, const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
 }  // namespace orv::testsupport

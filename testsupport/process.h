@@ -7,6 +7,7 @@
 #include <QtCore/qcontainerfwd.h>  // declared only: tests without Qt keep `slots` and `signals`
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,10 @@ ProcessResult RunPython(const std::vector<std::string>& args);
 // /usr/bin/python3 -c `code` with `args` (sys.argv[1:]).
 ProcessResult RunPythonCode(const std::string& code, const std::vector<std::string>& args);
 ProcessResult RunPythonCode(const QString& code, const QStringList& args);
+
+// Runs `body` in a forked child whose files may not grow past `limit` bytes (a write past it
+// fails with EFBIG; SIGXFSZ is ignored, as the programs set it). Returns the child's exit status
+// (the body's return value), or 100 + the signal that ended it.
+int RunUnderFileSizeLimit(unsigned long limit, const std::function<int()>& body);
 
 }  // namespace orv::testsupport

@@ -1,15 +1,12 @@
 #include "fileio/whole_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <functional>
 
+#include "testsupport/process.h"
 #include "testsupport/temp_folder.h"
 
 namespace orv::fileio {
@@ -27,21 +24,6 @@ QByteArray Read(const QString& path) {
 }
 
 QStringList Entries(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
-
-// Runs `body` in a child process whose files may not grow past `limit` bytes, with SIGXFSZ
-// ignored as the programs set it; returns the child's exit status (the body's return value).
-int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    IgnoreFileSizeSignal();
-    const rlimit lim{limit, limit};
-    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
 
 TEST(WholeFile, CommitPublishesTheBytesAndLeavesNoTemporary) {
   testsupport::TempFolder dir;
@@ -80,7 +62,7 @@ TEST(WholeFile, ACutOffWriteIsNeverPublished) {
     const QByteArray old("an older export");
     if (c.oldFile) ASSERT_TRUE(WriteWholeFile(path, old));
     const QByteArray bytes = Pattern(c.size);
-    const int status = UnderFileSizeLimit(4096, [&] {
+    const int status = testsupport::RunUnderFileSizeLimit(4096, [&] {
       QString error;
       const bool ok = WriteWholeFile(path, bytes, &error);
       if (!ok && !error.contains(path)) return 3;  // the message names the file

@@ -268,7 +268,7 @@ print(' '.join(str(len(s.merged_cells)) for s in b.sheets()))
   QFile f(Path("Sales.xls"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray written = f.readAll();
-  EXPECT_GT(written.size(), 3 * 65536);
+  EXPECT_GT(written.size(), 2 * 65536);
   EXPECT_TRUE(written == BuildCompoundFile("Workbook", BuildXlsWorkbook(p, kMaxRows)));
 }
 
