@@ -59,12 +59,20 @@ void BiffStream::Record(uint16_t type, const QByteArray& body) {
 }
 
 void BiffStream::Append(const char* bytes, qsizetype n) {
-  if (!keep_ && !device_) {
+  if (keep_) {
+    data_.append(bytes, n);
+  } else if (!device_) {
     passed_ += n;
-    return;
+  } else {
+    // In pieces, so that neither this stream nor the device holds a large run of bytes.
+    while (n > 0) {
+      const qsizetype take = std::min(n, kPassOnSize - data_.size());
+      data_.append(bytes, take);
+      bytes += take;
+      n -= take;
+      if (data_.size() >= kPassOnSize) Flush();
+    }
   }
-  data_.append(bytes, n);
-  if (!keep_ && data_.size() >= kPassOnSize) Flush();
 }
 
 bool BiffStream::Flush() {
@@ -74,8 +82,6 @@ bool BiffStream::Flush() {
   data_.resize(0);  // keeps the room for the next piece
   return !failed_;
 }
-
-void BiffStream::Patch32(qsizetype pos, uint32_t v) { bytes::StoreU32(data_.data() + pos, v); }
 
 uint32_t SharedStrings::Add(const QString& s) {
   ++uses_;

@@ -43,9 +43,6 @@ class BiffStream {
   // Appends bytes as they stand (records built in another stream).
   void Append(const char* bytes, qsizetype n);
   void Append(const QByteArray& bytes) { Append(bytes.constData(), bytes.size()); }
-  // Overwrites 4 bytes at `pos` (stream offsets known only later, as in BOUNDSHEET). REQUIRES a
-  // stream that keeps its records.
-  void Patch32(qsizetype pos, uint32_t v);
   // Bytes appended so far.
   qsizetype size() const { return passed_ + data_.size(); }
   // The records kept. REQUIRES a stream that keeps its records.

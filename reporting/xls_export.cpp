@@ -118,11 +118,12 @@ class WorkbookWriter {
     if (sheets_.empty()) sheets_.push_back({nullptr, {}, {}, 0});
     endSheet();
     CollectFonts();
-    Globals();
-    qsizetype at = out_.size();
-    for (size_t i = 0; i < sheets_.size(); ++i) {
-      out_.Patch32(sheetOffsets_[i], static_cast<uint32_t>(at));
-      sheets_[i].end = at += sheets_[i].size;
+    BiffStream globals(nullptr);
+    Globals(globals);
+    qsizetype at = globals.size();
+    for (SheetPlan& sheet : sheets_) {
+      sheet.start = at;
+      at += sheet.size;
     }
     return at;
   }
@@ -130,8 +131,7 @@ class WorkbookWriter {
   // Writes the stream to `out`, stopping at the first failed write (out.ok() then says so).
   // REQUIRES Plan() first, once. Throws ReportError when a sheet does not come out as planned.
   void Write(BiffStream& out) {
-    out.Append(out_.data());
-    out_ = BiffStream();
+    Globals(out);
     std::vector<Merged> merged;
     size_t sheet = 0;
     SheetHead(sheets_[sheet], out);
@@ -157,7 +157,7 @@ class WorkbookWriter {
     std::vector<uint16_t> rowTwips;  // row heights
     std::vector<int> pageBreaks;    // rows that start a page (not the sheet's first)
     qsizetype size;                 // bytes from its BOF to its EOF
-    qsizetype end = 0;              // stream offset after its EOF
+    qsizetype start = 0;            // stream offset of its BOF
   };
   struct Merged {  // a cell merged over more than itself
     int row, lastRow, col, lastCol;
@@ -193,9 +193,10 @@ class WorkbookWriter {
   void EndSheet(size_t sheet, std::vector<Merged>& merged, BiffStream& out) {
     SheetTail(sheets_[sheet], merged, out);
     merged.clear();
-    if (out.size() != sheets_[sheet].end)
+    const qsizetype end = sheets_[sheet].start + sheets_[sheet].size;
+    if (out.size() != end)
       throw ReportError(QStringLiteral("sheet %1 of the spreadsheet came out at stream offset %2, not %3 as planned")
-                            .arg(sheet + 1).arg(out.size()).arg(sheets_[sheet].end));
+                            .arg(sheet + 1).arg(out.size()).arg(end));
   }
 
   int Colour(const QColor& c) {
@@ -242,19 +243,19 @@ class WorkbookWriter {
     out.Record(kBof, b);
   }
 
-  void FontRecord(const FontSpec& f, int colour) {
+  void FontRecord(const FontSpec& f, int colour, BiffStream& out) {
     BiffBody b;
     b.u16(static_cast<unsigned>(std::lround(f.size * 20)));
     b.u16((f.italic ? 0x02 : 0) | (f.strikeout ? 0x08 : 0));
     b.u16(static_cast<unsigned>(colour));
     b.u16(f.bold ? 700 : 400).u16(0).u8(f.underline ? 1 : 0).u8(0).u8(0).u8(0);
     b.text(f.family, true);
-    out_.Record(kFont, b);
+    out.Record(kFont, b);
   }
 
   static int BorderStyle(const Frame& f) { return f.width < 0.4 ? 1 : (f.width < 0.8 ? 2 : 5); }
 
-  void XfRecord(int font, int format, bool style, const TextStyle* s) {
+  void XfRecord(int font, int format, bool style, const TextStyle* s, BiffStream& out) {
     BiffBody b;
     b.u16(static_cast<unsigned>(font)).u16(static_cast<unsigned>(format));
     // Style XFs have no parent (0xFFF); cell XFs hang off the Normal style XF 0.
@@ -262,7 +263,7 @@ class WorkbookWriter {
     if (!s) {
       b.u8(0x20).u8(0).u8(0).u8(style ? 0xF4 : 0x00);
       b.u32(0).u32(0).u16(0x20C0);
-      out_.Record(kXf, b);
+      out.Record(kXf, b);
       return;
     }
     static const int kH[] = {1, 2, 3, 5};
@@ -280,19 +281,19 @@ class WorkbookWriter {
     b.u32(border1).u32(border2);
     const int fore = s->fill.isValid() ? Colour(s->fill) : 0x40;
     b.u16(static_cast<unsigned>(fore | (0x41 << 7)));
-    out_.Record(kXf, b);
+    out.Record(kXf, b);
   }
 
-  void Globals() {
-    Bof(0x0005, out_);
-    out_.Record(kCodepage, BiffBody().u16(1200));
-    out_.Record(kWindow1, BiffBody().u16(0).u16(0).u16(0x4000).u16(0x2800).u16(0x0038)
-                              .u16(0).u16(0).u16(1).u16(600));
-    out_.Record(kDateMode, BiffBody().u16(0));
-    // Colours of cells are resolved before the palette is written: XF bodies go to a side
-    // stream first.
+  // The workbook globals; a sheet's BOUNDSHEET holds its planned start (0 before Plan() knows).
+  void Globals(BiffStream& out) {
+    Bof(0x0005, out);
+    out.Record(kCodepage, BiffBody().u16(1200));
+    out.Record(kWindow1, BiffBody().u16(0).u16(0).u16(0x4000).u16(0x2800).u16(0x0038)
+                             .u16(0).u16(0).u16(1).u16(600));
+    out.Record(kDateMode, BiffBody().u16(0));
+    // Colours of cells are resolved before the palette is written: FONT to STYLE records go to
+    // a side stream first.
     BiffStream body;
-    std::swap(body, out_);
     for (const Xf& x : xfs_) {
       const TextStyle& s = r_.styles[x.style];
       Colour(s.color);
@@ -300,35 +301,33 @@ class WorkbookWriter {
       if (s.frame.any()) Colour(s.frame.color);
     }
     const FontSpec normal{QStringLiteral("Arial"), 10};
-    for (int i = 0; i < 4; ++i) FontRecord(normal, 0x7FFF);
-    for (const auto& [font, colour] : fonts_) FontRecord(font, Colour(colour));
+    for (int i = 0; i < 4; ++i) FontRecord(normal, 0x7FFF, body);
+    for (const auto& [font, colour] : fonts_) FontRecord(font, Colour(colour), body);
     for (qsizetype i = 0; i < r_.formats.size(); ++i)
-      out_.Record(kFormat, BiffBody().u16(static_cast<unsigned>(kFirstCustomFormat + i))
+      body.Record(kFormat, BiffBody().u16(static_cast<unsigned>(kFirstCustomFormat + i))
                                .text(SpreadsheetFormat(r_.formats[i])));
-    for (int i = 0; i < kFirstCellXf - 1; ++i) XfRecord(0, 0, true, nullptr);
-    XfRecord(0, 0, false, nullptr);
+    for (int i = 0; i < kFirstCellXf - 1; ++i) XfRecord(0, 0, true, nullptr, body);
+    XfRecord(0, 0, false, nullptr, body);
     for (const Xf& x : xfs_) {
       const int rec = styleFont_.value(x.style) + 4;  // font record index 4 is never used
-      XfRecord(rec + 1, x.format >= 0 ? kFirstCustomFormat + x.format : 0, false, &r_.styles[x.style]);
+      XfRecord(rec + 1, x.format >= 0 ? kFirstCustomFormat + x.format : 0, false, &r_.styles[x.style], body);
     }
-    out_.Record(kStyle, BiffBody().u16(0x8000).u8(0).u8(0xFF));
-    std::swap(body, out_);
-    out_.data().append(body.data());
+    body.Record(kStyle, BiffBody().u16(0x8000).u8(0).u8(0xFF));
+    out.Append(body.data());
     BiffBody pal;
     pal.u16(kPaletteSize);
     for (int i = 0; i < kPaletteSize; ++i) {
       const QRgb c = i < static_cast<int>(palette_.size()) ? palette_[i] : 0xFFFFFF;
       pal.u8(qRed(c)).u8(qGreen(c)).u8(qBlue(c)).u8(0);
     }
-    out_.Record(kPalette, pal);
+    out.Record(kPalette, pal);
     for (size_t i = 0; i < sheets_.size(); ++i) {
       BiffBody b;
-      b.u32(0).u8(0).u8(0).text(QString("Sheet%1").arg(i + 1), true);
-      sheetOffsets_.push_back(out_.size() + 4);
-      out_.Record(kBoundSheet, b);
+      b.u32(static_cast<uint32_t>(sheets_[i].start)).u8(0).u8(0).text(QString("Sheet%1").arg(i + 1), true);
+      out.Record(kBoundSheet, b);
     }
-    sst_.Write(out_);
-    out_.Record(kEof, QByteArray());
+    sst_.Write(out);
+    out.Record(kEof, QByteArray());
   }
 
   void SheetHead(const SheetPlan& s, BiffStream& out) {
@@ -384,14 +383,12 @@ class WorkbookWriter {
   const PreparedReport& r_;
   GridLayout layout_;
   std::vector<SheetPlan> sheets_;
-  BiffStream out_;  // the globals, kept until written
   SharedStrings sst_;
   std::vector<Xf> xfs_;
   QHash<uint32_t, int> xfIndex_;
   QHash<int, int> styleFont_;
   std::vector<std::pair<FontSpec, QColor>> fonts_;
   std::vector<QRgb> palette_;
-  std::vector<qsizetype> sheetOffsets_;
 };
 
 }  // namespace
