@@ -26,7 +26,10 @@ void Preparer::Evaluate(int band) {
     const CompiledObject& co = cb.objects[i];
     if (co.src->kind != ObjectKind::Text || (countOnly_ && !co.measure)) continue;
     EvalText& et = texts_[i];
+    // The slot served another band's object before: a text without a number keeps none (a
+    // stale number would also cost the page a number it never shows).
     et.hasNumber = false;
+    et.number = 0;
     try {
       if (co.single) {
         const Value v = co.single->Evaluate(*this);

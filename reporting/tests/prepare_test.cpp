@@ -298,6 +298,28 @@ TEST(Prepare, NumbersKeepTheirValueAndFormat) {
   EXPECT_FALSE(p.pages[0].items[8].hasNumber);
 }
 
+TEST(Prepare, ATextWithoutANumberCarriesNone) {
+  // The master's first object shows a number, the detail's first object a text: the detail rows
+  // must not take the master's number along (spreadsheets and the compact pages read it).
+  const SalesData d = Sample();
+  Report r = MakeReport(d, {MakeBand(BandKind::MasterData, "MasterData1", 6, {Text("M", 0, 0, 60, 6, "[Data.Total]")}, "Data"),
+                            Detail()});
+  r.SetDetailLink("SubData", {"BranchID"}, {"BranchID"});
+  const PreparedReport& p = r.Prepare();
+  int texts = 0, numbers = 0;
+  for (const DrawItem& it : p.pages.at(0).items) {
+    if (it.hasNumber) {
+      ++numbers;
+      EXPECT_NE(it.number, 0);
+    } else {
+      ++texts;
+      EXPECT_EQ(it.number, 0) << it.text.toStdString();
+    }
+  }
+  EXPECT_EQ(numbers, 3);
+  EXPECT_EQ(texts, 4);
+}
+
 TEST(Prepare, ChartsAndCrossTables) {
   const SalesData d = Sample();
   ReportObject chart;
