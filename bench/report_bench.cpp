@@ -128,16 +128,20 @@ ReportTemplate BenchTemplate(bool salesDetails = false) {
 
 struct DetailsFigures {
   size_t datasetBytes = 0, preparedBytes = 0;
+  uint64_t peakGrowth = 0;  // resident peak over the resident size at the start, bytes
   size_t pages = 0;
-  double prepare = 0, pdf = 0;
+  double prepare = 0, xls = 0, pdf = 0;
 };
 
 // 20 branches and `rows` checks in the report modules' in-memory datasets, filled the way the
 // sales collection fills them (customers come back: 4000 names and phones), then prepared and
-// exported to PDF. Heap bytes are measured after filling and after preparing.
+// exported to .xls and PDF, in run_report's order. Heap bytes are measured after filling and
+// after preparing; the resident peak over the whole run (the exports' buffers included).
 DetailsFigures DetailsRun(int rows, const QString& dir) {
   using orv::data::FieldType;
   DetailsFigures f;
+  orv::bench::ResetPeakRss();
+  const uint64_t startRss = orv::bench::PeakRssBytes();
   const size_t start = HeapBytes();
   orv::data::MemDataset branches("tblData"), checks("tblSubData");
   orv::data::Field& coId = branches.AddField("CoID", FieldType::Int32);
@@ -198,8 +202,12 @@ DetailsFigures DetailsRun(int rows, const QString& dir) {
   f.prepare = Seconds(t0);
   const size_t prepared = HeapBytes();
   t0 = std::chrono::steady_clock::now();
+  report.ExportXls(dir + "/report_bench_details.xls");
+  f.xls = Seconds(t0);
+  t0 = std::chrono::steady_clock::now();
   report.ExportPdf(dir + "/report_bench_details.pdf");
   f.pdf = Seconds(t0);
+  f.peakGrowth = orv::bench::PeakRssBytes() - startRss;
   f.datasetBytes = filled - start;
   f.preparedBytes = prepared - filled;
   return f;
@@ -287,8 +295,10 @@ int main(int argc, char** argv) {
   std::printf("  heap kept per detail row: datasets %.0f B + prepared report %.0f B = %.0f B   target < 300 B\n",
               static_cast<double>(d.datasetBytes) / n, static_cast<double>(d.preparedBytes) / n,
               static_cast<double>(d.datasetBytes + d.preparedBytes) / n);
-  std::printf("  prepare %.3f s (%.0f ns per detail row), PDF %.3f s (%.0f ns per detail row)\n", d.prepare,
-              d.prepare * 1e9 / n, d.pdf, d.pdf * 1e9 / n);
+  std::printf("  resident peak over the run's start per detail row (datasets, prepared report, .xls and PDF "
+              "exports): %.0f B   target < 300 B\n", static_cast<double>(d.peakGrowth) / n);
+  std::printf("  prepare %.3f s (%.0f ns per detail row), .xls %.3f s (%.0f ns), PDF %.3f s (%.0f ns)\n",
+              d.prepare, d.prepare * 1e9 / n, d.xls, d.xls * 1e9 / n, d.pdf, d.pdf * 1e9 / n);
   std::printf("  peak memory of the process: %ld MB\n", PeakMb());
   return 0;
 }
