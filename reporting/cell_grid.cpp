@@ -29,7 +29,9 @@ int Nearest(const std::vector<double>& edges, double x) {
   return static_cast<int>(it - edges.begin());
 }
 
-double Round1(double v) { return std::round(v * 10) / 10; }
+// To a tenth of a millimetre, in the items' own float arithmetic: edges rounded otherwise can
+// fall on the other side of a merge and move a row or column.
+float Round1(float v) { return std::round(v * 10) / 10; }
 
 }  // namespace
 
