@@ -26,6 +26,9 @@ void Progress(const QString& line) {
 int main(int argc, char** argv) {
   orv::reports::PrepareHeadlessApplication();
   QApplication app(argc, argv);
+  // The export's fonts are made ready while the task and its tables are read; joined on every
+  // way out, before the application goes.
+  orv::reports::FontDatabaseWarmUp fonts;
   const QString programFolder = QCoreApplication::applicationDirPath();
 
   orv::engine::TReportsEngineForm form(programFolder, QCoreApplication::arguments().mid(1), QDate::currentDate(),

@@ -1,5 +1,6 @@
 #include "reports/headless.h"
 
+#include <QFontDatabase>
 #include <QLatin1String>
 #include <QString>
 #include <QtGlobal>
@@ -28,6 +29,22 @@ void PrepareHeadlessApplication() {
   fileio::IgnoreFileSizeSignal();
   // Exports write PDF pages by the thousand; keep the writer's per-page buffers for reuse.
   reporting::KeepMemoryForPdfPages();
+}
+
+FontDatabaseWarmUp::FontDatabaseWarmUp()
+    : thread_([this] {
+        try {
+          families_ = static_cast<int>(QFontDatabase::families().size());
+        } catch (...) {
+          // Out of memory, say: the first text measured fills the database instead.
+        }
+      }) {}
+
+FontDatabaseWarmUp::~FontDatabaseWarmUp() { Wait(); }
+
+int FontDatabaseWarmUp::Wait() {
+  if (thread_.joinable()) thread_.join();
+  return families_;
 }
 
 }  // namespace orv::reports

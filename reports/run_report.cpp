@@ -120,6 +120,8 @@ int main(int argc, char** argv) {
     if (!QFileInfo(folder).isDir()) return Usage("the installation folder does not exist");
     // The console creates MailReports at start; this program stands in for it.
     QDir(folder).mkpath(QStringLiteral("MailReports"));
+    // The export's fonts are made ready while the tables are read; joined on every way out.
+    orv::reports::FontDatabaseWarmUp fonts;
 
     namespace r = orv::reports;
     r::RuntimeOptions options;
