@@ -155,7 +155,7 @@ ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& s
   ListTable list;
   if (!branch.folderFound) return list;  // the folder's warning says it all
   const fs::path file = xb::ResolveInFolder(branch.folder, spec.file);
-  if (!xb::FileExistsInFolder(branch.folder, spec.file)) {
+  if (!xb::IsRegularFile(file)) {
     warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, file);
     return list;
   }
@@ -237,8 +237,7 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
   const Branch& branch = walk.branch;
   // F5: the month is worked only when its sales table (and every required detail table) exists.
   const fs::path salesPath = xb::ResolveInFolder(branch.folder, MonthTableName("SLS", read.year, read.month));
-  std::error_code ec;
-  if (!fs::is_regular_file(salesPath, ec)) return;
+  if (!xb::IsRegularFile(salesPath)) return;
   for (const DetailTableSpec& d : params_.detailTables)
     if (!d.optional && !xb::FileExistsInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month)))
       return;
@@ -261,7 +260,7 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
   for (const DetailTableSpec& d : params_.detailTables) {
     std::unique_ptr<DetailTable>& detail = read.details.emplace_back();
     const fs::path path = xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month));
-    if (!fs::is_regular_file(path, ec)) continue;  // optional and missing
+    if (!xb::IsRegularFile(path)) continue;  // optional and missing
     const bool done = ReadOr([&] {
       if (d.access == DetailTableSpec::Access::Grouped)
         detail = std::make_unique<DetailTable>(path, d.fields, options);
@@ -442,7 +441,7 @@ void CollectionFrame::ReadYearTables(const BranchWalk& walk, FrameModule& module
     for (int year = walk.walk.period.start.Year(); year <= walk.walk.period.end.Year(); ++year) {
       const std::string name = YearTableName(spec.prefix.c_str(), year);
       const fs::path path = xb::ResolveInFolder(branch.folder, name);
-      if (!xb::FileExistsInFolder(branch.folder, name)) {
+      if (!xb::IsRegularFile(path)) {
         warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, path);
         continue;
       }

@@ -36,7 +36,7 @@ SessionRange FindSessionRange(const std::filesystem::path& branchFolder, xb::Dat
   for (int year = from.Year(); year <= to.Year(); ++year) {
     const std::string name = YearTableName("REP", year);
     const std::filesystem::path path = xb::ResolveInFolder(branchFolder, name);
-    if (!xb::FileExistsInFolder(branchFolder, name)) {
+    if (!xb::IsRegularFile(path)) {
       if (notes.missing) notes.missing(path);
       continue;
     }

@@ -61,8 +61,12 @@ std::filesystem::path ResolveInFolder(const std::filesystem::path& folder, std::
 }
 
 bool FileExistsInFolder(const std::filesystem::path& folder, std::string_view name) {
+  return IsRegularFile(ResolveInFolder(folder, name));
+}
+
+bool IsRegularFile(const std::filesystem::path& path) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(ResolveInFolder(folder, name), ec);
+  return std::filesystem::is_regular_file(path, ec);
 }
 
 std::filesystem::path ResolvePath(const std::filesystem::path& path) {

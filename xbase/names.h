@@ -20,6 +20,10 @@ std::filesystem::path ResolveInFolder(const std::filesystem::path& folder, std::
 // True when ResolveInFolder finds an existing regular file.
 bool FileExistsInFolder(const std::filesystem::path& folder, std::string_view name);
 
+// True when `path` is an existing regular file: for a path ResolveInFolder gave, the answer of
+// FileExistsInFolder without looking through the folder a second time. Never throws.
+bool IsRegularFile(const std::filesystem::path& path);
+
 // Resolves every component of `path` case-insensitively where the exact spelling is missing.
 std::filesystem::path ResolvePath(const std::filesystem::path& path);
 

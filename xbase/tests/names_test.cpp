@@ -71,6 +71,9 @@ TEST_F(NamesTest, ResolvesInFolderIgnoringCaseExactMatchFirst) {
   EXPECT_FALSE(xb::FileExistsInFolder(dir_, "SLS0318.DBF"));
   fs::create_directories(dir_ / "Sub");
   EXPECT_FALSE(xb::FileExistsInFolder(dir_, "SUB"));  // a folder is not a file
+  // A name resolved once answers as FileExistsInFolder does, without a second look at the folder.
+  const std::pair<const char*, bool> files[] = {{"Sls0317.Dbf", true}, {"SLS0318.DBF", false}, {"SUB", false}};
+  for (const auto& [name, file] : files) EXPECT_EQ(xb::IsRegularFile(xb::ResolveInFolder(dir_, name)), file) << name;
   // A folder that does not exist: the name as given, no exception.
   EXPECT_EQ(xb::ResolveInFolder(dir_ / "nowhere", "A.DBF"), dir_ / "nowhere" / "A.DBF");
   EXPECT_FALSE(xb::FileExistsInFolder(dir_ / "nowhere", "A.DBF"));
