@@ -15,11 +15,7 @@
 namespace orv::reports::test {
 namespace {
 
-orv::chain::ChainOptions SmallChain() {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 8;
-  return o;
-}
+orv::chain::ChainOptions SmallChain() { return ChainWithChecksPerDay(8); }
 
 void WriteSettings(const QString& folder, const std::string& text) {
   std::ofstream(QDir(folder).filePath(QStringLiteral("orvenstar.ini")).toStdString()) << text;

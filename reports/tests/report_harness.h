@@ -375,6 +375,13 @@ class RecordingWindows : public ReportWindows {
   int designerSources = 0;
 };
 
+// The generator's chain with `checksPerDay` checks a day in every branch, the rest as it makes it.
+inline orv::chain::ChainOptions ChainWithChecksPerDay(int checksPerDay) {
+  orv::chain::ChainOptions o;
+  o.checksPerDay = checksPerDay;
+  return o;
+}
+
 // A generated chain in a scratch folder, with an empty MailReports and (unless told otherwise)
 // OVReports holding the real templates.
 struct ChainFolder {

@@ -21,11 +21,7 @@
 namespace orv::reports::test {
 namespace {
 
-orv::chain::ChainOptions SmallChain() {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 8;
-  return o;
-}
+orv::chain::ChainOptions SmallChain() { return ChainWithChecksPerDay(8); }
 
 testsupport::ProcessResult RunReport(const QString& folder, std::vector<std::string> args) {
   args.insert(args.begin(), folder.toStdString());
