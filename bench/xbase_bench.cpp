@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
       std::vector<double> seconds, ratios;
       uint64_t rows = 0;
     };
-    Line lines[] = {{"scanner, visitor"}, {"  with read-ahead"}, {"scanner, whole table"}, {"  with read-ahead"}};
+    Line lines[] = {{"scanner, visitor", {}, {}, 0},
+                    {"  with read-ahead", {}, {}, 0},
+                    {"scanner, whole table", {}, {}, 0},
+                    {"  with read-ahead", {}, {}, 0}};
     std::vector<double> raws;
     for (int i = 0; i < runs; ++i) {
       const double r = orv::bench::ReadRaw({table_path}).seconds;
