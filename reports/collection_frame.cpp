@@ -238,9 +238,15 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
   // F5: the month is worked only when its sales table (and every required detail table) exists.
   const fs::path salesPath = xb::ResolveInFolder(branch.folder, MonthTableName("SLS", read.year, read.month));
   if (!xb::IsRegularFile(salesPath)) return;
-  for (const DetailTableSpec& d : params_.detailTables)
-    if (!d.optional && !xb::FileExistsInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month)))
-      return;
+  std::vector<fs::path> detailPaths;  // by detailTables; empty for an optional table that is missing
+  for (const DetailTableSpec& d : params_.detailTables) {
+    fs::path path = xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month));
+    if (!xb::IsRegularFile(path)) {
+      if (!d.optional) return;
+      path.clear();
+    }
+    detailPaths.push_back(std::move(path));
+  }
 
   const xb::Options& options = ctx_.dm.session.options();
   auto note = [&](const fs::path& file) {
@@ -257,10 +263,11 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
   for (const xb::MalformedRow& row : scanner.malformed()) read.notes.push_back({salesPath, {}, row});
 
   // F7: detail tables with their BILL_NO index, built when missing or stale, or grouped.
-  for (const DetailTableSpec& d : params_.detailTables) {
+  for (size_t i = 0; i < params_.detailTables.size(); ++i) {
+    const DetailTableSpec& d = params_.detailTables[i];
+    const fs::path& path = detailPaths[i];
     std::unique_ptr<DetailTable>& detail = read.details.emplace_back();
-    const fs::path path = xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month));
-    if (!xb::IsRegularFile(path)) continue;  // optional and missing
+    if (path.empty()) continue;  // optional and missing
     const bool done = ReadOr([&] {
       if (d.access == DetailTableSpec::Access::Grouped)
         detail = std::make_unique<DetailTable>(path, d.fields, options);
