@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include "data/dataset.h"
 #include "data/dataset_model.h"
 #include "framework/message_dialogs.h"
 #include "framework/user_prompts.h"
@@ -71,6 +72,22 @@ void ListWindow::FocusRow(const QVariant& id) {
   const int row = id.isNull() ? -1 : gridColumns_->RowOf(QStringLiteral("ID"), id);
   if (row >= 0) grid_->setCurrentIndex(gridColumns_->index(row, 0));
   else if (gridColumns_->rowCount() > 0) grid_->setCurrentIndex(gridColumns_->index(0, 0));
+}
+
+bool ListWindow::ShowRecordState(data::Dataset& table, const std::function<bool()>& deletable) {
+  const bool browsing = table.active() && table.state() == data::DatasetState::Browse;
+  const bool editing = table.active() && table.editing();
+  bool hasRow = false, canDelete = true;
+  events_.Guard(this, [&] {
+    hasRow = table.active() && table.RecordCount() > 0;
+    if (hasRow && deletable) canDelete = deletable();
+  });
+  buttons_.Edit->setEnabled(hasRow && browsing);
+  buttons_.Delete->setEnabled(hasRow && browsing && canDelete);
+  buttons_.Save->setEnabled(editing);
+  buttons_.Cancel->setEnabled(editing);
+  searchBar_->setEnabled(browsing);
+  return editing;
 }
 
 void ListWindow::ShowControlError(const QString& message) {

@@ -75,6 +75,11 @@ class ListWindow : public QWidget {
   QVariant ValueAt(int row, const QString& field) const { return gridColumns_->FieldValue(row, field); }
   // Shows an error a bound control or the grid reported, in the error box's form.
   void ShowControlError(const QString& message);
+  // Enables the buttons and the search bar for `table`'s state: Edit and Delete on a row while
+  // browsing (Delete unless `deletable`, asked under the error box about the current row, says
+  // no), Save and Cancel while editing, the search bar while browsing. New is the window's own.
+  // Returns whether `table` is being edited.
+  bool ShowRecordState(data::Dataset& table, const std::function<bool()>& deletable = {});
 
   framework::UserPrompts& prompts_;
   framework::TOVApplicationEvents events_;

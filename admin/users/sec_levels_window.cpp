@@ -213,16 +213,8 @@ void TfrmSecurityLevels::closeEvent(QCloseEvent* event) {
 
 void TfrmSecurityLevels::RefreshButtons() {
   data::DbfDataset& levels = dm_.tblSecLevels;
-  const bool browsing = levels.active() && levels.state() == data::DatasetState::Browse;
-  const bool editing = levels.active() && levels.editing();
-  bool hasRow = false;
-  events_.Guard(this, [&] { hasRow = levels.active() && levels.RecordCount() > 0; });
-  buttons_.New->setEnabled(browsing);
-  buttons_.Edit->setEnabled(hasRow && browsing);
-  buttons_.Delete->setEnabled(hasRow && browsing);
-  buttons_.Save->setEnabled(editing);
-  buttons_.Cancel->setEnabled(editing);
-  searchBar()->setEnabled(browsing);
+  ShowRecordState(levels);
+  buttons_.New->setEnabled(levels.active() && levels.state() == data::DatasetState::Browse);
 }
 
 void TfrmSecurityLevels::FocusedRecordChanged(int row) {

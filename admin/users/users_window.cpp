@@ -112,19 +112,7 @@ void TfrmAgents::closeEvent(QCloseEvent* event) {
 
 void TfrmAgents::RefreshButtons() {
   data::DbfDataset& agents = dm_.tblAgents;
-  const bool browsing = agents.active() && agents.state() == data::DatasetState::Browse;
-  const bool editing = agents.active() && agents.editing();
-  bool hasRow = false;
-  int id = 0;
-  events_.Guard(this, [&] {
-    hasRow = agents.active() && agents.RecordCount() > 0;
-    if (hasRow) id = agents.FieldByName(kId).AsInteger();
-  });
-  buttons_.Edit->setEnabled(hasRow && browsing);
-  buttons_.Delete->setEnabled(hasRow && browsing && !IsBuiltInUser(id));
-  buttons_.Save->setEnabled(editing);
-  buttons_.Cancel->setEnabled(editing);
-  searchBar()->setEnabled(browsing);
+  const bool editing = ShowRecordState(agents, [&] { return !IsBuiltInUser(agents.FieldByName(kId).AsInteger()); });
   // Typing changes nothing until "Add New User" or "&Edit User Info".
   userInfo_->setEnabled(editing);
   if (!editing) editPassword_->clear();
