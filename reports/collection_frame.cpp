@@ -306,7 +306,7 @@ bool CollectionFrame::DeliverMonth(const BranchWalk& walk, MonthRead& read, cons
 
   module.MonthStarted(tables);
   for (uint32_t i = 0; i < count; ++i) {
-    module.CheckRead(RowView{scanner.Record(i), &*read.fields}, tables);
+    module.CheckRead(RowView{scanner.Record(i), &*read.fields, scanner.Values(i)}, tables);
     progress.StepSub();
   }
   return true;

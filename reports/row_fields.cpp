@@ -11,6 +11,7 @@ namespace orv::reports {
 RowFields::RowFields(const xb::Table& table, const FieldList& list) : codec_(&table.codec()) {
   defs_.reserve(list.names().size());
   numbers_.resize(list.names().size());
+  slots_.resize(list.names().size(), -1);
   for (size_t k = 0; k < list.names().size(); ++k) {
     const std::string& name = list.names()[k];
     const int i = table.FieldIndex(name);
@@ -26,7 +27,7 @@ RowFields::RowFields(const xb::Table& table, const FieldList& list) : codec_(&ta
     switch (list.kinds()[k]) {
       case FieldList::Kind::Number:
         numbers_[k] = xb::NumberReader(def);
-        if (number) check_.Add(def, xb::FieldCheck::Kind::Number);
+        if (number) slots_[k] = check_.Add(def, xb::FieldCheck::Kind::Number);
         break;
       case FieldList::Kind::Int:
         numbers_[k] = xb::NumberReader(def);
@@ -40,7 +41,10 @@ RowFields::RowFields(const xb::Table& table, const FieldList& list) : codec_(&ta
   }
 }
 
-double RowView::operator[](NumberField f) const { return fields->numbers(f.index).NumberOr0(record); }
+double RowView::operator[](NumberField f) const {
+  const int slot = fields->valueSlot(f.index);
+  return values && slot >= 0 ? values[slot] : fields->numbers(f.index).NumberOr0(record);
+}
 
 int32_t RowView::operator[](IntField f) const {
   const int64_t v = fields->numbers(f.index).IntegerOr0(record);

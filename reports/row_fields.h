@@ -68,6 +68,8 @@ class RowFields {
   const xb::Codec& codec() const { return *codec_; }
   // The reader of the i-th field's numbers (REQUIRES: a Number or Int handle's index).
   const xb::NumberReader& numbers(int i) const { return numbers_[static_cast<size_t>(i)]; }
+  // The i-th field's slot among check()'s values, or -1 (REQUIRES: a Number handle's index).
+  int valueSlot(int i) const { return slots_[static_cast<size_t>(i)]; }
   // The number, integer and date fields of the list: a row whose text in one of them the typed
   // reads refuse is left out of a scan (xb::Scanner) rather than read.
   const xb::FieldCheck& check() const { return check_; }
@@ -75,6 +77,7 @@ class RowFields {
  private:
   std::vector<const xb::FieldDef*> defs_;
   std::vector<xb::NumberReader> numbers_;  // by field; a default reader for other kinds
+  std::vector<int> slots_;                 // by field; -1 but for a checked Number field
   const xb::Codec* codec_;
   xb::FieldCheck check_;
 };
@@ -83,6 +86,9 @@ class RowFields {
 struct RowView {
   const uint8_t* record;
   const RowFields* fields;
+  // The row's values of fields->check(), as the scan that checked it kept them
+  // (xb::Scanner::Values); null: number fields are read from the record.
+  const double* values = nullptr;
 
   double operator[](NumberField f) const;
   int32_t operator[](IntField f) const;

@@ -154,6 +154,8 @@ struct FieldCheck::Entry {
   Kind kind;
   plain::PlainShape shape;  // on: the usual text of an N field is read a word at a time
   int64_t int32Limit;       // Int32: the largest scaled value that still fits
+  int slot;                 // Number: where FirstMalformed puts its value
+  double scale;             // Number: 10^decimals, as NumberReader divides by it
 };
 
 FieldCheck::FieldCheck() = default;
@@ -161,26 +163,40 @@ FieldCheck::FieldCheck(FieldCheck&&) noexcept = default;
 FieldCheck& FieldCheck::operator=(FieldCheck&&) noexcept = default;
 FieldCheck::~FieldCheck() = default;
 
-void FieldCheck::Add(const FieldDef& field, Kind kind) {
-  Entry e{&field, kind, {}, 0};
+int FieldCheck::Add(const FieldDef& field, Kind kind) {
+  Entry e{&field, kind, {}, 0, kind == Kind::Number ? values_++ : -1, 1};
+  // The same shape as NumberReader's, so both give the same double.
   if (kind != Kind::Date && field.decimals >= 0 && field.decimals < field.length &&
       field.length <= plain::kMaxFixedFieldLength) {
     e.shape = plain::MakePlainShape(field.length, field.decimals);
+    e.scale = static_cast<double>(e.shape.scale);
     // The usual text has no sign: its integer part fits while it stays at most INT32_MAX.
     e.int32Limit = (int64_t{std::numeric_limits<int32_t>::max()} + 1) * e.shape.scale - 1;
   }
   entries_.push_back(e);
+  return e.slot;
 }
 
 bool FieldCheck::empty() const { return entries_.empty(); }
 
-const FieldDef* FieldCheck::FirstMalformed(const uint8_t* record) const {
+const FieldDef* FieldCheck::FirstMalformed(const uint8_t* record, double* values) const {
   for (const Entry& e : entries_) {
     const char* p = reinterpret_cast<const char*>(record) + e.field->offset;
     int64_t m;
     switch (e.kind) {
       case Kind::Number:
-        if (e.shape.on && plain::ReadPlain(p, e.shape, &m)) continue;
+        if (e.shape.on && plain::ReadPlain(p, e.shape, &m)) {
+          if (values) values[e.slot] = static_cast<double>(m) / e.scale;
+          continue;
+        }
+        if (values) {
+          try {
+            values[e.slot] = GetNumber(record, *e.field).value_or(0);
+            continue;
+          } catch (const XBaseError&) {
+            return e.field;
+          }
+        }
         break;
       case Kind::Int32:
         if (e.shape.on && plain::ReadPlain(p, e.shape, &m) && m <= e.int32Limit) continue;
@@ -206,6 +222,7 @@ void Scanner::Run(Table& table, const Expression* filter, const FieldCheck* chec
   if (filter && filter->type() != ValueType::Logical)
     throw ExpressionError(filter->text(), "the expression is not a condition");
   count_ = 0;
+  slots_ = 0;
   malformed_.clear();
   length_ = static_cast<size_t>(table.recordLength());
   const uint32_t total = table.RecordCount();
@@ -213,12 +230,15 @@ void Scanner::Run(Table& table, const Expression* filter, const FieldCheck* chec
   const uint32_t chunk = static_cast<uint32_t>(std::clamp<size_t>(kChunkBytes / length_, 1, total));
   Reserve(data_, dataCapacity_, (keep ? size_t{total} : std::min<size_t>(2 * size_t{chunk}, total)) * length_);
   Reserve(rows_, rowsCapacity_, keep ? total : chunk);
+  const bool checked = check && !check->empty();
+  // The check's values are kept beside the rows a Select keeps (a visitor's rows are not kept).
+  slots_ = checked && keep ? static_cast<size_t>(check->values()) : 0;
+  if (slots_) Reserve(values_, valuesCapacity_, size_t{total} * slots_);
   if (chunk > flagsCapacity_) {
     flagsCapacity_ = chunk;
     match_.reset(new uint8_t[chunk]);
     bad_.reset(new uint8_t[chunk]);
   }
-  const bool checked = check && !check->empty();
 
   ChunkReader reader(table, total, chunk, length_, data_.get(), keep, readAhead_ && total > chunk);
   for (uint32_t k = 0, first = 0; first < total; ++k) {
@@ -257,7 +277,7 @@ void Scanner::Run(Table& table, const Expression* filter, const FieldCheck* chec
       uint32_t to = start;
       for (uint32_t j = start; j < count_; ++j) {
         const uint8_t* rec = block + size_t{out[j] - first} * length_;
-        if (const FieldDef* field = check->FirstMalformed(rec)) {
+        if (const FieldDef* field = check->FirstMalformed(rec, slots_ ? values_.get() + size_t{to} * slots_ : nullptr)) {
           malformed_.push_back({out[j] + 1, field, ShownFieldText(rec, *field)});
           continue;
         }
@@ -275,7 +295,7 @@ void Scanner::Run(Table& table, const Expression* filter, const FieldCheck* chec
 }
 
 uint64_t Scanner::bytesHeld() const {
-  return dataCapacity_ + rowsCapacity_ * sizeof(uint32_t) + 2 * flagsCapacity_;
+  return dataCapacity_ + rowsCapacity_ * sizeof(uint32_t) + valuesCapacity_ * sizeof(double) + 2 * flagsCapacity_;
 }
 
 }  // namespace xb

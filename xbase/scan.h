@@ -34,14 +34,21 @@ class FieldCheck {
   ~FieldCheck();
 
   // Adds `field` (REQUIRES: N or F for Number and Int32, D for Date; it must outlive this).
-  void Add(const FieldDef& field, Kind kind);
+  // Returns the slot of a Number field's value (see FirstMalformed), -1 for other kinds.
+  int Add(const FieldDef& field, Kind kind);
   bool empty() const;
-  // The first added field whose text in `record` is malformed, or nullptr.
-  const FieldDef* FirstMalformed(const uint8_t* record) const;
+  // Value slots: one per Number field, in the order they were added.
+  int values() const { return values_; }
+  // The first added field whose text in `record` is malformed, or nullptr. When none is and
+  // `values` is given (values() slots), each Number field's value is put into its slot: the
+  // number was parsed to test it, so a reader of the row need not parse it again. The value
+  // is GetNumber(record, field).value_or(0), the same double.
+  const FieldDef* FirstMalformed(const uint8_t* record, double* values = nullptr) const;
 
  private:
   struct Entry;
   std::vector<Entry> entries_;
+  int values_ = 0;
 };
 
 // A live row a scan left out, with the first field found holding malformed text.
@@ -88,6 +95,9 @@ class Scanner {
   uint32_t Count() const { return count_; }                     // rows selected
   uint32_t RecNo(uint32_t i) const { return rows_[i] + 1; }      // of the i-th (REQUIRES i < Count())
   const uint8_t* Record(uint32_t i) const { return data_.get() + size_t{rows_[i]} * length_; }
+  // The i-th row's values of the Select's check, by its value slots (FieldCheck::values());
+  // nullptr when the check had no Number field or there was no check.
+  const double* Values(uint32_t i) const { return slots_ ? values_.get() + size_t{i} * slots_ : nullptr; }
   // The rows left out for malformed text, in record order.
   const std::vector<MalformedRow>& malformed() const { return malformed_; }
   // Bytes of the buffers held (they grow to the largest table read and stay).
@@ -102,8 +112,10 @@ class Scanner {
 
   std::unique_ptr<uint8_t[]> data_;  // the table's records
   std::unique_ptr<uint32_t[]> rows_;  // 0-based record indexes of the rows selected
+  std::unique_ptr<double[]> values_;  // slots_ per row selected, in the order of rows_
   std::unique_ptr<uint8_t[]> match_, bad_;  // per record of a chunk
-  size_t dataCapacity_ = 0, rowsCapacity_ = 0, flagsCapacity_ = 0;
+  size_t dataCapacity_ = 0, rowsCapacity_ = 0, valuesCapacity_ = 0, flagsCapacity_ = 0;
+  size_t slots_ = 0;  // value slots kept per row by the last Select
   size_t length_ = 0;
   uint32_t count_ = 0;
   bool readAhead_ = false;

@@ -1,4 +1,5 @@
-// NumberReader gives exactly what the typed getters give, on their quick path and off it.
+// NumberReader gives exactly what the typed getters give, on their quick path and off it, and so
+// does the value a scan's FieldCheck keeps of a number it tested.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "xbase/error.h"
 #include "xbase/number_reader.h"
 #include "xbase/record.h"
+#include "xbase/scan.h"
 
 namespace {
 
@@ -53,6 +55,18 @@ void ExpectSame(const OneField& f) {
     EXPECT_EQ(std::signbit(std::get<0>(number)), std::signbit(std::get<0>(expected)));
   } else {
     EXPECT_EQ(std::get<1>(number), std::get<1>(expected));
+  }
+  if (f.def.type == xb::FieldType::Numeric || f.def.type == xb::FieldType::Float) {
+    xb::FieldCheck check;
+    const int slot = check.Add(f.def, xb::FieldCheck::Kind::Number);
+    ASSERT_EQ(check.values(), 1);
+    double kept[1] = {-1.0};
+    const bool malformed = check.FirstMalformed(f.record(), kept) != nullptr;
+    EXPECT_EQ(malformed, expected.index() == 1) << "the check";
+    if (!malformed && expected.index() == 0) {
+      EXPECT_EQ(kept[slot], std::get<0>(expected)) << "the value the check kept";
+      EXPECT_EQ(std::signbit(kept[slot]), std::signbit(std::get<0>(expected)));
+    }
   }
   const auto integer = Outcome([&] { return reader.IntegerOr0(f.record()); });
   const auto expectedInteger = Outcome([&] { return xb::GetInteger(f.record(), f.def).value_or(0); });

@@ -227,6 +227,15 @@ TEST_F(ScanTest, LeavesOutAndListsRowsWithMalformedNumbersAndDates) {
     std::vector<uint32_t> expected = OneByOne(*t, c.filter);
     std::erase(expected, recno);
     EXPECT_EQ(Scan(scanner, *t, c.filter, c.checked ? &check : nullptr), expected);
+    if (c.checked) {
+      // The totals the check read are kept beside the rows, each row's own past the row left out.
+      ASSERT_EQ(check.values(), 1);
+      for (uint32_t i = 0; i < scanner.Count(); ++i)
+        ASSERT_EQ(scanner.Values(i)[0], xb::GetNumber(scanner.Record(i), t->fields()[3]).value_or(0))
+            << scanner.RecNo(i);
+    } else if (scanner.Count() > 0) {
+      EXPECT_EQ(scanner.Values(0), nullptr);
+    }
     if (c.deleted) {
       EXPECT_TRUE(scanner.malformed().empty());
     } else {
