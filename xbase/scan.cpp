@@ -210,6 +210,53 @@ const FieldDef* FieldCheck::FirstMalformed(const uint8_t* record, double* values
   return nullptr;
 }
 
+void FieldCheck::CheckRows(const uint8_t* block, size_t length, const uint32_t* rows, uint32_t n, uint32_t firstRow,
+                           uint8_t* bad, double* values) const {
+  std::memset(bad, 0, n);
+  const size_t slots = static_cast<size_t>(values_);
+  for (const Entry& e : entries_) {
+    const uint8_t* const base = block + e.field->offset;
+    auto at = [&](uint32_t k) { return size_t{rows[k] - firstRow} * length; };
+    const bool keepValue = e.kind == Kind::Number && values;
+    // Text off the quick path: the typed getters decide, and give a Number's value.
+    auto slow = [&](uint32_t k) {
+      const uint8_t* record = block + at(k);
+      if (!keepValue) {
+        bad[k] |= static_cast<uint8_t>(TypedReadRefuses(record, *e.field, e.kind));
+        return;
+      }
+      try {
+        values[k * slots + static_cast<size_t>(e.slot)] = GetNumber(record, *e.field).value_or(0);
+      } catch (const XBaseError&) {
+        bad[k] = 1;
+      }
+    };
+    if (e.kind == Kind::Date) {
+      for (uint32_t k = 0; k < n; ++k)
+        if (e.field->length != 8 || !plain::IsPlainDate(reinterpret_cast<const char*>(base + at(k)))) slow(k);
+      continue;
+    }
+    if (!e.shape.on) {
+      for (uint32_t k = 0; k < n; ++k) slow(k);
+      continue;
+    }
+    // One loop per field keeps its shape in registers, as the filter's column tests do.
+    plain::WithPlainReader(e.shape, [&](auto read) {
+      const int64_t limit = e.kind == Kind::Int32 ? e.int32Limit : std::numeric_limits<int64_t>::max();
+      double* value = keepValue ? values + e.slot : nullptr;
+      for (uint32_t k = 0; k < n; ++k) {
+        int64_t m;
+        if (read(reinterpret_cast<const char*>(base + at(k)), e.shape, &m) && m <= limit) [[likely]] {
+          if (value) value[k * slots] = static_cast<double>(m) / e.scale;
+        } else {
+          slow(k);
+        }
+      }
+      return 0;
+    });
+  }
+}
+
 Scanner::Scanner() = default;
 Scanner::~Scanner() = default;
 
@@ -274,13 +321,20 @@ void Scanner::Run(Table& table, const Expression* filter, const FieldCheck* chec
       }
     }
     if (checked) {
+      // The filter's flags were read above: bad_ now takes the check's.
+      double* values = slots_ ? values_.get() + size_t{start} * slots_ : nullptr;
+      check->CheckRows(block, length_, out + start, count_ - start, first, bad, values);
       uint32_t to = start;
       for (uint32_t j = start; j < count_; ++j) {
-        const uint8_t* rec = block + size_t{out[j] - first} * length_;
-        if (const FieldDef* field = check->FirstMalformed(rec, slots_ ? values_.get() + size_t{to} * slots_ : nullptr)) {
-          malformed_.push_back({out[j] + 1, field, ShownFieldText(rec, *field)});
-          continue;
+        if (bad[j - start]) [[unlikely]] {
+          const uint8_t* rec = block + size_t{out[j] - first} * length_;
+          if (const FieldDef* field = check->FirstMalformed(rec)) {
+            malformed_.push_back({out[j] + 1, field, ShownFieldText(rec, *field)});
+            continue;
+          }
         }
+        if (slots_ && to != j)
+          std::copy_n(values_.get() + size_t{j} * slots_, slots_, values_.get() + size_t{to} * slots_);
         out[to++] = out[j];
       }
       count_ = to;

@@ -44,6 +44,11 @@ class FieldCheck {
   // number was parsed to test it, so a reader of the row need not parse it again. The value
   // is GetNumber(record, field).value_or(0), the same double.
   const FieldDef* FirstMalformed(const uint8_t* record, double* values = nullptr) const;
+  // The same test a field at a time over `n` rows of a block of records `length` bytes long:
+  // row k is the record `rows[k] - firstRow` of `block`. bad[k] = 1 when row k has a malformed
+  // field (0 otherwise); with `values`, row k's values go to values + k * values().
+  void CheckRows(const uint8_t* block, size_t length, const uint32_t* rows, uint32_t n, uint32_t firstRow,
+                 uint8_t* bad, double* values) const;
 
  private:
   struct Entry;

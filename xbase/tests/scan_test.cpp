@@ -210,6 +210,7 @@ TEST_F(ScanTest, LeavesOutAndListsRowsWithMalformedNumbersAndDates) {
   check.Add(t->fields()[3], xb::FieldCheck::Kind::Number);
   check.Add(t->fields()[4], xb::FieldCheck::Kind::Date);
   check.Add(t->fields()[5], xb::FieldCheck::Kind::Int32);
+  check.Add(t->fields()[1], xb::FieldCheck::Kind::Number);  // a second value slot
   xb::Scanner scanner;
   scanner.SetReadAhead(true);  // the listing is the same with the reads on their own thread
   for (const Case& c : cases) {
@@ -228,11 +229,13 @@ TEST_F(ScanTest, LeavesOutAndListsRowsWithMalformedNumbersAndDates) {
     std::erase(expected, recno);
     EXPECT_EQ(Scan(scanner, *t, c.filter, c.checked ? &check : nullptr), expected);
     if (c.checked) {
-      // The totals the check read are kept beside the rows, each row's own past the row left out.
-      ASSERT_EQ(check.values(), 1);
-      for (uint32_t i = 0; i < scanner.Count(); ++i)
+      // The numbers the check read are kept beside the rows, each row's own past the row left out.
+      ASSERT_EQ(check.values(), 2);
+      for (uint32_t i = 0; i < scanner.Count(); ++i) {
         ASSERT_EQ(scanner.Values(i)[0], xb::GetNumber(scanner.Record(i), t->fields()[3]).value_or(0))
             << scanner.RecNo(i);
+        ASSERT_EQ(scanner.Values(i)[1], scanner.RecNo(i)) << "BILL_NO";
+      }
     } else if (scanner.Count() > 0) {
       EXPECT_EQ(scanner.Values(0), nullptr);
     }
@@ -297,6 +300,23 @@ TEST(FieldCheck, RefusesExactlyWhatTheTypedReadsRefuse) {
     xb::FieldCheck check;
     check.Add(*c.field, c.kind);
     EXPECT_EQ(check.FirstMalformed(record.data()) == c.field, c.malformed) << "the check";
+    // A field at a time, the text in the middle of three rows of a block (the others well formed).
+    std::vector<uint8_t> block;
+    for (const std::string& text : {std::string("1"), c.text, std::string("2")}) {
+      std::vector<uint8_t> row(record.size(), ' ');
+      std::memcpy(row.data() + row.size() - text.size(), text.data(), text.size());
+      if (c.kind == K::Date && text.size() == 1) std::memcpy(row.data() + 1, "20170301", 8);
+      block.insert(block.end(), row.begin(), row.end());
+    }
+    const uint32_t rows[] = {7, 8, 9};  // the block's first row is record 7 of its table
+    std::vector<double> kept(3);
+    for (double* values : {static_cast<double*>(nullptr), kept.data()}) {
+      uint8_t bad[3] = {9, 9, 9};
+      check.CheckRows(block.data(), record.size(), rows, 3, 7, bad, c.kind == K::Number ? values : nullptr);
+      EXPECT_EQ(bad[0], 0);
+      EXPECT_EQ(bad[1], c.malformed ? 1 : 0) << "the check a field at a time";
+      EXPECT_EQ(bad[2], 0);
+    }
   }
 }
 
