@@ -154,7 +154,7 @@ struct FieldCheck::Entry {
   Kind kind;
   plain::PlainShape shape;  // on: the usual text of an N field is read a word at a time
   int64_t int32Limit;       // Int32: the largest scaled value that still fits
-  int slot;                 // Number: where FirstMalformed puts its value
+  int slot;                 // Number: where CheckRows puts its value
   double scale;             // Number: 10^decimals, as NumberReader divides by it
 };
 
@@ -179,24 +179,13 @@ int FieldCheck::Add(const FieldDef& field, Kind kind) {
 
 bool FieldCheck::empty() const { return entries_.empty(); }
 
-const FieldDef* FieldCheck::FirstMalformed(const uint8_t* record, double* values) const {
+const FieldDef* FieldCheck::FirstMalformed(const uint8_t* record) const {
   for (const Entry& e : entries_) {
     const char* p = reinterpret_cast<const char*>(record) + e.field->offset;
     int64_t m;
     switch (e.kind) {
       case Kind::Number:
-        if (e.shape.on && plain::ReadPlain(p, e.shape, &m)) {
-          if (values) values[e.slot] = static_cast<double>(m) / e.scale;
-          continue;
-        }
-        if (values) {
-          try {
-            values[e.slot] = GetNumber(record, *e.field).value_or(0);
-            continue;
-          } catch (const XBaseError&) {
-            return e.field;
-          }
-        }
+        if (e.shape.on && plain::ReadPlain(p, e.shape, &m)) continue;
         break;
       case Kind::Int32:
         if (e.shape.on && plain::ReadPlain(p, e.shape, &m) && m <= e.int32Limit) continue;

@@ -39,14 +39,13 @@ class FieldCheck {
   bool empty() const;
   // Value slots: one per Number field, in the order they were added.
   int values() const { return values_; }
-  // The first added field whose text in `record` is malformed, or nullptr. When none is and
-  // `values` is given (values() slots), each Number field's value is put into its slot: the
-  // number was parsed to test it, so a reader of the row need not parse it again. The value
-  // is GetNumber(record, field).value_or(0), the same double.
-  const FieldDef* FirstMalformed(const uint8_t* record, double* values = nullptr) const;
+  // The first added field whose text in `record` is malformed, or nullptr.
+  const FieldDef* FirstMalformed(const uint8_t* record) const;
   // The same test a field at a time over `n` rows of a block of records `length` bytes long:
   // row k is the record `rows[k] - firstRow` of `block`. bad[k] = 1 when row k has a malformed
-  // field (0 otherwise); with `values`, row k's values go to values + k * values().
+  // field (0 otherwise). With `values`, a well-formed row k's Number values go to
+  // values + k * values(), by slot: each was parsed to test it, so a reader of the row need not
+  // parse it again. A value is GetNumber(record, field).value_or(0), the same double.
   void CheckRows(const uint8_t* block, size_t length, const uint32_t* rows, uint32_t n, uint32_t firstRow,
                  uint8_t* bad, double* values) const;
 

@@ -60,19 +60,16 @@ void ExpectSame(const OneField& f) {
     xb::FieldCheck check;
     const int slot = check.Add(f.def, xb::FieldCheck::Kind::Number);
     ASSERT_EQ(check.values(), 1);
-    double kept[1] = {-1.0};
-    const bool malformed = check.FirstMalformed(f.record(), kept) != nullptr;
-    EXPECT_EQ(malformed, expected.index() == 1) << "the check";
+    const bool malformed = expected.index() == 1;
+    EXPECT_EQ(check.FirstMalformed(f.record()) != nullptr, malformed) << "the check";
     uint8_t bad = 9;
-    double column[1] = {-1.0};
+    double kept[1] = {-1.0};
     const uint32_t row = 0;
-    check.CheckRows(f.record(), f.bytes.size(), &row, 1, 0, &bad, column);
+    check.CheckRows(f.record(), f.bytes.size(), &row, 1, 0, &bad, kept);
     EXPECT_EQ(bad, malformed ? 1 : 0) << "the check a field at a time";
-    if (!malformed && expected.index() == 0) {
-      for (double value : {kept[slot], column[slot]}) {
-        EXPECT_EQ(value, std::get<0>(expected)) << "the value the check kept";
-        EXPECT_EQ(std::signbit(value), std::signbit(std::get<0>(expected)));
-      }
+    if (!malformed) {
+      EXPECT_EQ(kept[slot], std::get<0>(expected)) << "the value the check kept";
+      EXPECT_EQ(std::signbit(kept[slot]), std::signbit(std::get<0>(expected)));
     }
   }
   const auto integer = Outcome([&] { return reader.IntegerOr0(f.record()); });
