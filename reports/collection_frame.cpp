@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -67,9 +68,70 @@ ListTable::~ListTable() = default;
 
 RowView ListTable::Row(int i) const { return RowView{rows_[static_cast<size_t>(i)].data(), fields_.get()}; }
 
+// Threads that run one task at a time, each on as many of them as asked. Starting a thread costs
+// a tenth of a millisecond and more on a busy machine, a cost paid per branch when the readers of
+// a walk were started for it; these are started once and kept until the frame ends.
+class CollectionFrame::ReaderThreads {
+ public:
+  ReaderThreads() = default;
+  ReaderThreads(const ReaderThreads&) = delete;
+  ReaderThreads& operator=(const ReaderThreads&) = delete;
+  ~ReaderThreads() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Runs `task` on `copies` threads at once, starting the threads still missing. REQUIRES: the
+  // previous task was waited for; `task` does not throw and lives until Wait returns.
+  void Start(const std::function<void()>& task, int copies) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    while (static_cast<int>(threads_.size()) < copies) threads_.emplace_back([this] { Serve(); });
+    task_ = &task;
+    pending_ = copies;
+    wake_.notify_all();
+  }
+  // Returns once every copy of the task started has returned.
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return pending_ == 0 && running_ == 0; });
+    task_ = nullptr;
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return quit_ || pending_ > 0; });
+      if (quit_) return;
+      --pending_;
+      ++running_;
+      const std::function<void()>& task = *task_;
+      lock.unlock();
+      task();
+      lock.lock();
+      --running_;
+      if (pending_ == 0 && running_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void()>* task_ = nullptr;
+  int pending_ = 0;  // copies of the task not yet taken by a thread
+  int running_ = 0;  // copies being run
+  bool quit_ = false;
+};
+
 CollectionFrame::CollectionFrame(ReportContext& ctx, const ReportOptions& options, RunWarnings& warnings,
                                  FrameParameters params)
     : ctx_(ctx), options_(options), warnings_(warnings), params_(std::move(params)) {}
+
+CollectionFrame::~CollectionFrame() = default;
 
 void CollectionFrame::Run(FrameModule& module, const std::vector<Walk>& walks) {
   data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
@@ -374,7 +436,7 @@ void CollectionFrame::WorkMonths(const BranchWalk& walk, FrameModule& module, in
       read.error = std::current_exception();
     }
   };
-  auto work = [&] {
+  const std::function<void()> work = [&] {
     std::unique_lock<std::mutex> lock(mutex);
     for (int i; (i = take(lock)) >= 0;) {
       lock.unlock();
@@ -384,26 +446,26 @@ void CollectionFrame::WorkMonths(const BranchWalk& walk, FrameModule& module, in
       changed.notify_all();
     }
   };
-  std::vector<std::thread> pool;
-  struct Join {  // the workers stop and are joined on every path, a hook's exception too
-    std::vector<std::thread>& pool;
+  if (!readers_) readers_ = std::make_unique<ReaderThreads>();
+  struct Stop {  // the workers stop and are waited for on every path, a hook's exception too
+    ReaderThreads& readers;
     std::mutex& mutex;
     std::condition_variable& changed;
     bool& stop;
-    ~Join() {
+    ~Stop() {
       {
         std::lock_guard<std::mutex> guard(mutex);
         stop = true;
       }
       changed.notify_all();
-      for (std::thread& t : pool) t.join();
+      readers.Wait();
     }
-  } join{pool, mutex, changed, stop};
+  } stopAtEnd{*readers_, mutex, changed, stop};
   for (int i = 0; i < window && i < count; ++i) {
     reads[static_cast<size_t>(i)].year = months[static_cast<size_t>(i)].first;
     reads[static_cast<size_t>(i)].month = months[static_cast<size_t>(i)].second;
   }
-  for (int w = 0; w < workers; ++w) pool.emplace_back(work);
+  readers_->Start(work, workers);
 
   for (int i = 0; i < count; ++i) {
     {

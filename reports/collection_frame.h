@@ -210,6 +210,7 @@ class CollectionFrame {
  public:
   // `ctx`, `options` and `warnings` must outlive the frame.
   CollectionFrame(ReportContext& ctx, const ReportOptions& options, RunWarnings& warnings, FrameParameters params);
+  ~CollectionFrame();
 
   // F1: handles every row of dmZR.tblESTBCNFG from its current one to its end (F2 to F8),
   // each branch with `walks` in their order, advancing pbAll. A missing or unreadable branch
@@ -277,6 +278,9 @@ class CollectionFrame {
   // The months read ahead of the one handed to the module, one scanner each; made once for the
   // run, so their buffers too are grown once and kept.
   std::vector<std::unique_ptr<xb::Scanner>> aheadScanners_;
+  // The threads that read them, started at the first walk that needs them and kept for the run.
+  class ReaderThreads;
+  std::unique_ptr<ReaderThreads> readers_;
 };
 
 }  // namespace orv::reports
