@@ -19,7 +19,9 @@ void DatasetModel::Reset() {
   beginResetModel();
   columns_.clear();
   rows_ = 0;
+  appendShown_ = false;
   if (dataset_) {
+    appendShown_ = appendRow_ && dataset_->active() && dataset_->CanModify();
     for (int i = 0; i < dataset_->FieldCount(); ++i)
       if (dataset_->field(i).visible()) columns_.push_back(i);
     try {
@@ -38,10 +40,17 @@ int DatasetModel::fieldIndex(int column) const {
 
 int DatasetModel::currentRow() const {
   if (!dataset_ || !dataset_->active()) return -1;
+  if (appendShown_ && dataset_->state() == DatasetState::Insert) return rows_;
   return dataset_->RecNo() - 1;
 }
 
-int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+void DatasetModel::SetAppendRow(bool on) {
+  if (on == appendRow_) return;
+  appendRow_ = on;
+  Reset();
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_ + (appendShown_ ? 1 : 0); }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
@@ -54,14 +63,21 @@ int DatasetModel::DatasetRow(int row) const {
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
-  if (!dataset_ || !index.isValid() || index.row() >= rows_) return {};
+  if (!dataset_ || !index.isValid() || index.row() >= rowCount()) return {};
   const int f = fieldIndex(index.column());
-  const int row = DatasetRow(index.row());
-  if (f < 0 || row < 0) return {};
+  const bool appending = isAppendRow(index.row());
+  const int row = appending ? -1 : DatasetRow(index.row());
+  if (f < 0 || (row < 0 && !appending)) return {};
+  // The new row shows the row being appended, or nothing.
+  const bool pending = appending && dataset_->state() == DatasetState::Insert;
   try {
     switch (role) {
-      case Qt::DisplayRole: return dataset_->DisplayTextAt(row, f);
-      case Qt::EditRole: return dataset_->ValueAt(row, f);
+      case Qt::DisplayRole:
+        if (appending) return pending ? dataset_->field(f).DisplayText() : QString();
+        return dataset_->DisplayTextAt(row, f);
+      case Qt::EditRole:
+        if (appending) return pending ? dataset_->field(f).Value() : QVariant();
+        return dataset_->ValueAt(row, f);
       case Qt::TextAlignmentRole: {
         const FieldType t = dataset_->field(f).type();
         const bool number = t == FieldType::Int32 || t == FieldType::Int64 || t == FieldType::Float;
@@ -90,10 +106,14 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   const int f = fieldIndex(index.column());
-  if (!dataset_ || role != Qt::EditRole || f < 0 || index.row() >= rows_) return false;
+  if (!dataset_ || role != Qt::EditRole || f < 0 || index.row() >= rowCount()) return false;
   try {
-    if (dataset_->RecNo() != index.row() + 1) dataset_->SetRecNo(index.row() + 1);
-    dataset_->Edit();
+    if (isAppendRow(index.row())) {
+      if (dataset_->state() != DatasetState::Insert) dataset_->Append();
+    } else {
+      if (dataset_->RecNo() != index.row() + 1) dataset_->SetRecNo(index.row() + 1);
+      dataset_->Edit();
+    }
     dataset_->field(f).SetValue(value);
     return true;
   } catch (const std::exception& e) {
@@ -114,15 +134,33 @@ void DatasetModel::sort(int column, Qt::SortOrder order) {
 
 void DatasetModel::setCurrentRow(int row) {
   if (!dataset_ || !dataset_->active() || row < 0) return;
+  if (isAppendRow(row)) {
+    if (dataset_->state() == DatasetState::Edit) leaveRow();
+    return;
+  }
   // While a removal or insert is announced, the view still counts the old rows.
   const int target = DatasetRow(row);
   if (target < 0 || target == currentRow()) return;
   try {
     dataset_->SetRecNo(target + 1);
   } catch (const std::exception& e) {
-    emit errorOccurred(QString::fromUtf8(e.what()));
-    emit currentRowChanged(currentRow());  // views snap back
+    Refused(e);
   }
+}
+
+void DatasetModel::leaveRow() {
+  if (!dataset_ || !dataset_->editing()) return;
+  try {
+    if (dataset_->modified()) dataset_->Post();
+    else dataset_->Cancel();
+  } catch (const std::exception& e) {
+    Refused(e);
+  }
+}
+
+void DatasetModel::Refused(const std::exception& e) {
+  emit errorOccurred(QString::fromUtf8(e.what()));
+  emit currentRowChanged(currentRow());  // views snap back
 }
 
 void DatasetModel::DatasetEvent(Dataset&, DataEvent event, int arg) {
@@ -161,13 +199,15 @@ void DatasetModel::DatasetEvent(Dataset&, DataEvent event, int arg) {
     case DataEvent::FieldChanged: {
       // The whole row: lookup fields may depend on the changed one.
       const int row = currentRow();
-      if (row >= 0 && row < rows_ && lastColumn >= 0) emit dataChanged(index(row, 0), index(row, lastColumn));
+      if (row >= 0 && row < rowCount() && lastColumn >= 0) emit dataChanged(index(row, 0), index(row, lastColumn));
       break;
     }
     case DataEvent::Scrolled:
       emit currentRowChanged(arg);
       break;
     case DataEvent::StateChanged:
+      // A row being appended shows in the new row, which empties again when it is posted or dropped.
+      if (appendShown_ && lastColumn >= 0) emit dataChanged(index(rows_, 0), index(rows_, lastColumn));
       break;
   }
 }

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
+#include <algorithm>
 
 #include "framework/grid_search.h"
 
@@ -26,7 +27,12 @@ GridSearchBar::GridSearchBar(QAbstractItemView* view, std::vector<SearchChoice> 
   down_->setArrowType(Qt::DownArrow);
   connect(up_, &QToolButton::clicked, this, [this] { Step(false); });
   connect(down_, &QToolButton::clicked, this, [this] { Step(true); });
-  if (options_.searchOnEdit) connect(edit_, &QLineEdit::textChanged, this, [this] { Show(Search(-1, true)); });
+  if (options_.searchOnEdit)
+    connect(edit_, &QLineEdit::textChanged, this, [this] {
+      const std::vector<QModelIndex> records = Records();
+      const int found = Search(records, QModelIndex(), true);
+      Show(found < 0 ? QModelIndex() : records[static_cast<size_t>(found)]);
+    });
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(columns_);
@@ -41,33 +47,79 @@ void GridSearchBar::Choose(int index) {
   columns_->setText(choices_[static_cast<size_t>(index)].caption);
 }
 
-int GridSearchBar::Search(int start, bool forward) {
+std::vector<GridSearchBar::Row> GridSearchBar::Rows() const {
+  std::vector<Row> rows;
   const QAbstractItemModel* model = view_->model();
-  if (!model) return -1;
-  const GridText text = [model](int row, int column) { return model->index(row, column).data(Qt::DisplayRole).toString(); };
-  return LocateGridRecord(model->rowCount(), text, choices_[static_cast<size_t>(choice_)].columns, start, edit_->text(), false, forward);
+  if (!model) return rows;
+  // Depth first: a group's rows follow the group row, as the grid shows them.
+  const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+      const QModelIndex row = model->index(r, 0, parent);
+      const bool group = model->hasChildren(row);
+      rows.push_back({row, !group && (!options_.isRecord || options_.isRecord(row))});
+      if (group) walk(row);
+    }
+  };
+  walk(view_->rootIndex());
+  return rows;
 }
 
-void GridSearchBar::Show(int row) {
-  QAbstractItemModel* model = view_->model();
-  if (row >= 0 && model) view_->setCurrentIndex(model->index(row, std::max(0, view_->currentIndex().column())));
-  else view_->setCurrentIndex(QModelIndex());
+std::vector<QModelIndex> GridSearchBar::Records() const {
+  std::vector<QModelIndex> records;
+  for (const Row& r : Rows())
+    if (r.record) records.push_back(r.index);
+  return records;
+}
+
+int GridSearchBar::Search(const std::vector<QModelIndex>& records, const QModelIndex& current, bool forward) const {
+  const QModelIndex at = current.siblingAtColumn(0);
+  const auto it = std::find(records.begin(), records.end(), at);
+  // From a row that is no record (a group row) the search starts where that row stands: an
+  // empty row in its place, which never matches.
+  int gap = -1;
+  if (at.isValid() && it == records.end()) {
+    gap = 0;
+    for (const Row& r : Rows()) {
+      if (r.index == at) break;
+      gap += r.record ? 1 : 0;
+    }
+  }
+  const int count = static_cast<int>(records.size()) + (gap >= 0 ? 1 : 0);
+  const auto record = [gap](int row) { return gap >= 0 && row > gap ? row - 1 : row; };
+  const GridText text = [&](int row, int column) {
+    if (row == gap) return QString();
+    return records[static_cast<size_t>(record(row))].siblingAtColumn(column).data(Qt::DisplayRole).toString();
+  };
+  const int start = gap >= 0 ? gap : it == records.end() ? -1 : static_cast<int>(it - records.begin());
+  const int found = LocateGridRecord(count, text, choices_[static_cast<size_t>(choice_)].columns, start, edit_->text(), false, forward);
+  return found < 0 ? -1 : record(found);
+}
+
+void GridSearchBar::Show(const QModelIndex& found) {
+  if (found.isValid()) {
+    const QModelIndex cell = found.siblingAtColumn(std::max(0, view_->currentIndex().column()));
+    view_->setCurrentIndex(cell);
+    view_->scrollTo(cell);  // a tree opens the collapsed groups above it
+  } else {
+    view_->setCurrentIndex(QModelIndex());
+  }
   QPalette p = edit_->palette();
-  p.setColor(QPalette::Base, SearchResultColor(row >= 0, palette()));
+  p.setColor(QPalette::Base, SearchResultColor(found.isValid(), palette()));
   edit_->setPalette(p);
 }
 
 int GridSearchBar::Step(bool forward) {
+  const std::vector<QModelIndex> records = Records();
   if (options_.skipBlank && edit_->text().trimmed().isEmpty()) {
     QPalette p = edit_->palette();
     p.setColor(QPalette::Base, SearchResultColor(true, palette()));
     edit_->setPalette(p);
-    return view_->currentIndex().row();
+    const auto it = std::find(records.begin(), records.end(), view_->currentIndex().siblingAtColumn(0));
+    return it == records.end() ? -1 : static_cast<int>(it - records.begin());
   }
-  const int current = view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
-  const int row = Search(current, forward);
-  Show(row);
-  return row;
+  const int found = Search(records, view_->currentIndex(), forward);
+  Show(found < 0 ? QModelIndex() : records[static_cast<size_t>(found)]);
+  return found;
 }
 
 }  // namespace orv::framework

@@ -156,6 +156,8 @@ TdmEstbconfigDefData::TdmEstbconfigDefData(store::TdmZR& dm)
   estNo.OnValidate = [this](data::Field& f) { CheckWholeFitting(f, QStringLiteral("Store No")); };
   dref.OnValidate = [this](data::Field& f) { CheckWholeFitting(f, QStringLiteral("Delivery Charge Ref No")); };
   tblStores.BeforePost = [this](data::Dataset& ds) { tblStoresBeforePost(ds); };
+  // A store typed into the grid has no company until "&Add All Stores" gives it one.
+  tblStores.OnNewRecord = [](data::Dataset& ds) { ds.FieldByName(QStringLiteral("CEN_NO")).SetAsInteger(0); };
 }
 
 void TdmEstbconfigDefData::CheckWholeFitting(data::Field& field, const QString& label) {

@@ -51,6 +51,7 @@ class TdmEstbconfigDefData {
   // be Empty "), EST_NO too; numbers must fit the file; a typed EST_NO that another live row has
   // is refused; a row another handle changed or deleted since this one read it is refused.
   // EST_NO and DREF_NO refuse at once a value that is not a whole number fitting the file.
+  // A new row starts with CEN_NO 0 (no company).
   data::DbfDataset tblStores;
 
   // Copies every row of ESTBCNFG.DBF into ESTBCONFIG.DBF (REQUIRES tblStores open, browse mode):

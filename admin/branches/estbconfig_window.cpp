@@ -1,6 +1,7 @@
 #include "admin/branches/estbconfig_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "data/dataset_model.h"
+#include "data/grouped_rows_model.h"
 #include "data/ui/follow_current_row.h"
 #include "framework/grid_search_bar.h"
 #include "framework/user_prompts.h"
@@ -52,20 +54,58 @@ void StoresGrid::CommitEditing() {
   if (state() == EditingState) currentChanged(currentIndex(), currentIndex());
 }
 
+void StoresGrid::keyPressEvent(QKeyEvent* event) {
+  // An open cell editor takes Escape itself (the cell goes back); here it is the row's turn.
+  if (event->key() == Qt::Key_Escape && state() != EditingState && OnCancelRow) {
+    OnCancelRow();
+    event->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(event);
+}
+
 TfrmESTBCONFIGDef::TfrmESTBCONFIGDef(store::TdmZR& dm, framework::UserPrompts& prompts, QWidget* parent)
     : QWidget(parent), prompts_(prompts), events_(prompts), data_(std::make_unique<TdmEstbconfigDefData>(dm)) {
   setWindowTitle(QStringLiteral("ESTB CONFIG FORM"));
   resize(565, 601);
   ESTBcxGrid = new StoresGrid(this);
   ESTBcxGrid->setObjectName(QStringLiteral("ESTBcxGrid"));
-  ESTBcxGrid->verticalHeader()->hide();
-  ESTBcxGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  ESTBcxGrid->header()->setSectionResizeMode(QHeaderView::Stretch);
   ESTBcxGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   ESTBcxGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  ESTBcxGrid->setAllColumnsShowFocus(true);
+  ESTBcxGrid->setUniformRowHeights(true);
   ESTBcxGrid->setItemDelegate(new TextCellDelegate(ESTBcxGrid));
   model_ = new data::DatasetModel(&data_->tblStores, this);
-  ESTBcxGrid->setModel(model_);
-  data::FollowCurrentRow(ESTBcxGrid, model_);
+  model_->SetAppendRow(true);
+  // The hidden "Company" column groups the stores; the new row stays out of the groups.
+  const int company = data_->tblStores.FieldByName(QStringLiteral("CEN_NAME")).index();
+  groups_ = new data::GroupedRowsModel(
+      model_,
+      [this, company](int row) -> std::optional<QString> {
+        if (model_->isAppendRow(row)) return std::nullopt;
+        try {
+          return data_->tblStores.DisplayTextAt(row, company).trimmed();
+        } catch (const std::exception&) {
+          return QString();  // an unreadable row or company list: the unnamed group
+        }
+      },
+      this);
+  ESTBcxGrid->setModel(groups_);
+  data::FollowCurrentRow(ESTBcxGrid, model_, groups_);
+  connect(ESTBcxGrid, &QTreeView::collapsed, this, [this](const QModelIndex& group) {
+    if (!closedGroups_.contains(group.data().toString())) closedGroups_ << group.data().toString();
+  });
+  connect(ESTBcxGrid, &QTreeView::expanded, this,
+          [this](const QModelIndex& group) { closedGroups_.removeAll(group.data().toString()); });
+  connect(groups_, &QAbstractItemModel::modelReset, this, [this] { ShowGroups(); });
+  connect(groups_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+    if (!parent.isValid()) ShowGroups();
+  });
+  ESTBcxGrid->OnCancelRow = [this] {
+    events_.Guard(this, [this] { data_->tblStores.Cancel(); });
+    RefreshButtons();
+  };
   connect(model_, &data::DatasetModel::errorOccurred, this,
           [this](const QString& message) { events_.ShowExceptionBox(this, std::runtime_error(message.toStdString())); });
   // A reference typed beyond the store's menu is kept (the menu may be about to grow) but named.
@@ -78,11 +118,16 @@ TfrmESTBCONFIGDef::TfrmESTBCONFIGDef(store::TdmZR& dm, framework::UserPrompts& p
 
   const int estNo = ColumnOf(*model_, QStringLiteral("EST_NO"));
   const int estName = ColumnOf(*model_, QStringLiteral("EST_NAME"));
+  framework::SearchBarOptions search{.searchOnEdit = false, .skipBlank = true};
+  search.isRecord = [this](const QModelIndex& row) {
+    const QModelIndex store = groups_->mapToSource(row);
+    return store.isValid() && !model_->isAppendRow(store.row());
+  };
   FindBar = new framework::GridSearchBar(ESTBcxGrid,
                                          {{QStringLiteral("By Store No"), {estNo}},
                                           {QStringLiteral("By Store Name"), {estName}},
                                           {QStringLiteral("All"), {estNo, estName}}},
-                                         framework::SearchBarOptions{.searchOnEdit = false, .skipBlank = true}, this);
+                                         std::move(search), this);
   FindBar->columnsButton()->setToolTip(QStringLiteral("Select your search criteria"));
 
   LoadStoreButton = new QPushButton(QStringLiteral("&Add All Stores"), this);
@@ -106,8 +151,9 @@ TfrmESTBCONFIGDef::TfrmESTBCONFIGDef(store::TdmZR& dm, framework::UserPrompts& p
 }
 
 TfrmESTBCONFIGDef::~TfrmESTBCONFIGDef() {
-  // The model must let go of the data module's handle before the module ends.
+  // The models must let go of the data module's handle before the module ends.
   ESTBcxGrid->setModel(nullptr);
+  delete groups_;
   delete model_;
 }
 
@@ -119,13 +165,27 @@ void TfrmESTBCONFIGDef::FormCreate() {
   RefreshButtons();
 }
 
+int TfrmESTBCONFIGDef::FocusedStore() const {
+  const QModelIndex store = groups_->mapToSource(ESTBcxGrid->currentIndex());
+  return store.isValid() && !model_->isAppendRow(store.row()) ? store.row() : -1;
+}
+
+void TfrmESTBCONFIGDef::ShowGroups() {
+  for (int r = 0; r < groups_->rowCount(); ++r) {
+    const QModelIndex row = groups_->index(r, 0);
+    if (!groups_->isGroup(row)) continue;
+    ESTBcxGrid->setFirstColumnSpanned(r, {}, true);
+    ESTBcxGrid->setExpanded(row, !closedGroups_.contains(row.data().toString()));
+  }
+}
+
 void TfrmESTBCONFIGDef::RefreshButtons() {
   const bool idle = operation_ == TOperationType::otIdle;
   data::DbfDataset& stores = data_->tblStores;
   ESTBcxGrid->setEnabled(idle);
   LoadStoreButton->setEnabled(idle);
   RefreshButton->setEnabled(idle);
-  DeleteStoreButton->setEnabled(idle && stores.active() && stores.RecordCount() > 0 && ESTBcxGrid->currentIndex().isValid());
+  DeleteStoreButton->setEnabled(idle && stores.active() && stores.RecordCount() > 0 && FocusedStore() >= 0);
 }
 
 void TfrmESTBCONFIGDef::LoadStoreActionExecute() {
@@ -145,7 +205,7 @@ void TfrmESTBCONFIGDef::DeleteStoreActionExecute() {
   if (operation_ == TOperationType::otLoading) return;
   events_.Guard(this, [this] {
     data::DbfDataset& stores = data_->tblStores;
-    if (!stores.active() || stores.RecordCount() == 0) return;
+    if (!stores.active() || stores.RecordCount() == 0 || FocusedStore() < 0) return;  // a group row or the new row
     const QString name = stores.FieldByName(QStringLiteral("EST_NAME")).AsString();
     if (!prompts_.Confirm(this, QStringLiteral("Store will Be Deleted  (%1).").arg(name))) return;
     // The row is only marked deleted; the console packs the table at its next start.

@@ -91,7 +91,7 @@ TEST_F(BranchSettings, AddAllStoresOnACleanListReportsNothingAndBringsBackADelet
   EXPECT_EQ(StoredRows(), (std::vector<StoreRow>{{2, 2, "Market", "pos\\market", 31}, {1, 1, "Harbour", "pos\\harbour", 0}}));
 
   // Delete store 2: asked first, only marked deleted; the next copy brings it back with 0.
-  w->ESTBcxGrid->setCurrentIndex(w->ESTBcxGrid->model()->index(RowOf(*w, 2), 0));
+  w->ESTBcxGrid->setCurrentIndex(At(*w, RowOf(*w, 2)));
   prompts.confirmAnswers = {false, true};
   w->DeleteStoreButton->click();
   EXPECT_EQ(StoredRows().size(), 2u);

@@ -1,14 +1,17 @@
 #pragma once
 // What the branch settings tests share: a prepared working folder with a small headquarters
-// branch list, windows over it with the user played by FakePrompts, cells typed as a user
+// branch list, windows over it with the user played by FakePrompts (their grid's models watched
+// by QAbstractItemModelTester), grid rows found as the grid groups them, cells typed as a user
 // types them, and python3-dbfread reading back ESTBCONFIG.DBF.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +19,7 @@
 
 #include "admin/branches/estbconfig_window.h"
 #include "data/dataset_model.h"
+#include "data/grouped_rows_model.h"
 #include "store/tests/store_fixture.h"
 #include "testsupport/fake_prompts.h"
 #include "testsupport/qt_print.h"
@@ -110,28 +114,71 @@ class BranchSettings : public ::testing::Test {
     return rows;
   }
 
+  void SetUp() override {
+    g_modelWarnings().clear();
+    previousHandler_ = qInstallMessageHandler(CollectModelWarnings);
+  }
+  void TearDown() override {
+    qInstallMessageHandler(previousHandler_);
+    EXPECT_TRUE(g_modelWarnings().isEmpty()) << g_modelWarnings().join('\n').toStdString();
+  }
+
+  // A window, its grid's models watched by QAbstractItemModelTester for broken model contracts.
   std::unique_ptr<TfrmESTBCONFIGDef> OpenWindow() {
     auto w = std::make_unique<TfrmESTBCONFIGDef>(*store.dm, prompts);
+    for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(&Grouped(*w)), static_cast<QAbstractItemModel*>(&Model(*w))})
+      new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::Warning, m);
     w->show();
     return w;
   }
 
-  // What the grid shows, row by row, in the given columns (by field name).
+  static data::GroupedRowsModel& Grouped(TfrmESTBCONFIGDef& w) { return *static_cast<data::GroupedRowsModel*>(w.ESTBcxGrid->model()); }
+  static data::DatasetModel& Model(TfrmESTBCONFIGDef& w) { return *static_cast<data::DatasetModel*>(Grouped(w).sourceModel()); }
+
+  // The stores' rows of the grid in the order it shows them (group by group), column 0.
+  static std::vector<QModelIndex> StoreRows(TfrmESTBCONFIGDef& w) {
+    data::GroupedRowsModel& m = Grouped(w);
+    std::vector<QModelIndex> rows;
+    for (int g = 0; g < m.rowCount(); ++g) {
+      const QModelIndex top = m.index(g, 0);
+      if (m.isGroup(top))
+        for (int r = 0; r < m.rowCount(top); ++r) rows.push_back(m.index(r, 0, top));
+    }
+    return rows;
+  }
+
+  // Grid rows by number: the stores in the order shown, kNewRow the last, new row.
+  static constexpr int kNewRow = -2;
+  static QModelIndex At(TfrmESTBCONFIGDef& w, int row) {
+    data::GroupedRowsModel& m = Grouped(w);
+    if (row == kNewRow) return m.index(m.rowCount() - 1, 0);
+    const std::vector<QModelIndex> rows = StoreRows(w);
+    return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row)] : QModelIndex();
+  }
+  // The focused row as At numbers it; -1 on a group row or none.
+  static int Focused(TfrmESTBCONFIGDef& w) {
+    const QModelIndex now = w.ESTBcxGrid->currentIndex().siblingAtColumn(0);
+    if (now.isValid() && now == At(w, kNewRow)) return kNewRow;
+    const std::vector<QModelIndex> rows = StoreRows(w);
+    const auto it = std::find(rows.begin(), rows.end(), now);
+    return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+  }
+
+  // What the grid shows, store row by store row, in the given columns (by field name).
   static std::vector<QStringList> Shown(TfrmESTBCONFIGDef& w, const QStringList& fields) {
-    auto* model = static_cast<data::DatasetModel*>(w.ESTBcxGrid->model());
     std::vector<QStringList> rows;
-    for (int r = 0; r < model->rowCount(); ++r) {
+    for (const QModelIndex& r : StoreRows(w)) {
       QStringList row;
-      for (const QString& f : fields) row << model->index(r, Column(w, f)).data().toString();
+      for (const QString& f : fields) row << r.siblingAtColumn(Column(w, f)).data().toString();
       rows.push_back(row);
     }
     return rows;
   }
 
   static int Column(TfrmESTBCONFIGDef& w, const QString& field) {
-    auto* model = static_cast<data::DatasetModel*>(w.ESTBcxGrid->model());
-    for (int c = 0; c < model->columnCount(); ++c)
-      if (model->dataset()->field(model->fieldIndex(c)).name() == field) return c;
+    data::DatasetModel& model = Model(w);
+    for (int c = 0; c < model.columnCount(); ++c)
+      if (model.dataset()->field(model.fieldIndex(c)).name() == field) return c;
     ADD_FAILURE() << "no column " << field.toStdString();
     return 0;
   }
@@ -147,7 +194,7 @@ class BranchSettings : public ::testing::Test {
   // Types `text` into a cell as a user does: focus the cell, open its editor, replace the text, Enter.
   static void TypeInto(TfrmESTBCONFIGDef& w, int row, const QString& field, const QString& text) {
     StoresGrid* grid = w.ESTBcxGrid;
-    const QModelIndex index = grid->model()->index(row, Column(w, field));
+    const QModelIndex index = At(w, row).siblingAtColumn(Column(w, field));
     // Editors closed earlier are deleted only now, so the one found is the one opened here.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     grid->setCurrentIndex(index);
@@ -162,12 +209,20 @@ class BranchSettings : public ::testing::Test {
   }
 
   // Leaves the row for another one, which posts what was typed (as the grid does).
-  static void LeaveRow(TfrmESTBCONFIGDef& w, int toRow) {
-    w.ESTBcxGrid->setCurrentIndex(w.ESTBcxGrid->model()->index(toRow, 0));
-  }
+  static void LeaveRow(TfrmESTBCONFIGDef& w, int toRow) { w.ESTBcxGrid->setCurrentIndex(At(w, toRow)); }
 
   store::testing::Store store;
   testsupport::FakePrompts prompts;
+
+ private:
+  static QStringList& g_modelWarnings() {
+    static QStringList warnings;
+    return warnings;
+  }
+  static void CollectModelWarnings(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category && QLatin1String(context.category) == QLatin1String("qt.modeltest")) g_modelWarnings() << message;
+  }
+  QtMessageHandler previousHandler_ = nullptr;
 };
 
 }  // namespace orv::admin::testing

@@ -58,13 +58,13 @@ TEST_F(BranchSettings, TypedCellsAreSavedWhenTheRowIsLeftOrRefusedWithAMessage) 
     EXPECT_EQ(DeliveryItems(store), (std::unordered_map<int32_t, int32_t>{{int32_t(c.storedEstNo), int32_t(c.storedDref)}, {2, 3}}));
     if (c.error.isEmpty()) {
       EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
-      EXPECT_EQ(w->ESTBcxGrid->currentIndex().row(), 1);
+      EXPECT_EQ(Focused(*w), 1);
       EXPECT_EQ(Shown(*w, {QLatin1String(c.field)})[0][0], c.text);
     } else {
       ASSERT_EQ(prompts.errors.size(), 1);
       EXPECT_TRUE(prompts.errors[0].startsWith(c.error) || prompts.errors[0].contains(c.error)) << prompts.errors[0].toStdString();
       // A refused post keeps the row and what was typed; the grid stays on it.
-      if (w->VodmEstbconfigDefData().tblStores.editing()) EXPECT_EQ(w->ESTBcxGrid->currentIndex().row(), 0);
+      if (w->VodmEstbconfigDefData().tblStores.editing()) EXPECT_EQ(Focused(*w), 0);
       w->VodmEstbconfigDefData().tblStores.Cancel();
     }
   }
@@ -144,7 +144,7 @@ TEST_F(BranchSettings, TwoWindowsSeeEachOthersSavesAfterARefreshAndNeverOverwrit
   EXPECT_EQ(Shown(*b, {dref})[0][0], QStringLiteral("43"));
 
   // A deletes store 2; B, still showing it, cannot bring it back by typing.
-  a->ESTBcxGrid->setCurrentIndex(a->ESTBcxGrid->model()->index(1, 0));
+  a->ESTBcxGrid->setCurrentIndex(At(*a, 1));
   prompts.confirmAnswers = {true};
   a->DeleteStoreButton->click();
   TypeInto(*b, 1, dref, QStringLiteral("5"));
@@ -209,17 +209,17 @@ TEST_F(BranchSettings, TheSearchBarLooksInTheChosenColumnsFromTheFocusedRow) {
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(QStringLiteral("choice %1 \"%2\" from %3").arg(c.choice).arg(c.text).arg(c.startRow).toStdString());
     w->FindBar->Choose(c.choice);
-    w->ESTBcxGrid->setCurrentIndex(w->ESTBcxGrid->model()->index(c.startRow, 0));
+    w->ESTBcxGrid->setCurrentIndex(At(*w, c.startRow));
     w->FindBar->edit()->setText(c.text);
     (c.forward ? w->FindBar->downButton() : w->FindBar->upButton())->click();
-    EXPECT_EQ(w->ESTBcxGrid->currentIndex().row(), c.foundRow);
+    EXPECT_EQ(Focused(*w), c.foundRow);
     EXPECT_EQ(w->FindBar->edit()->palette().color(QPalette::Base), framework::SearchResultColor(c.foundRow >= 0, w->palette()));
   }
   // Blanks only: the focused row stays and the edit turns white again.
-  w->ESTBcxGrid->setCurrentIndex(w->ESTBcxGrid->model()->index(1, 0));
+  w->ESTBcxGrid->setCurrentIndex(At(*w, 1));
   w->FindBar->edit()->setText(QStringLiteral("   "));
   w->FindBar->downButton()->click();
-  EXPECT_EQ(w->ESTBcxGrid->currentIndex().row(), 1);
+  EXPECT_EQ(Focused(*w), 1);
   EXPECT_EQ(w->FindBar->edit()->palette().color(QPalette::Base), framework::SearchResultColor(true, w->palette()));
   w->FindBar->Choose(0);
   w->FindBar->columnsButton()->click();
