@@ -192,20 +192,22 @@ class BranchSettings : public ::testing::Test {
   }
 
   // Types `text` into a cell as a user does: focus the cell, open its editor, replace the text, Enter.
+  // Rows are numbered as At numbers them.
   static void TypeInto(TfrmESTBCONFIGDef& w, int row, const QString& field, const QString& text) {
     StoresGrid* grid = w.ESTBcxGrid;
     const QModelIndex index = At(w, row).siblingAtColumn(Column(w, field));
-    // Editors closed earlier are deleted only now, so the one found is the one opened here.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     grid->setCurrentIndex(index);
     grid->edit(index);
-    const QList<QLineEdit*> editors = grid->viewport()->findChildren<QLineEdit*>();
+    // Editors closed earlier are hidden at once but deleted later: the shown one is the one opened here.
+    QList<QLineEdit*> editors = grid->viewport()->findChildren<QLineEdit*>();
+    editors.removeIf([](const QLineEdit* e) { return e->isHidden(); });
     ASSERT_EQ(editors.size(), 1) << "no single editor opened on " << field.toStdString();
     QLineEdit* editor = editors[0];
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Delete);
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the editor commits and closes as the event loop comes back
   }
 
   // Leaves the row for another one, which posts what was typed (as the grid does).
