@@ -3,28 +3,20 @@
 // QAbstractItemModelTester watches every test for broken model contracts.
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTableView>
 
 #include "data/dataset_model.h"
 #include "data/ui/follow_current_row.h"
 #include "data/mem_dataset.h"
+#include "testsupport/model_watch.h"
 
 namespace orv::data {
 namespace {
 
-QStringList g_modelWarnings;
-
-void CollectModelWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (context.category && QLatin1String(context.category) == QLatin1String("qt.modeltest")) g_modelWarnings << message;
-}
-
 class DatasetModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_modelWarnings.clear();
-    previous_ = qInstallMessageHandler(CollectModelWarnings);
     ds_.AddField("CoID", FieldType::Int32);
     ds_.AddField("BranchID", FieldType::Int32);
     ds_.AddField("Total", FieldType::Float).SetDisplayFormat("#,##0.00");
@@ -32,13 +24,9 @@ class DatasetModelTest : public ::testing::Test {
     ds_.FieldByName("BranchID").SetDisplayLabel("Branch");
     ds_.CreateDataSet();
     ds_.SetIndexFieldNames("CoID; BranchID");
-    tester_ = std::make_unique<QAbstractItemModelTester>(&model_, QAbstractItemModelTester::FailureReportingMode::Warning);
+    models_.Watch(&model_);
   }
-  void TearDown() override {
-    tester_.reset();
-    qInstallMessageHandler(previous_);
-    EXPECT_TRUE(g_modelWarnings.isEmpty()) << g_modelWarnings.join("\n").toStdString();
-  }
+  void TearDown() override { EXPECT_TRUE(models_.reports().isEmpty()) << models_.reports().join("\n").toStdString(); }
   void Add(int co, int branch, double total) {
     ds_.Append();
     ds_.FieldByName("CoID").SetAsInteger(co);
@@ -50,8 +38,7 @@ class DatasetModelTest : public ::testing::Test {
 
   MemDataset ds_{"tblData"};
   DatasetModel model_{&ds_};
-  std::unique_ptr<QAbstractItemModelTester> tester_;
-  QtMessageHandler previous_ = nullptr;
+  testsupport::ModelContractWatch models_;
 };
 
 TEST_F(DatasetModelTest, BulkAppendsUnderDisableControlsGiveOneReset) {
@@ -179,13 +166,61 @@ TEST_F(DatasetModelTest, DeletingTheFocusedRowKeepsViewAndDatasetTogether) {
   }
 }
 
+// A last, new row: setting a cell there appends a row, which the new row shows until it is
+// posted (it then stands among the rows, in the dataset's order) or dropped.
+TEST_F(DatasetModelTest, TheNewRowTakesARowBeingAppended) {
+  Add(1, 1, 10);
+  Add(3, 1, 30);
+  model_.SetAppendRow(true);
+  QTableView view;
+  view.setModel(&model_);
+  FollowCurrentRow(&view, &model_);
+  QSignalSpy errors(&model_, &DatasetModel::errorOccurred);
+  ASSERT_EQ(model_.rowCount(), 3);
+  EXPECT_TRUE(model_.isAppendRow(2));
+  view.setCurrentIndex(model_.index(2, 0));
+  EXPECT_EQ(ds_.state(), DatasetState::Browse);  // moving there appends nothing
+  EXPECT_EQ(Cell(2, 0), QString());
+
+  ASSERT_TRUE(model_.setData(model_.index(2, 0), 2));
+  ASSERT_TRUE(model_.setData(model_.index(2, 1), 7));
+  EXPECT_EQ(ds_.state(), DatasetState::Insert);
+  EXPECT_EQ(model_.rowCount(), 3);
+  EXPECT_EQ(Cell(2, 0) + "/" + Cell(2, 1), QStringLiteral("2/7"));
+  EXPECT_EQ(model_.currentRow(), 2);
+  view.setCurrentIndex(model_.index(0, 0));  // leaving the row posts it
+  EXPECT_EQ(ds_.state(), DatasetState::Browse);
+  ASSERT_EQ(model_.rowCount(), 4);
+  EXPECT_EQ(Cell(1, 0) + "/" + Cell(1, 1), QStringLiteral("2/7"));
+  EXPECT_EQ(Cell(3, 0), QString());
+
+  // A refused post keeps the row being appended, and the view on the new row.
+  ds_.BeforePost = [](Dataset& d) {
+    if (d.FieldByName("CoID").AsInteger() == 99) throw std::runtime_error("no company 99");
+  };
+  ASSERT_TRUE(model_.setData(model_.index(3, 0), 99));
+  view.setCurrentIndex(model_.index(3, 0));
+  view.setCurrentIndex(model_.index(0, 0));
+  ASSERT_EQ(errors.count(), 1);
+  EXPECT_EQ(errors[0][0].toString(), QStringLiteral("no company 99"));
+  EXPECT_EQ(ds_.state(), DatasetState::Insert);
+  EXPECT_EQ(view.currentIndex().row(), 3);
+  EXPECT_EQ(Cell(3, 0), QStringLiteral("99"));
+  ds_.Cancel();
+  EXPECT_EQ(Cell(3, 0), QString());
+  EXPECT_EQ(ds_.RecordCount(), 3);
+  model_.SetAppendRow(false);
+  EXPECT_EQ(model_.rowCount(), 3);
+  EXPECT_EQ(errors.count(), 1);
+}
+
 TEST_F(DatasetModelTest, DatasetGoneOrClosed) {
   Add(1, 1, 1);
   auto other = std::make_unique<MemDataset>("short-lived");
   other->AddField("X", FieldType::Int32);
   other->CreateDataSet();
   DatasetModel model(other.get());
-  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+  models_.Watch(&model);
   EXPECT_EQ(model.columnCount(), 1);
   other.reset();
   EXPECT_EQ(model.dataset(), nullptr);

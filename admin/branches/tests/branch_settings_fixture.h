@@ -5,7 +5,6 @@
 // types them, and python3-dbfread reading back ESTBCONFIG.DBF.
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -22,6 +21,7 @@
 #include "data/grouped_rows_model.h"
 #include "store/tests/store_fixture.h"
 #include "testsupport/fake_prompts.h"
+#include "testsupport/model_watch.h"
 #include "testsupport/qt_print.h"
 #include "xbase/table.h"
 
@@ -40,7 +40,7 @@ struct HqRow {
   std::string rawEstNo = {};
 };
 
-// A row of ESTBCONFIG.DBF as dbfread reads it (dref -1: empty).
+// A row of ESTBCONFIG.DBF as dbfread reads it (cenNo, dref -1: empty).
 struct StoreRow {
   int64_t estNo, cenNo;
   std::string name, dir;
@@ -106,28 +106,21 @@ class BranchSettings : public ::testing::Test {
     std::vector<StoreRow> rows;
     for (const QJsonValue& v : t[QStringLiteral("records")].toArray()) {
       const QJsonObject o = v.toObject();
-      const QJsonValue dref = o[QStringLiteral("DREF_NO")];
-      rows.push_back({o[QStringLiteral("EST_NO")].toInteger(), o[QStringLiteral("CEN_NO")].toInteger(),
+      const QJsonValue dref = o[QStringLiteral("DREF_NO")], cen = o[QStringLiteral("CEN_NO")];
+      rows.push_back({o[QStringLiteral("EST_NO")].toInteger(), cen.isNull() ? -1 : cen.toInteger(),
                       o[QStringLiteral("EST_NAME")].toString().toStdString(), o[QStringLiteral("EST_DIR")].toString().toStdString(),
                       dref.isNull() ? -1 : dref.toInteger()});
     }
     return rows;
   }
 
-  void SetUp() override {
-    g_modelWarnings().clear();
-    previousHandler_ = qInstallMessageHandler(CollectModelWarnings);
-  }
-  void TearDown() override {
-    qInstallMessageHandler(previousHandler_);
-    EXPECT_TRUE(g_modelWarnings().isEmpty()) << g_modelWarnings().join('\n').toStdString();
-  }
+  void TearDown() override { EXPECT_TRUE(models.reports().isEmpty()) << models.reports().join('\n').toStdString(); }
 
   // A window, its grid's models watched by QAbstractItemModelTester for broken model contracts.
   std::unique_ptr<TfrmESTBCONFIGDef> OpenWindow() {
     auto w = std::make_unique<TfrmESTBCONFIGDef>(*store.dm, prompts);
-    for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(&Grouped(*w)), static_cast<QAbstractItemModel*>(&Model(*w))})
-      new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::Warning, m);
+    models.Watch(&Grouped(*w));
+    models.Watch(&Model(*w));
     w->show();
     return w;
   }
@@ -216,15 +209,7 @@ class BranchSettings : public ::testing::Test {
   store::testing::Store store;
   testsupport::FakePrompts prompts;
 
- private:
-  static QStringList& g_modelWarnings() {
-    static QStringList warnings;
-    return warnings;
-  }
-  static void CollectModelWarnings(QtMsgType, const QMessageLogContext& context, const QString& message) {
-    if (context.category && QLatin1String(context.category) == QLatin1String("qt.modeltest")) g_modelWarnings() << message;
-  }
-  QtMessageHandler previousHandler_ = nullptr;
+  testsupport::ModelContractWatch models;
 };
 
 }  // namespace orv::admin::testing

@@ -236,6 +236,28 @@ TEST_F(GroupedGrid, AStoreTypedIntoTheNewRowIsSavedWhenTheRowIsLeftOrRefusedAndK
     EXPECT_EQ(StoredRows(), before);
     EXPECT_EQ(prompts.errors.size(), c.errors.size());
   }
+
+  // A store typed with no company meets the headquarters list: "&Add All Stores" adds its row
+  // under the real company and says so; the typed row and its reference stay.
+  prompts.errors.clear();
+  auto w = OpenWindow();
+  TypeInto(*w, kNewRow, QStringLiteral("EST_NO"), QStringLiteral("8"));
+  TypeInto(*w, kNewRow, QStringLiteral("DREF_NO"), QStringLiteral("15"));
+  LeaveRow(*w, 0);
+  fs::remove(Hq("ESTBCNFG.DBF"));
+  fs::remove(Hq("CENTCNFG.DBF"));
+  WriteHeadquarters({{8, 1, "Harbour Eight", "pos\\eight"}});
+  w->LoadStoreButton->click();
+  std::vector<StoreRow> expected = before;
+  expected.push_back({8, 0, "", "", 15});
+  expected.push_back({8, 1, "Harbour Eight", "pos\\eight", 0});
+  EXPECT_EQ(StoredRows(), expected);
+  ASSERT_EQ(prompts.warnings.size(), 1);
+  EXPECT_TRUE(prompts.warnings[0].contains(QStringLiteral("Store 8 \"Harbour Eight\" is now under company 1"))) << prompts.warnings[0].toStdString();
+  EXPECT_EQ(Groups(*w), (std::vector<GroupShown>{{QString(), {QStringLiteral("8")}},
+                                                 {QStringLiteral("North"), {QStringLiteral("1"), QStringLiteral("8")}},
+                                                 {QStringLiteral("South"), {QStringLiteral("2")}}}));
+  EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
 }
 
 }  // namespace
