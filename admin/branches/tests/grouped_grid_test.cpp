@@ -102,6 +102,45 @@ TEST_F(GroupedGrid, StoresAreShownUnderOneOpenGroupRowPerCompanyAndOnlyAStoreCan
   EXPECT_EQ(StoredRows(), (std::vector<StoreRow>{{5, 1, "Moved", "v", 9}, {2, 1, "Market", "m", 2}}));
 }
 
+struct LeaveCase {
+  const char* what;
+  bool toGroup;  // leave for the group row "South", else for the new row
+  QString dref;  // typed into store 1's reference
+  bool saved;
+};
+
+TEST_F(GroupedGrid, ARowIsSavedWhenLeftForAGroupRowOrTheNewRow) {
+  const std::vector<LeaveCase> cases = {
+      {"for a group row", true, QStringLiteral("42"), true},
+      {"for the new row", false, QStringLiteral("43"), true},
+      {"refused, for a group row", true, QString(), false},
+      {"refused, for the new row", false, QString(), false},
+  };
+  WriteHeadquarters({});
+  for (const LeaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Kq("ESTBCONFIG.DBF"));
+    store.Restart();
+    PlantStore({1, 1, "Harbour", "h", 7});
+    PlantStore({2, 2, "Market", "m", 3});
+    prompts.errors.clear();
+    auto w = OpenWindow();
+    TypeInto(*w, 0, QStringLiteral("DREF_NO"), c.dref);
+    w->ESTBcxGrid->setCurrentIndex(c.toGroup ? GroupRow(*w, QStringLiteral("South")) : At(*w, kNewRow));
+    EXPECT_EQ(StoredRows(), (std::vector<StoreRow>{{1, 1, "Harbour", "h", c.saved ? c.dref.toInt() : 7}, {2, 2, "Market", "m", 3}}));
+    EXPECT_EQ(w->VodmEstbconfigDefData().tblStores.editing(), !c.saved);
+    if (c.saved) {
+      EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+    } else {
+      // The grid goes back to the refused row.
+      ASSERT_EQ(prompts.errors.size(), 1);
+      EXPECT_EQ(prompts.errors[0], QStringLiteral("Delivery Charge Ref No Cannot be Empty "));
+      EXPECT_EQ(Focused(*w), 0);
+      w->VodmEstbconfigDefData().tblStores.Cancel();
+    }
+  }
+}
+
 struct GroupSearchCase {
   int choice;  // 0 "By Store No", 1 "By Store Name", 2 "All"
   QString text;
