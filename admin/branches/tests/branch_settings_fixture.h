@@ -88,6 +88,15 @@ class BranchSettings : public ::testing::Test {
     PlantRow(Kq("ESTBCONFIG.DBF"), v);
   }
 
+  // Starts a case afresh: ESTBCONFIG.DBF holding just `rows`, the store restarted, no messages.
+  void StartWith(const std::vector<StoreRow>& rows) {
+    fs::remove(Kq("ESTBCONFIG.DBF"));
+    store.Restart();
+    for (const StoreRow& r : rows) PlantStore(r);
+    prompts.errors.clear();
+    prompts.questions.clear();
+  }
+
   // Overwrites the bytes of `field` in record `recno` (right-aligned, blank-padded): a damaged row.
   static void PlantBytes(const fs::path& file, uint32_t recno, const char* field, const std::string& text) {
     auto t = xb::Table::Open(file, xb::OpenMode::Shared);

@@ -43,11 +43,7 @@ TEST_F(BranchSettings, TypedCellsAreSavedWhenTheRowIsLeftOrRefusedWithAMessage) 
   WriteHeadquarters({{1, 1, "Harbour", "pos\\harbour"}, {2, 1, "Market", "pos\\market"}});
   for (const TypeCase& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " \"" + c.text.toStdString() + "\"");
-    fs::remove(Kq("ESTBCONFIG.DBF"));
-    store.Restart();
-    PlantStore({1, 1, "Harbour", "pos\\harbour", 7});
-    PlantStore({2, 1, "Market", "pos\\market", 3});
-    prompts.errors.clear();
+    StartWith({{1, 1, "Harbour", "pos\\harbour", 7}, {2, 1, "Market", "pos\\market", 3}});
     auto w = OpenWindow();
     TypeInto(*w, 0, QLatin1String(c.field), c.text);
     LeaveRow(*w, 1);

@@ -60,10 +60,7 @@ TEST_F(GroupedGrid, StoresAreShownUnderOneOpenGroupRowPerCompanyAndOnlyAStoreCan
   WriteHeadquarters({});
   for (const GroupCase& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(Kq("ESTBCONFIG.DBF"));
-    store.Restart();
-    for (const StoreRow& r : c.stored) PlantStore(r);
-    prompts.questions.clear();
+    StartWith(c.stored);
     auto w = OpenWindow();
     EXPECT_EQ(Groups(*w), c.groups);
     for (const GroupShown& g : c.groups) {
@@ -119,11 +116,7 @@ TEST_F(GroupedGrid, ARowIsSavedWhenLeftForAGroupRowOrTheNewRow) {
   WriteHeadquarters({});
   for (const LeaveCase& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(Kq("ESTBCONFIG.DBF"));
-    store.Restart();
-    PlantStore({1, 1, "Harbour", "h", 7});
-    PlantStore({2, 2, "Market", "m", 3});
-    prompts.errors.clear();
+    StartWith({{1, 1, "Harbour", "h", 7}, {2, 2, "Market", "m", 3}});
     auto w = OpenWindow();
     TypeInto(*w, 0, QStringLiteral("DREF_NO"), c.dref);
     w->ESTBcxGrid->setCurrentIndex(c.toGroup ? GroupRow(*w, QStringLiteral("South")) : At(*w, kNewRow));
@@ -222,10 +215,7 @@ TEST_F(GroupedGrid, AStoreTypedIntoTheNewRowIsSavedWhenTheRowIsLeftOrRefusedAndK
   const std::vector<StoreRow> before = {{1, 1, "Harbour", "pos\\harbour", 7}, {2, 2, "Market", "pos\\market", 3}};
   for (const AppendCase& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(Kq("ESTBCONFIG.DBF"));
-    store.Restart();
-    for (const StoreRow& r : before) PlantStore(r);
-    prompts.errors.clear();
+    StartWith(before);
     auto w = OpenWindow();
     data::DbfDataset& stores = w->VodmEstbconfigDefData().tblStores;
     if (!c.estNo.isNull()) TypeInto(*w, kNewRow, QStringLiteral("EST_NO"), c.estNo);
