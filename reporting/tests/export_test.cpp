@@ -348,6 +348,55 @@ TEST_F(ExportFixture, FailedExportsReportAndLeaveNothing) {
   EXPECT_EQ(QDir(dir.qpath()).entryList(QDir::Files), QStringList{"Weekly.xls"});
 }
 
+// The grid rounds text edges to a tenth of a millimetre in the items' float arithmetic and
+// merges edges closer than 1 mm. These positions were found by trying every pair of tenths
+// 1 mm apart from 10 to 60 mm: in float, 16.3f - 15.3f is just under 1 (one column) and
+// 32.8f - 31.8f just over (two rows); rounded in double instead, the first pair stays two
+// columns and the second becomes one row, so the cells below would move.
+TEST(XlsGrid, EdgesOneMillimetreApartKeepTheirFloatRounding) {
+  struct Placed {
+    float x, y, w, h;
+    const char* text;
+    int row, col;  // where xlrd finds the cell
+  };
+  struct Case {
+    const char* what;
+    std::vector<Placed> texts;
+  };
+  const Case cases[] = {
+      {"left edges 15.3 and 16.3 share a column",
+       {{15.3f, 20, 20, 5, "A", 0, 0}, {16.3f, 30, 20, 5, "B", 2, 0}}},
+      {"a right edge 10 + 5.3 and a left edge 16.3 share a column",
+       {{10, 20, 5.3f, 5, "E", 0, 0}, {16.3f, 30, 20, 5, "F", 2, 1}}},
+      {"top edges 31.8 and 32.8 start two rows",
+       {{20, 31.8f, 30, 5, "C", 0, 0}, {60, 32.8f, 30, 5, "D", 1, 2}}},
+  };
+  testsupport::TempFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PreparedReport r;
+    r.styles.emplace_back();
+    r.pages.emplace_back();
+    QStringList want;
+    for (const Placed& t : c.texts) {
+      DrawItem it;
+      it.x = t.x;
+      it.y = t.y;
+      it.w = t.w;
+      it.h = t.h;
+      it.text = t.text;
+      r.pages.back().items.push_back(it);
+      want << QString("%1@%2,%3").arg(t.text).arg(t.row).arg(t.col);
+    }
+    const QString path = dir.filePath("grid.xls");
+    ExportXls(r, path);
+    QStringList got;
+    for (const testsupport::XlsCell& cell : testsupport::ReadXls(path.toStdString()))
+      got << QString("%1@%2,%3").arg(cell.text).arg(cell.row).arg(cell.col);
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST(EmptyReport, ExportsOneBlankPage) {
   Report r;
   testsupport::TempFolder dir;
