@@ -121,9 +121,9 @@ Value CallFunction(int id, const std::vector<Value>& a) {
       return Value::Number(n - std::trunc(n));
     }
     case kAbs: return Value::Number(std::fabs(a[0].toNumber()));
-    case kYearOf: return Value::Number(SerialToDateTime(a[0].toNumber()).date().year());
-    case kMonthOf: return Value::Number(SerialToDateTime(a[0].toNumber()).date().month());
-    case kDayOf: return Value::Number(SerialToDateTime(a[0].toNumber()).date().day());
+    case kYearOf: return Value::Number(SplitSerial(a[0].toNumber()).date.year());
+    case kMonthOf: return Value::Number(SplitSerial(a[0].toNumber()).date.month());
+    case kDayOf: return Value::Number(SplitSerial(a[0].toNumber()).date.day());
     case kStringOfChar: {
       const QString c = a[0].toText();
       const int n = static_cast<int>(a[1].toNumber());

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include <QDateTime>
 #include <QLocale>
 #include <QStringList>
 
@@ -125,11 +124,9 @@ QString FormatFloat(const QString& pattern, double x) {
 }
 
 QString FormatDateTime(const QString& pattern, double serial) {
-  const QDateTime dt = SerialToDateTime(serial);
   if (pattern.isEmpty()) return Value::DateTime(serial).toText();
-  const QDate d = dt.date();
-  const QTime t = dt.time();
-  const QLocale en(QLocale::English, QLocale::UnitedStates);
+  const auto [d, t] = SplitSerial(serial);
+  static const QLocale en(QLocale::English, QLocale::UnitedStates);  // month and day names
   // Whether the pattern asks for a 12-hour clock.
   const QString lower = pattern.toLower();
   const bool twelve = lower.contains("am/pm") || lower.contains("ampm") || lower.contains("a/p");

@@ -18,12 +18,17 @@ double DateTimeToSerial(const QDateTime& dt) {
   return days + secs;
 }
 
-QDateTime SerialToDateTime(double serial) {
+DateAndTime SplitSerial(double serial) {
   const double day = std::floor(serial);
   const auto ms = static_cast<int>(std::llround((serial - day) * 86400000.0));
-  QDate d = kEpoch.addDays(static_cast<qint64>(day));
-  if (ms >= 86400000) return QDateTime(d.addDays(1), QTime(0, 0));
-  return QDateTime(d, QTime::fromMSecsSinceStartOfDay(ms));
+  const QDate d = kEpoch.addDays(static_cast<qint64>(day));
+  if (ms >= 86400000) return {d.addDays(1), QTime(0, 0)};
+  return {d, QTime::fromMSecsSinceStartOfDay(ms)};
+}
+
+QDateTime SerialToDateTime(double serial) {
+  const DateAndTime dt = SplitSerial(serial);
+  return QDateTime(dt.date, dt.time);
 }
 
 Value Value::FromVariant(const QVariant& v) {
@@ -86,11 +91,12 @@ QString Value::toText() const {
         return QString::number(static_cast<qint64>(num_));
       return QString::number(num_, 'g', 15);
     }
-    case Kind::Date: return SerialToDateTime(num_).date().toString(QStringLiteral("dd/MM/yyyy"));
+    case Kind::Date: return SplitSerial(num_).date.toString(QStringLiteral("dd/MM/yyyy"));
     case Kind::DateTime: {
-      const QDateTime dt = SerialToDateTime(num_);
-      if (num_ >= 0 && num_ < 1) return dt.time().toString(QStringLiteral("hh:mm:ss"));
-      return dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+      const DateAndTime dt = SplitSerial(num_);
+      const QString time = dt.time.toString(QStringLiteral("hh:mm:ss"));
+      if (num_ >= 0 && num_ < 1) return time;
+      return dt.date.toString(QStringLiteral("dd/MM/yyyy")) + u' ' + time;
     }
   }
   return {};

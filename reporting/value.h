@@ -1,7 +1,9 @@
 #pragma once
 // The value of an expression: null, number, text, truth value or a date-time held as a day
 // serial (days since 1899-12-30, the fraction being the time of day, as spreadsheets count).
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <QVariant>
 
 namespace orv::reporting {
@@ -42,6 +44,14 @@ class Value {
   double num_ = 0;
   QString str_;
 };
+
+// A day serial as the calendar date and time of day it holds. No time zone is involved: a
+// serial is wall-clock time as the tables store it, and formatting it needs no zone lookup.
+struct DateAndTime {
+  QDate date;
+  QTime time;
+};
+DateAndTime SplitSerial(double serial);
 
 // Day serial of a date-time and back.
 double DateTimeToSerial(const QDateTime& dt);

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QStringList>
+#include <cmath>
+#include <ctime>
 
 #include "fixtures.h"
 #include "reporting/text_template.h"
 #include "reporting/error.h"
+#include "testsupport/process.h"
 
 namespace orv::reporting::test {
 namespace {
@@ -54,6 +58,59 @@ TEST(Formatting, DatePatterns) {
   }
   EXPECT_EQ(SerialToDateTime(serial), QDateTime(QDate(2015, 1, 5), QTime(14, 7, 9)));
   EXPECT_EQ(DateTimeToSerial(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0);
+}
+
+// A serial is wall-clock time: its text must not depend on the machine's time zone, even at a
+// time the zone skips (a clock put forward) or repeats. Each case runs under its zone (TZ set
+// in this process); Python's naive datetime, which knows no zone, gives the expected texts.
+TEST(Formatting, DatesReadTheSameInEveryTimeZone) {
+  const struct {
+    const char* zone;
+    QDate date;
+    int h, m, s, ms;
+  } cases[] = {
+      {"Europe/London", {2017, 3, 26}, 0, 59, 59, 0},
+      {"Europe/London", {2017, 3, 26}, 1, 30, 0, 0},   // skipped: clocks go from 01:00 to 02:00
+      {"Europe/London", {2017, 3, 26}, 2, 0, 0, 0},
+      {"Europe/London", {2017, 10, 29}, 1, 30, 0, 0},  // happens twice
+      {"Asia/Kathmandu", {1985, 12, 31}, 23, 50, 0, 0},
+      {"Asia/Kathmandu", {1986, 1, 1}, 0, 10, 0, 0},   // skipped: +05:30 became +05:45
+      {"Asia/Kathmandu", {2017, 6, 15}, 23, 59, 59, 999},
+      {"Australia/Lord_Howe", {2017, 10, 1}, 2, 15, 0, 0},  // skipped: a half-hour change
+      {"Australia/Lord_Howe", {2017, 4, 2}, 1, 45, 0, 0},   // happens twice
+      {"America/St_Johns", {2017, 3, 12}, 2, 30, 0, 0},     // skipped, at -03:30
+  };
+  const QDate epoch(1899, 12, 30);
+  std::vector<double> serials;
+  QStringList args;
+  for (const auto& c : cases) {
+    const double ms = ((c.h * 60 + c.m) * 60 + c.s) * 1000.0 + c.ms;
+    serials.push_back(static_cast<double>(epoch.daysTo(c.date)) + ms / 86400000.0);
+    args << QString::number(serials.back(), 'g', 17);
+  }
+  const testsupport::ProcessResult peer = testsupport::RunPythonCode(QString(R"(
+import sys, datetime
+for a in sys.argv[1:]:
+    t = datetime.datetime(1899, 12, 30) + datetime.timedelta(milliseconds=round(float(a) * 86400000))
+    print(t.strftime('%d/%m/%Y|%d/%m/%Y %H:%M:%S|%H:%M|%A %d %B %Y ') + t.strftime('%I:%M %p').lower())
+)"), args);
+  ASSERT_TRUE(testsupport::Succeeded(peer));
+  const QStringList want = peer.qout().split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(want.size(), static_cast<qsizetype>(std::size(cases)));
+  const QByteArray oldZone = qgetenv("TZ");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].zone);
+    qputenv("TZ", cases[i].zone);
+    tzset();
+    const double serial = serials[i];
+    const QString got = QStringList{Value::Date(std::floor(serial)).toText(), Value::DateTime(serial).toText(),
+                                    FormatDateTime("hh:nn", serial),
+                                    FormatDateTime("dddd dd mmmm yyyy hh:nn am/pm", serial)}.join('|');
+    EXPECT_EQ(got, want[static_cast<qsizetype>(i)]) << args[static_cast<qsizetype>(i)].toStdString();
+  }
+  if (oldZone.isNull()) qunsetenv("TZ");
+  else qputenv("TZ", oldZone);
+  tzset();
 }
 
 TEST(Formatting, TextTemplatesSplitAtBrackets) {
