@@ -32,14 +32,7 @@ QStringList SplitSections(const QString& p) {
   return out;
 }
 
-struct NumberPattern {
-  QString prefix, suffix;
-  int minInt = 0;      // '0' before the point
-  int minDec = 0;      // '0' after the point
-  int maxDec = 0;      // '0' or '#' after the point
-  bool grouping = false;
-  bool hasDigits = false;
-};
+using NumberPattern = NumberFormat::Section;
 
 NumberPattern ParsePattern(const QString& s) {
   NumberPattern p;
@@ -105,23 +98,29 @@ QString ApplyPattern(const NumberPattern& p, double x) {
 
 }  // namespace
 
-QString FormatFloat(const QString& pattern, double x) {
-  if (pattern.isEmpty()) return Value::Number(x).toText();
-  if (!std::isfinite(x)) return QString::number(x);
+NumberFormat::NumberFormat(const QString& pattern) : plain_(pattern.isEmpty()) {
+  if (plain_) return;
   const QStringList sections = SplitSections(pattern);
-  const NumberPattern pos = ParsePattern(sections[0]);
-  // Sign and zero are decided on the rounded value, so -0.001 under "0.00" reads 0.00.
-  const double rounded = std::round(std::fabs(x) * std::pow(10.0, pos.maxDec)) /
-                         std::pow(10.0, pos.maxDec);
-  if (rounded == 0 && sections.size() >= 3 && !sections[2].isEmpty())
-    return ApplyPattern(ParsePattern(sections[2]), 0);
-  if (x < 0 && rounded != 0) {
-    if (sections.size() >= 2 && !sections[1].isEmpty())
-      return ApplyPattern(ParsePattern(sections[1]), -x);
-    return '-' + ApplyPattern(pos, -x);
-  }
-  return ApplyPattern(pos, std::fabs(x));
+  positive_ = ParsePattern(sections[0]);
+  scale_ = std::pow(10.0, positive_.maxDec);
+  if (sections.size() >= 2 && !sections[1].isEmpty()) negative_ = ParsePattern(sections[1]);
+  if (sections.size() >= 3 && !sections[2].isEmpty()) zero_ = ParsePattern(sections[2]);
 }
+
+QString NumberFormat::Format(double x) const {
+  if (plain_) return Value::Number(x).toText();
+  if (!std::isfinite(x)) return QString::number(x);
+  // Sign and zero are decided on the rounded value, so -0.001 under "0.00" reads 0.00.
+  const double rounded = std::round(std::fabs(x) * scale_) / scale_;
+  if (rounded == 0 && zero_) return ApplyPattern(*zero_, 0);
+  if (x < 0 && rounded != 0) {
+    if (negative_) return ApplyPattern(*negative_, -x);
+    return '-' + ApplyPattern(positive_, -x);
+  }
+  return ApplyPattern(positive_, std::fabs(x));
+}
+
+QString FormatFloat(const QString& pattern, double x) { return NumberFormat(pattern).Format(x); }
 
 QString FormatDateTime(const QString& pattern, double serial) {
   if (pattern.isEmpty()) return Value::DateTime(serial).toText();

@@ -1,6 +1,8 @@
 #pragma once
 // Display formats of numbers and dates, written the way report designers write them:
 // "#,##0.00" for numbers, "dd/mm/yyyy hh:nn" for dates. Separators are always "." and ",".
+#include <optional>
+
 #include <QString>
 
 #include "reporting/value.h"
@@ -12,6 +14,30 @@ namespace orv::reporting {
 // grouping, quoted text ('..' or "..") and other characters are copied; up to three sections
 // "positive;negative;zero". An empty pattern gives the plain number.
 QString FormatFloat(const QString& pattern, double x);
+
+// A number pattern parsed once, for formatting many numbers by it: Format(x) gives what
+// FormatFloat(pattern, x) gives.
+class NumberFormat {
+ public:
+  explicit NumberFormat(const QString& pattern);
+  QString Format(double x) const;
+
+  struct Section {  // one section of the pattern: literal text around the digits
+    QString prefix, suffix;
+    int minInt = 0;  // '0' before the point
+    int minDec = 0;  // '0' after the point
+    int maxDec = 0;  // '0' or '#' after the point
+    bool grouping = false;
+    bool hasDigits = false;
+  };
+
+ private:
+  bool plain_;                        // an empty pattern: the number as Value::toText gives it
+  Section positive_;
+  std::optional<Section> negative_;   // a non-empty second section
+  std::optional<Section> zero_;       // a non-empty third section
+  double scale_ = 1;                  // 10 to the positive section's decimals, for the rounding
+};
 
 // Formats a day serial: yyyy yy mmmm mmm mm m dddd ddd dd d hh h nn n ss s zzz am/pm ampm,
 // quoted text copied; "mm" right after an hour means minutes. Empty: dd/mm/yyyy [hh:nn:ss].

@@ -69,6 +69,15 @@ class ItemPool {
   }
   const ItemShape& shape(uint32_t id) const { return shapes_[id]; }
 
+  // The text id of a display format, parsed once so that items read back format by it alone.
+  uint32_t InternFormat(const QString& format) {
+    const uint32_t id = texts.Intern(format);
+    formats_.try_emplace(id, format);
+    return id;
+  }
+  // REQUIRES `id` came from InternFormat.
+  const NumberFormat& format(uint32_t id) const { return formats_.at(id); }
+
   // A sequence of shapes is a node of a tree: its last shape and the sequence before it.
   struct Sequence {
     uint32_t parent;  // kNone for a sequence of one shape
@@ -101,6 +110,7 @@ class ItemPool {
   std::unordered_map<ItemShape, uint32_t, ShapeHash> shapeIds_;
   std::vector<Sequence> sequences_;
   std::unordered_map<uint64_t, uint32_t> next_;
+  std::unordered_map<uint32_t, NumberFormat> formats_;  // by the format's text id
 };
 
 PageItems::PageItems(std::shared_ptr<ItemPool> pool) : pool_(std::move(pool)) {}
@@ -117,9 +127,10 @@ void PageItems::Push(const DrawItem& item, const QString* numberFormat) {
   ItemShape s{item.kind, item.hasNumber, TextMode::Text, item.style, item.format, item.picture,
               item.x, item.w, item.h, item.startAngle, item.spanAngle, 0};
   uint32_t words[2] = {0, 0};
-  if (item.hasNumber && numberFormat && FormatValue(Value::Number(item.number), *numberFormat) == item.text) {
+  const uint32_t format = item.hasNumber && numberFormat ? pool.InternFormat(*numberFormat) : 0;
+  if (item.hasNumber && numberFormat && pool.format(format).Format(item.number) == item.text) {
     s.mode = TextMode::Formatted;
-    s.numberFormat = pool.texts.Intern(*numberFormat);
+    s.numberFormat = format;
     std::memcpy(words, &item.number, sizeof item.number);
   } else if (std::bit_cast<uint64_t>(item.number) == 0) {
     words[0] = pool.texts.Intern(item.text);
@@ -174,7 +185,7 @@ DrawItem PageItems::operator[](size_t i) const {
       break;
     case TextMode::Formatted:
       std::memcpy(&it.number, words, sizeof it.number);
-      it.text = FormatValue(Value::Number(it.number), pool_->texts.at(s.numberFormat));
+      it.text = pool_->format(s.numberFormat).Format(it.number);
       break;
     case TextMode::Both: {
       const Extra& e = extras_[words[0]];
