@@ -118,11 +118,12 @@ TfrmESTBCONFIGDef::TfrmESTBCONFIGDef(store::TdmZR& dm, framework::UserPrompts& p
 
   const int estNo = ColumnOf(*model_, QStringLiteral("EST_NO"));
   const int estName = ColumnOf(*model_, QStringLiteral("EST_NAME"));
-  framework::SearchBarOptions search{.searchOnEdit = false, .skipBlank = true};
-  search.isRecord = [this](const QModelIndex& row) {
-    const QModelIndex store = groups_->mapToSource(row);
-    return store.isValid() && !model_->isAppendRow(store.row());
-  };
+  framework::SearchBarOptions search{.searchOnEdit = false,
+                                     .skipBlank = true,
+                                     .isRecord = [this](const QModelIndex& row) {
+                                       const QModelIndex store = groups_->mapToSource(row);
+                                       return store.isValid() && !model_->isAppendRow(store.row());
+                                     }};
   FindBar = new framework::GridSearchBar(ESTBcxGrid,
                                          {{QStringLiteral("By Store No"), {estNo}},
                                           {QStringLiteral("By Store Name"), {estName}},
