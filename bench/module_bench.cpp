@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
   const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
   std::vector<const ModuleCase*> chosen;
   for (const ModuleCase& c : Cases())
-    if (keys == "all" || ("," + keys + ",").find("," + std::to_string(c.key) + ",") != std::string::npos)
+    if (keys == "all" ||
+        std::string(",").append(keys).append(",").find(std::string(",").append(std::to_string(c.key)).append(",")) !=
+            std::string::npos)
       chosen.push_back(&c);
   if (chosen.empty()) {
     std::fprintf(stderr, "module_bench: no benchmarked module among the keys %s\n", keys.c_str());

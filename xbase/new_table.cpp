@@ -13,8 +13,10 @@ namespace xb {
 namespace fs = std::filesystem;
 
 std::string FieldSpecText(const FieldSpec& s) {
-  return s.name + " (" + static_cast<char>(s.type) + " " + std::to_string(s.length) +
-         (s.decimals ? "," + std::to_string(s.decimals) : "") + ")";
+  std::string text = s.name;
+  text.append(" (").append(1, static_cast<char>(s.type)).append(" ").append(std::to_string(s.length));
+  if (s.decimals) text.append(",").append(std::to_string(s.decimals));
+  return text.append(")");
 }
 
 void ValidateFieldSpec(const FieldSpec& s) {

@@ -44,7 +44,7 @@ ChainPlan MakePlan(const ChainOptions& o) {
   const auto& companies = CompanyNames();
   for (int c = 1; c <= o.companies; ++c) {
     std::string name = companies[static_cast<size_t>(c - 1) % companies.size()];
-    if (c > static_cast<int>(companies.size())) name += " " + std::to_string(c);
+    if (c > static_cast<int>(companies.size())) name.append(" ").append(std::to_string(c));
     plan.companyNames.push_back(name);
   }
 
@@ -58,7 +58,7 @@ ChainPlan MakePlan(const ChainOptions& o) {
   auto branchName = [&](int estNo) {
     const auto& names = BranchNames();
     std::string name = names[static_cast<size_t>(estNo - 1) % names.size()];
-    if (estNo > static_cast<int>(names.size())) name += " " + std::to_string(estNo);
+    if (estNo > static_cast<int>(names.size())) name.append(" ").append(std::to_string(estNo));
     return name;
   };
   std::vector<BranchPlan> data;
