@@ -21,7 +21,7 @@
 
 #include "bench/support/bench_runtime.h"
 #include "bench/support/bench_support.h"
-#include "reports/collection_frame.h"
+#include "reports/core/collection_frame.h"
 #include "xbase/table.h"
 
 extern char** environ;

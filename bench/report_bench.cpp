@@ -27,8 +27,8 @@
 #include "reporting/report.h"
 #include "reporting/table_source.h"
 #include "reporting/tests/fixtures.h"
-#include "reports/dataset_source.h"
-#include "reports/headless.h"
+#include "reports/core/dataset_source.h"
+#include "reports/core/headless.h"
 #include "support/bench_support.h"
 
 using namespace orv::reporting;

@@ -19,7 +19,7 @@
 #include "console/termination_signals.h"
 #include "framework/application_events.h"
 #include "framework/user_prompts.h"
-#include "reports/program_runtime.h"
+#include "reports/core/program_runtime.h"
 #include "reports/ui/progress_window.h"
 #include "reports/ui/report_filter_window.h"
 #include "reports/ui/qt_report_windows.h"

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "console/console_windows.h"
-#include "reports/report_kinds.h"
+#include "reports/core/report_kinds.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

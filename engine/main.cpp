@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "engine/reports_engine_form.h"
-#include "reports/headless.h"
-#include "reports/program_runtime.h"
+#include "reports/core/headless.h"
+#include "reports/core/program_runtime.h"
 
 namespace {
 

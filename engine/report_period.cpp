@@ -2,9 +2,9 @@
 
 #include "data/xb_date.h"
 #include "engine/engine_error.h"
-#include "reports/criteria.h"
-#include "reports/criteria_dates.h"
-#include "reports/date_ranges.h"
+#include "reports/filters/criteria.h"
+#include "reports/filters/criteria_dates.h"
+#include "reports/filters/date_ranges.h"
 
 namespace orv::engine {
 

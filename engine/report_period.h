@@ -37,7 +37,7 @@ struct Period {
 
 // The first period on `today`: the year start of "DateRangID3:", replaced by the range of
 // "DateRangID:" when that code gives one; when neither does (0, or a code it does not know),
-// the saved "Date:" dates (reports/criteria_dates.h; one date stands for both ends, ending at
+// the saved "Date:" dates (reports/filters/criteria_dates.h; one date stands for both ends, ending at
 // the end of that day). Throws EngineError when no code applies and `savedDate` is missing or
 // cannot be read.
 Period FirstPeriod(const RangeCodes& codes, const std::optional<QString>& savedDate, xb::Date today);

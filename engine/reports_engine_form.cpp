@@ -6,7 +6,7 @@
 #include "engine/command_line.h"
 #include "engine/error_file.h"
 #include "engine/smtp_config.h"
-#include "reports/report_context.h"
+#include "reports/core/report_context.h"
 #include "store/dm_zr.h"
 
 namespace orv::engine {

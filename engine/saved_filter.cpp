@@ -2,7 +2,7 @@
 
 #include "data/table_use.h"
 #include "engine/engine_error.h"
-#include "reports/criteria.h"
+#include "reports/filters/criteria.h"
 #include "store/dm_zr.h"
 #include "xbase/builder.h"
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "reports/criteria.h"
-#include "reports/criteria_dates.h"
-#include "reports/export_file.h"
-#include "reports/headless.h"
-#include "reports/program_runtime.h"
-#include "reports/report_kinds.h"
+#include "reports/filters/criteria.h"
+#include "reports/filters/criteria_dates.h"
+#include "reports/core/export_file.h"
+#include "reports/core/headless.h"
+#include "reports/core/program_runtime.h"
+#include "reports/core/report_kinds.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <cstdio>
 
-#include "reports/criteria.h"
+#include "reports/filters/criteria.h"
 
 namespace orv::bench {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "reports/program_runtime.h"
+#include "reports/core/program_runtime.h"
 
 namespace orv::bench {
 

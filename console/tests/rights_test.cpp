@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "reports/report_kinds.h"
+#include "reports/core/report_kinds.h"
 
 namespace orv::console::testing {
 namespace {

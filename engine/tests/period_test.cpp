@@ -1,5 +1,5 @@
 // The period a saved filter reports: relative choices recomputed for the day of the run and the
-// saved dates used for "Set Manually" (their texts are tested with reports/criteria_dates.h).
+// saved dates used for "Set Manually" (their texts are tested with reports/filters/criteria_dates.h).
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -5,7 +5,7 @@
 #include <QLocale>
 
 #include "engine/tests/zintrel_fixture.h"
-#include "reports/criteria_dates.h"
+#include "reports/filters/criteria_dates.h"
 #include "store/smtp_secret.h"
 
 namespace orv::engine::testing {

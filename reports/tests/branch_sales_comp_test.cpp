@@ -1,11 +1,11 @@
 // Branch sales comparison against the ledger: per branch the checks and sales of the sessions
 // that opened on each of the five comparison days, and the days as the template shows them.
-#include "reports/branch_sales_comp.h"
+#include "reports/sales/branch_sales_comp.h"
 
 #include <gtest/gtest.h>
 
 #include "data/xb_date.h"
-#include "reports/criteria.h"
+#include "reports/filters/criteria.h"
 #include "reports/tests/sales_modules_oracle.h"
 
 namespace orv::reports::test {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <numeric>
 
-#include "reports/criteria.h"
+#include "reports/filters/criteria.h"
 #include "reports/tests/report_harness.h"
 #include "xbase/names.h"
 #include "xbase/table.h"

@@ -2,7 +2,7 @@
 // back of the payments, and the drawer and login totals of the period's sessions.
 #include <gtest/gtest.h>
 
-#include "reports/criteria.h"
+#include "reports/filters/criteria.h"
 #include "reports/tests/sales_modules_oracle.h"
 #include "xbase/names.h"
 

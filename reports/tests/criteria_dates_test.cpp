@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "reports/criteria_dates.h"
-#include "reports/report_errors.h"
+#include "reports/filters/criteria_dates.h"
+#include "reports/core/report_errors.h"
 
 namespace orv::reports {
 namespace {

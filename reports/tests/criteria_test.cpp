@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "data/mem_dataset.h"
-#include "reports/branch_selection.h"
-#include "reports/criteria.h"
-#include "reports/report_options.h"
+#include "reports/core/branch_selection.h"
+#include "reports/filters/criteria.h"
+#include "reports/core/report_options.h"
 #include "reports/tests/report_harness.h"
 #include "xbase/query.h"
 #include "xbase/table.h"

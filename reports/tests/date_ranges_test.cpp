@@ -1,4 +1,4 @@
-#include "reports/date_ranges.h"
+#include "reports/filters/date_ranges.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "reports/criteria.h"
+#include "reports/filters/criteria.h"
 #include "reports/tests/discount_ledger.h"
 #include "reports/tests/report_harness.h"
 #include "testsupport/readers.h"

@@ -1,13 +1,13 @@
-#include "reports/filter_criteria.h"
+#include "reports/filters/filter_criteria.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include "data/mem_dataset.h"
-#include "reports/criteria.h"
-#include "reports/filter_kinds.h"
-#include "reports/filter_texts.h"
+#include "reports/filters/criteria.h"
+#include "reports/filters/filter_kinds.h"
+#include "reports/filters/filter_texts.h"
 #include "store/common.h"
 
 namespace orv::reports {

@@ -1,12 +1,12 @@
 // Hourly sales against the ledger: 24 rows per branch, numbered from the business day's start
 // hour, each with the checks opened in that hour; start times and opening times that are no
 // time.
-#include "reports/hourly_sales.h"
+#include "reports/sales/hourly_sales.h"
 
 #include <gtest/gtest.h>
 
-#include "reports/criteria.h"
-#include "reports/report_errors.h"
+#include "reports/filters/criteria.h"
+#include "reports/core/report_errors.h"
 #include "reports/tests/sales_modules_oracle.h"
 
 namespace orv::reports::test {

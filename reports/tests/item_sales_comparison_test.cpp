@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "reports/criteria.h"
-#include "reports/report_errors.h"
+#include "reports/filters/criteria.h"
+#include "reports/core/report_errors.h"
 #include "reports/tests/item_ledger.h"
 #include "testsupport/readers.h"
 

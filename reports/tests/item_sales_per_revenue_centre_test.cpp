@@ -6,8 +6,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "reports/criteria.h"
-#include "reports/item_sales_per_revenue_centre.h"
+#include "reports/filters/criteria.h"
+#include "reports/items/item_sales_per_revenue_centre.h"
 #include "reports/tests/item_ledger.h"
 #include "testsupport/readers.h"
 #include "xbase/names.h"

@@ -1,4 +1,4 @@
-#include "reports/last_used_filters.h"
+#include "reports/filters/last_used_filters.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "reports/criteria.h"
-#include "reports/menu_mix_for_a_period.h"
+#include "reports/filters/criteria.h"
+#include "reports/items/menu_mix_for_a_period.h"
 #include "reports/tests/item_ledger.h"
 #include "testsupport/readers.h"
 #include "xbase/names.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "reports/collection_frame.h"
-#include "reports/run_warnings.h"
+#include "reports/core/collection_frame.h"
+#include "reports/core/run_warnings.h"
 #include "reports/tests/report_harness.h"
 #include "xbase/names.h"
 #include "xbase/table.h"

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <fstream>
 
-#include "reports/export_file.h"
-#include "reports/report_errors.h"
+#include "reports/core/export_file.h"
+#include "reports/core/report_errors.h"
 #include "reports/tests/report_harness.h"
 #include "store/error.h"
 

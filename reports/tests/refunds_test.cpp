@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "reports/criteria.h"
+#include "reports/filters/criteria.h"
 #include "reports/tests/item_ledger.h"
 #include "testsupport/readers.h"
 

@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include "reports/criteria.h"
-#include "reports/report_errors.h"
+#include "reports/filters/criteria.h"
+#include "reports/core/report_errors.h"
 #include "reports/tests/report_harness.h"
 #include "testsupport/readers.h"
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "reporting/report.h"
-#include "reports/criteria.h"
-#include "reports/program_runtime.h"
+#include "reports/filters/criteria.h"
+#include "reports/core/program_runtime.h"
 #include "testsupport/qt_print.h"
 #include "testsupport/temp_folder.h"
 #include "tools/chain/chain.h"

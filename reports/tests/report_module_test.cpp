@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <set>
 
-#include "reports/criteria.h"
-#include "reports/report_errors.h"
-#include "reports/report_kinds.h"
+#include "reports/filters/criteria.h"
+#include "reports/core/report_errors.h"
+#include "reports/core/report_kinds.h"
 #include "reports/tests/report_harness.h"
 
 namespace orv::reports::test {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "reports/report_progress.h"
+#include "reports/core/report_progress.h"
 
 namespace orv::reports {
 namespace {

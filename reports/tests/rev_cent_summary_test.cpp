@@ -2,7 +2,7 @@
 // checks, guests, sales and taxes, and the totals per revenue-centre number over all branches.
 #include <gtest/gtest.h>
 
-#include "reports/criteria.h"
+#include "reports/filters/criteria.h"
 #include "reports/tests/sales_modules_oracle.h"
 #include "xbase/names.h"
 

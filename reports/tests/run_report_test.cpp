@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "reports/export_file.h"
-#include "reports/headless.h"
+#include "reports/core/export_file.h"
+#include "reports/core/headless.h"
 #include "reports/tests/report_harness.h"
 #include "testsupport/process.h"
 #include "testsupport/readers.h"

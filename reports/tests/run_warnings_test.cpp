@@ -7,8 +7,8 @@
 #include <QRegularExpression>
 #include <filesystem>
 
-#include "reports/criteria.h"
-#include "reports/run_warnings.h"
+#include "reports/filters/criteria.h"
+#include "reports/core/run_warnings.h"
 #include "reports/tests/report_harness.h"
 #include "testsupport/readers.h"
 #include "xbase/names.h"

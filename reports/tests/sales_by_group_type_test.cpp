@@ -2,7 +2,7 @@
 // per group type (quantity, gross, net), and the totals over every group type of any branch.
 #include <gtest/gtest.h>
 
-#include "reports/criteria.h"
+#include "reports/filters/criteria.h"
 #include "reports/tests/sales_modules_oracle.h"
 #include "xbase/names.h"
 

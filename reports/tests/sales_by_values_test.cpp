@@ -5,10 +5,10 @@
 #include <QRegularExpression>
 #include <functional>
 
-#include "reports/criteria.h"
-#include "reports/report_kinds.h"
-#include "reports/run_warnings.h"
-#include "reports/sales_by_values.h"
+#include "reports/filters/criteria.h"
+#include "reports/core/report_kinds.h"
+#include "reports/core/run_warnings.h"
+#include "reports/sales/sales_by_values.h"
 #include "reports/tests/sales_oracle.h"
 
 namespace orv::reports::test {

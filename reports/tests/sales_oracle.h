@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "reports/criteria.h"
+#include "reports/filters/criteria.h"
 #include "reports/tests/report_harness.h"
 #include "xbase/names.h"
 #include "xbase/record.h"

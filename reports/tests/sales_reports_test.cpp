@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <cmath>
 
-#include "reports/criteria.h"
+#include "reports/filters/criteria.h"
 #include "reports/tests/sales_modules_oracle.h"
 #include "testsupport/readers.h"
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "reports/criteria.h"
-#include "reports/report_kinds.h"
+#include "reports/filters/criteria.h"
+#include "reports/core/report_kinds.h"
 #include "reports/tests/sales_oracle.h"
 
 namespace orv::reports::test {

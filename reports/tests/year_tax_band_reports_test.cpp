@@ -6,8 +6,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include "reports/criteria.h"
-#include "reports/report_kinds.h"
+#include "reports/filters/criteria.h"
+#include "reports/core/report_kinds.h"
 #include "reports/tests/sales_oracle.h"
 #include "testsupport/readers.h"
 

@@ -4,7 +4,7 @@
 // so a collection may advance it once per check.
 #include <QWidget>
 
-#include "reports/report_progress.h"
+#include "reports/core/report_progress.h"
 
 namespace orv::reports {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "reports/pick_lists.h"
+#include "reports/filters/pick_lists.h"
 
 class QDialogButtonBox;
 class QLabel;

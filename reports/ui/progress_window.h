@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "reports/report_progress.h"
+#include "reports/core/report_progress.h"
 #include "reports/ui/parts_bar.h"
 
 namespace orv::reports {

@@ -2,7 +2,7 @@
 // The console's report windows: the report preview, the report designer and a warning box,
 // each modal and centred on the main window. The one place that opens them.
 #include "reporting/ui/preview_window.h"
-#include "reports/report_windows.h"
+#include "reports/core/report_windows.h"
 
 class QWidget;
 

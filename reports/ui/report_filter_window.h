@@ -14,9 +14,9 @@
 #include <functional>
 #include <map>
 
-#include "reports/filter_criteria.h"
-#include "reports/filter_kinds.h"
-#include "reports/pick_lists.h"
+#include "reports/filters/filter_criteria.h"
+#include "reports/filters/filter_kinds.h"
+#include "reports/filters/pick_lists.h"
 
 class QAction;
 class QCheckBox;

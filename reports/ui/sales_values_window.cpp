@@ -9,7 +9,7 @@
 #include "data/field.h"
 #include "data/ui/follow_current_row.h"
 #include "framework/user_prompts.h"
-#include "reports/sales_value_bands.h"
+#include "reports/filters/sales_value_bands.h"
 #include "store/dm_zr.h"
 
 namespace orv::reports {

@@ -6,8 +6,8 @@
 #include "admin/branches/tests/branch_settings_fixture.h"
 #include "framework/grid_search.h"
 #include "framework/grid_search_bar.h"
-#include "reports/delivery_charge.h"
-#include "reports/run_warnings.h"
+#include "reports/sales/delivery_charge.h"
+#include "reports/core/run_warnings.h"
 
 namespace orv::admin::testing {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "data/xb_date.h"
 #include "engine/saved_filter.h"
-#include "reports/date_ranges.h"
-#include "reports/filter_texts.h"
-#include "reports/last_used_filters.h"
+#include "reports/filters/date_ranges.h"
+#include "reports/filters/filter_texts.h"
+#include "reports/filters/last_used_filters.h"
 #include "reports/ui/companies_tree.h"
 #include "reports/ui/tests/filter_window_fixture.h"
 

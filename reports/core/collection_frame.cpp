@@ -1,0 +1,534 @@
+#include "reports/core/collection_frame.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "data/field.h"
+#include "reports/core/report_context.h"
+#include "reports/core/report_options.h"
+#include "reports/core/report_progress.h"
+#include "reports/core/run_warnings.h"
+#include "store/branch_folder.h"
+#include "store/dm_zr.h"
+#include "xbase/error.h"
+#include "xbase/names.h"
+#include "xbase/expr.h"
+#include "xbase/ntx.h"
+#include "xbase/table.h"
+
+namespace fs = std::filesystem;
+
+namespace orv::reports {
+
+namespace {
+
+void AndWith(std::optional<xb::Term>* acc, const xb::Term& t) { *acc = *acc ? (**acc && t) : t; }
+
+QString MonthLabel(int year, int month) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d/%02d", month, ((year % 100) + 100) % 100);
+  return QString::fromLatin1(buf);
+}
+
+xb::Term SessionsBetween(const std::string& field, const SessionRange& sessions) {
+  using xb::Term;
+  return Term::Field(field) >= Term::Int(sessions.first) && Term::Field(field) <= Term::Int(sessions.last);
+}
+
+// Runs `read`; a table the engine cannot read goes to `unreadable(reason)`, and the result is
+// false. A query text the engine rejects is a fault of the program: it propagates.
+template <typename Read, typename Unreadable>
+bool ReadOr(Read&& read, Unreadable&& unreadable) {
+  try {
+    read();
+    return true;
+  } catch (const xb::ExpressionError&) {
+    throw;
+  } catch (const xb::XBaseError& e) {
+    unreadable(std::string(e.what()));
+  } catch (const fs::filesystem_error& e) {
+    unreadable(std::string(e.what()));
+  }
+  return false;
+}
+
+}  // namespace
+
+ListTable::ListTable() = default;
+ListTable::ListTable(ListTable&&) noexcept = default;
+ListTable& ListTable::operator=(ListTable&&) noexcept = default;
+ListTable::~ListTable() = default;
+
+RowView ListTable::Row(int i) const { return RowView{rows_[static_cast<size_t>(i)].data(), fields_.get()}; }
+
+// Threads that run one task at a time, each on as many of them as asked. Starting a thread costs
+// a tenth of a millisecond and more on a busy machine, a cost paid per branch when the readers of
+// a walk were started for it; these are started once and kept until the frame ends.
+class CollectionFrame::ReaderThreads {
+ public:
+  ReaderThreads() = default;
+  ReaderThreads(const ReaderThreads&) = delete;
+  ReaderThreads& operator=(const ReaderThreads&) = delete;
+  ~ReaderThreads() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Runs `task` on `copies` threads at once, starting the threads still missing. REQUIRES: the
+  // previous task was waited for; `task` does not throw and lives until Wait returns.
+  void Start(const std::function<void()>& task, int copies) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    while (static_cast<int>(threads_.size()) < copies) threads_.emplace_back([this] { Serve(); });
+    task_ = &task;
+    pending_ = copies;
+    wake_.notify_all();
+  }
+  // Returns once every copy of the task started has returned.
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return pending_ == 0 && running_ == 0; });
+    task_ = nullptr;
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return quit_ || pending_ > 0; });
+      if (quit_) return;
+      --pending_;
+      ++running_;
+      const std::function<void()>& task = *task_;
+      lock.unlock();
+      task();
+      lock.lock();
+      --running_;
+      if (pending_ == 0 && running_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void()>* task_ = nullptr;
+  int pending_ = 0;  // copies of the task not yet taken by a thread
+  int running_ = 0;  // copies being run
+  bool quit_ = false;
+};
+
+CollectionFrame::CollectionFrame(ReportContext& ctx, const ReportOptions& options, RunWarnings& warnings,
+                                 FrameParameters params)
+    : ctx_(ctx), options_(options), warnings_(warnings), params_(std::move(params)) {}
+
+CollectionFrame::~CollectionFrame() = default;
+
+void CollectionFrame::Run(FrameModule& module, const std::vector<Walk>& walks) {
+  data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
+  const int threads = ReadThreads();  // once per run: every walk reads with the same pool size
+  // With a core to spare, a list or yearly table is read a chunk ahead of its tests (the months
+  // of a walk already overlap on the pool).
+  scanner_.SetReadAhead(threads > 1);
+  if (params_.progressParts == ProgressParts::PerWalk)
+    ctx_.progress.SetAllTotal(branches.RecordCount() * static_cast<int>(walks.size()));
+  while (!branches.Eof()) {
+    const Branch branch = ReadBranch();
+    module.BranchStarted(branch);
+    if (params_.progressParts == ProgressParts::PerMonth) {
+      size_t months = 0;
+      for (const Walk& w : walks) months += Months(w).size();
+      ctx_.progress.SetAllTotal(static_cast<int>(months));
+      ctx_.progress.SetAllComplete(0);
+    }
+    for (size_t i = 0; i < walks.size(); ++i) {
+      const BranchWalk walk{branch, walks[i], static_cast<int>(i), FindSessions(branch, walks[i])};
+      module.WalkStarted(walk);
+      const bool readable =
+          branch.folderFound && (walk.walk.sessions == SessionRule::None || !walk.sessions.empty());
+      if (readable) {
+        WorkMonths(walk, module, threads);
+        ReadYearTables(walk, module);
+      } else if (params_.progressParts == ProgressParts::PerMonth) {
+        for (size_t m = Months(walk.walk).size(); m > 0; --m) ctx_.progress.StepAll();
+      }
+      module.WalkFinished(walk);
+      if (params_.progressParts == ProgressParts::PerWalk) ctx_.progress.StepAll();
+    }
+    module.BranchFinished(branch);
+    branches.Next();
+    if (params_.progressParts == ProgressParts::PerBranch) ctx_.progress.StepAll();
+  }
+}
+
+Branch CollectionFrame::ReadBranch() {
+  data::DbfDataset& row = ctx_.dm.tblESTBCNFG;
+  Branch b;
+  b.CEN_NO = row.FieldByName(QStringLiteral("CEN_NO")).AsInteger();
+  b.EST_NO = row.FieldByName(QStringLiteral("EST_NO")).AsInteger();
+  const QString name = row.FieldByName(QStringLiteral("EST_NAME")).AsString();
+  b.EST_NAME = params_.trimBranchName ? name.trimmed() : name;
+  b.folder = BranchFolder(row.FieldByName(QStringLiteral("EST_DIR")).AsString());
+  std::error_code ec;
+  b.folderFound = !b.folder.empty() && fs::is_directory(b.folder, ec);
+  if (!b.folderFound) warnings_.FolderMissing(b.EST_NO, b.EST_NAME, b.folder);
+  // Branch tables are named relative to dbLoc from here on.
+  ctx_.dm.dbLoc.SetFolder(QString::fromStdString(b.folder.string()));
+  for (const ListTableSpec& spec : params_.listTables) b.lists.push_back(ReadList(b, spec));
+  return b;
+}
+
+fs::path CollectionFrame::BranchFolder(const QString& estDir) const { return store::BranchFolder(ctx_.dm, estDir); }
+
+void CollectionFrame::Unreadable(const Branch& branch, const fs::path& file, const std::string& reason) {
+  warnings_.TableUnreadable(branch.EST_NO, branch.EST_NAME, file, QString::fromStdString(reason));
+}
+
+void CollectionFrame::LeftOut(const Branch& branch, const fs::path& file, const xb::MalformedRow& row) {
+  if (row.field) {
+    warnings_.MalformedField(branch.EST_NO, branch.EST_NAME, file, row.recno, *row.field, row.text);
+    return;
+  }
+  warnings_.Branch(branch.EST_NO, branch.EST_NAME,
+                   QStringLiteral("record %1 of %2 holds malformed text; the row was left out")
+                       .arg(row.recno)
+                       .arg(QString::fromStdString(file.string())));
+}
+
+void CollectionFrame::LeftOut(const Branch& branch, const fs::path& file) {
+  for (const xb::MalformedRow& row : scanner_.malformed()) LeftOut(branch, file, row);
+}
+
+template <typename Read>
+bool CollectionFrame::ReadOrWarn(const Branch& branch, const fs::path& file, Read&& read) {
+  return ReadOr(read, [&](const std::string& why) { Unreadable(branch, file, why); });
+}
+
+ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& spec) {
+  ListTable list;
+  if (!branch.folderFound) return list;  // the folder's warning says it all
+  const fs::path file = xb::ResolveInFolder(branch.folder, spec.file);
+  if (!xb::IsRegularFile(file)) {
+    warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, file);
+    return list;
+  }
+  const bool read = ReadOrWarn(branch, file, [&] {
+    list.table_ = xb::Table::Open(file, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
+    list.fields_ = std::make_unique<RowFields>(*list.table_, spec.fields);
+    if (!spec.indexFile.empty())
+      xb::NtxIndex::OpenOrBuild(xb::ResolveInFolder(branch.folder, spec.indexFile), *list.table_, spec.indexKey);
+    scanner_.Select(*list.table_, nullptr, &list.fields_->check());
+    const size_t length = static_cast<size_t>(list.table_->recordLength());
+    list.rows_.reserve(scanner_.Count());
+    for (uint32_t i = 0; i < scanner_.Count(); ++i) list.rows_.emplace_back(scanner_.Record(i), scanner_.Record(i) + length);
+  });
+  if (read) LeftOut(branch, file);
+  // Never part of a list: a list that could not be read whole is empty.
+  return read ? std::move(list) : ListTable{};
+}
+
+SessionRange CollectionFrame::FindSessions(const Branch& branch, const Walk& walk) {
+  if (walk.sessions == SessionRule::None || !branch.folderFound) return {};
+  const bool includeOpen = walk.open == OpenSessions::Kept || options_.IncludeOpenSessions;
+  // A single day is one query "DATE_START = <day>" on its year's table.
+  SessionTableNotes notes;
+  notes.missing = [&](const fs::path& file) { warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, file); };
+  notes.unreadable = [&](const fs::path& file, const std::string& why) { Unreadable(branch, file, why); };
+  notes.malformed = [&](const fs::path& file, const xb::MalformedRow& row) { LeftOut(branch, file, row); };
+  return FindSessionRange(branch.folder, walk.period.start, walk.LastDay(), includeOpen, ctx_.dm.session.options(),
+                          scanner_, notes);
+}
+
+std::vector<std::pair<int, int>> CollectionFrame::Months(const Walk& walk) {
+  std::vector<std::pair<int, int>> out;
+  if (walk.months == MonthsWalked::YearOfPeriodStart) {
+    for (int m = 1; m <= 12; ++m) out.emplace_back(walk.period.start.Year(), m);
+    return out;
+  }
+  const xb::Date from = walk.period.start;
+  const xb::Date to = walk.LastDay();
+  const int first = from.Year() * 12 + from.Month() - 1;
+  const int last = to.Year() * 12 + to.Month() - 1;
+  for (int i = first; i <= last; ++i) out.emplace_back(i / 12, i % 12 + 1);
+  return out;
+}
+
+xb::Term CollectionFrame::SalesQuery(SessionRule rule, const SessionRange& sessions) const {
+  using xb::Term;
+  const SalesConditions& c = params_.sales;
+  std::optional<Term> q;
+  if (rule != SessionRule::None) q = SessionsBetween("SESSION_NO", sessions);
+  const bool zeroIn = c.zeroChecks == ZeroChecks::AlwaysIn || options_.IncludeZeroChecks;
+  if (!zeroIn) AndWith(&q, !(Term::Field("TOTAL") == Term::Int(0)));
+  const std::vector<int64_t>& payOut =
+      zeroIn && c.payTypesOutWithZeroChecks ? *c.payTypesOutWithZeroChecks : c.payTypesOut;
+  if (!payOut.empty()) AndWith(&q, !Term::AnyOf(Term::Field("PAY_TYPE"), payOut));
+  if (c.revenueCentreFilter)
+    if (std::optional<Term> rc = options_.RCFilter()) AndWith(&q, *rc);
+  if (c.moduleCondition) AndWith(&q, *c.moduleCondition);
+  return q ? *q : Term::Bool(true);
+}
+
+struct CollectionFrame::MonthRead {
+  // A table that could not be read (reason), or a row of it left out for malformed text (row).
+  struct Note {
+    fs::path file;
+    std::string reason;
+    std::optional<xb::MalformedRow> row;
+  };
+  int year = 0, month = 0;
+  bool worked = false;
+  std::unique_ptr<xb::Table> sales;
+  std::optional<RowFields> fields;
+  std::vector<std::unique_ptr<DetailTable>> details;
+  std::vector<Note> notes;
+  std::exception_ptr error;  // what the read threw (a query the engine rejects, no memory)
+};
+
+void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& salesQuery, xb::Scanner& scanner,
+                                MonthRead& read) const {
+  const Branch& branch = walk.branch;
+  // F5: the month is worked only when its sales table (and every required detail table) exists.
+  const fs::path salesPath = xb::ResolveInFolder(branch.folder, MonthTableName("SLS", read.year, read.month));
+  if (!xb::IsRegularFile(salesPath)) return;
+  std::vector<fs::path> detailPaths;  // by detailTables; empty for an optional table that is missing
+  for (const DetailTableSpec& d : params_.detailTables) {
+    fs::path path = xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month));
+    if (!xb::IsRegularFile(path)) {
+      if (!d.optional) return;
+      path.clear();
+    }
+    detailPaths.push_back(std::move(path));
+  }
+
+  const xb::Options& options = ctx_.dm.session.options();
+  auto note = [&](const fs::path& file) {
+    return [&read, file](const std::string& why) { read.notes.push_back({file, why, std::nullopt}); };
+  };
+  if (!ReadOr([&] {
+        read.sales = xb::Table::Open(salesPath, xb::OpenMode::ReadOnly, options);
+        const xb::Expression checks =
+            xb::Expression::Compile(salesQuery, read.sales->fields(), read.sales->codec(), read.sales->options());
+        read.fields.emplace(*read.sales, params_.salesFields);
+        scanner.Select(*read.sales, &checks, &read.fields->check());
+      }, note(salesPath)))
+    return;
+  for (const xb::MalformedRow& row : scanner.malformed()) read.notes.push_back({salesPath, {}, row});
+
+  // F7: detail tables with their BILL_NO index, built when missing or stale, or grouped.
+  for (size_t i = 0; i < params_.detailTables.size(); ++i) {
+    const DetailTableSpec& d = params_.detailTables[i];
+    const fs::path& path = detailPaths[i];
+    std::unique_ptr<DetailTable>& detail = read.details.emplace_back();
+    if (path.empty()) continue;  // optional and missing
+    const bool done = ReadOr([&] {
+      if (d.access == DetailTableSpec::Access::Grouped)
+        detail = std::make_unique<DetailTable>(path, d.fields, options);
+      else
+        detail = std::make_unique<DetailTable>(
+            path, xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month, ".NTX")),
+            d.fields, options);
+    }, note(path));
+    if (!done && !d.optional) return;
+    if (detail)
+      for (const xb::MalformedRow& row : detail->malformed()) read.notes.push_back({path, {}, row});
+  }
+  read.worked = true;
+}
+
+bool CollectionFrame::DeliverMonth(const BranchWalk& walk, MonthRead& read, const xb::Scanner& scanner,
+                                   FrameModule& module) {
+  const Branch& branch = walk.branch;
+  for (const MonthRead::Note& note : read.notes) {
+    if (note.row) LeftOut(branch, note.file, *note.row);
+    else Unreadable(branch, note.file, note.reason);
+  }
+  if (read.error) std::rethrow_exception(read.error);
+  if (!read.worked) return false;
+
+  MonthTables tables(walk, read.year, read.month);
+  tables.details_ = std::move(read.details);
+
+  // F6: once per worked month, right after the sales query.
+  ReportProgress& progress = ctx_.progress;
+  const uint32_t count = scanner.Count();
+  progress.SetSubTotal(static_cast<int>(count));
+  progress.SetSubComplete(0);
+  progress.SetSubText(params_.progressText + MonthLabel(read.year, read.month));
+  progress.ProcessPendingEvents();
+
+  module.MonthStarted(tables);
+  for (uint32_t i = 0; i < count; ++i) {
+    module.CheckRead(RowView{scanner.Record(i), &*read.fields, scanner.Values(i)}, tables);
+    progress.StepSub();
+  }
+  return true;
+}
+
+bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, FrameModule& module) {
+  MonthRead read;
+  read.year = year;
+  read.month = month;
+  try {
+    ReadMonth(walk, SalesQuery(walk.walk.sessions, walk.sessions).text(), scanner_, read);
+  } catch (...) {
+    read.error = std::current_exception();
+  }
+  return DeliverMonth(walk, read, scanner_, module);
+}
+
+int CollectionFrame::ReadThreads() const {
+  return ctx_.collectionThreads > 0 ? ctx_.collectionThreads : SpareReadThreads();
+}
+
+int SpareReadThreads() {
+  // The cores the machine has to spare: on a busy machine more readers only contend (measured
+  // slower than one), on an idle one a few read the months of a walk at once.
+  const double cores = std::thread::hardware_concurrency();
+  double load[1] = {cores};
+  const double idle = getloadavg(load, 1) == 1 ? cores - load[0] : 1;
+  return static_cast<int>(std::clamp(idle, 1.0, 4.0));
+}
+
+void CollectionFrame::WorkMonths(const BranchWalk& walk, FrameModule& module, int threads) {
+  const std::vector<std::pair<int, int>> months = Months(walk.walk);
+  const int count = static_cast<int>(months.size());
+  const bool perMonth = params_.progressParts == ProgressParts::PerMonth;
+  const int workers = std::min(threads, count) - 1;  // besides this thread's own reading
+  if (workers <= 0) {
+    for (const auto& [year, month] : months) {
+      WorkMonth(walk, year, month, module);
+      if (perMonth) ctx_.progress.StepAll();
+    }
+    return;
+  }
+  // Months are read at most `window` ahead of the one handed to the module: memory stays
+  // `window` months' tables whatever the period's length.
+  const int window = 2 * (workers + 1);
+  while (static_cast<int>(aheadScanners_.size()) < window) aheadScanners_.push_back(std::make_unique<xb::Scanner>());
+  const std::string query = SalesQuery(walk.walk.sessions, walk.sessions).text();
+  std::vector<MonthRead> reads(static_cast<size_t>(window));
+  std::vector<char> ready(static_cast<size_t>(count), 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int next = 0, handed = 0;
+  bool stop = false;
+
+  // Takes the next month to read, or -1 when there is none (or the walk stopped).
+  auto take = [&](std::unique_lock<std::mutex>& lock) {
+    changed.wait(lock, [&] { return stop || next >= count || next < handed + window; });
+    return stop || next >= count ? -1 : next++;
+  };
+  auto readOne = [&](int i) {
+    MonthRead& read = reads[static_cast<size_t>(i % window)];
+    try {
+      ReadMonth(walk, query, *aheadScanners_[static_cast<size_t>(i % window)], read);
+    } catch (...) {
+      read.error = std::current_exception();
+    }
+  };
+  const std::function<void()> work = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (int i; (i = take(lock)) >= 0;) {
+      lock.unlock();
+      readOne(i);
+      lock.lock();
+      ready[static_cast<size_t>(i)] = 1;
+      changed.notify_all();
+    }
+  };
+  if (!readers_) readers_ = std::make_unique<ReaderThreads>();
+  struct Stop {  // the workers stop and are waited for on every path, a hook's exception too
+    ReaderThreads& readers;
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& stop;
+    ~Stop() {
+      {
+        std::lock_guard<std::mutex> guard(mutex);
+        stop = true;
+      }
+      changed.notify_all();
+      readers.Wait();
+    }
+  } stopAtEnd{*readers_, mutex, changed, stop};
+  for (int i = 0; i < window && i < count; ++i) {
+    reads[static_cast<size_t>(i)].year = months[static_cast<size_t>(i)].first;
+    reads[static_cast<size_t>(i)].month = months[static_cast<size_t>(i)].second;
+  }
+  readers_->Start(work, workers);
+
+  for (int i = 0; i < count; ++i) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      // This thread reads too while its month is not ready.
+      while (!ready[static_cast<size_t>(i)]) {
+        if (next < count && next < handed + window) {
+          const int mine = next++;
+          lock.unlock();
+          readOne(mine);
+          lock.lock();
+          ready[static_cast<size_t>(mine)] = 1;
+          changed.notify_all();
+        } else {
+          changed.wait(lock);
+        }
+      }
+    }
+    MonthRead& read = reads[static_cast<size_t>(i % window)];
+    DeliverMonth(walk, read, *aheadScanners_[static_cast<size_t>(i % window)], module);
+    if (perMonth) ctx_.progress.StepAll();
+    // The slot takes the month `window` ahead.
+    read = MonthRead{};
+    if (i + window < count) {
+      read.year = months[static_cast<size_t>(i + window)].first;
+      read.month = months[static_cast<size_t>(i + window)].second;
+    }
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      handed = i + 1;
+    }
+    changed.notify_all();
+  }
+}
+
+void CollectionFrame::ReadYearTables(const BranchWalk& walk, FrameModule& module) {
+  const Branch& branch = walk.branch;
+  for (size_t t = 0; t < params_.yearTables.size(); ++t) {
+    const YearTableSpec& spec = params_.yearTables[t];
+    std::optional<xb::Term> inRange;
+    if (walk.walk.sessions != SessionRule::None) inRange = SessionsBetween(spec.sessionField, walk.sessions);
+    for (int year = walk.walk.period.start.Year(); year <= walk.walk.period.end.Year(); ++year) {
+      const std::string name = YearTableName(spec.prefix.c_str(), year);
+      const fs::path path = xb::ResolveInFolder(branch.folder, name);
+      if (!xb::IsRegularFile(path)) {
+        warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, path);
+        continue;
+      }
+      std::unique_ptr<xb::Table> table;
+      std::optional<RowFields> fields;
+      if (!ReadOrWarn(branch, path, [&] {
+            table = xb::Table::Open(path, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
+            std::optional<xb::Expression> rows;
+            if (inRange) rows = xb::Expression::Compile(inRange->text(), table->fields(), table->codec(), table->options());
+            fields.emplace(*table, spec.fields);
+            scanner_.Select(*table, rows ? &*rows : nullptr, &fields->check());
+          }))
+        continue;
+      LeftOut(branch, path);
+      for (uint32_t i = 0; i < scanner_.Count(); ++i)
+        module.YearRowRead(RowView{scanner_.Record(i), &*fields}, static_cast<int>(t), walk);
+    }
+  }
+}
+
+}  // namespace orv::reports

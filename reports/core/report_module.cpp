@@ -1,0 +1,335 @@
+#include "reports/core/report_module.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+
+#include "data/xb_date.h"
+#include "reporting/error.h"
+#include "reports/core/branch_selection.h"
+#include "reports/filters/criteria.h"
+#include "reports/core/export_file.h"
+#include "reports/core/report_context.h"
+#include "reports/core/report_errors.h"
+#include "reports/core/report_progress.h"
+#include "reports/core/report_windows.h"
+#include "reports/core/run_warnings.h"
+#include "store/common.h"
+#include "store/dm_zr.h"
+
+namespace orv::reports {
+
+namespace {
+
+void CheckNotBusy(const ReportContext& ctx) {
+  if (ctx.runUnderWay)
+    throw ReportBusyError(QStringLiteral("A report is still being produced; wait until it has finished "
+                                         "before starting another"));
+}
+
+// Marks a run (or a designer session) as under way for every module of the program.
+class RunFlag {
+ public:
+  explicit RunFlag(ReportContext& ctx) : ctx_(ctx) {
+    CheckNotBusy(ctx);
+    ctx.runUnderWay = true;
+  }
+  ~RunFlag() { ctx_.runUnderWay = false; }
+  RunFlag(const RunFlag&) = delete;
+  RunFlag& operator=(const RunFlag&) = delete;
+
+ private:
+  ReportContext& ctx_;
+};
+
+// Whole months from `from` to `to` (a month counts once its day is reached).
+int WholeMonthsBetween(const QDate& from, const QDate& to) {
+  int months = (to.year() - from.year()) * 12 + to.month() - from.month();
+  if (to.day() < from.day()) --months;
+  return std::max(0, months);
+}
+
+// Branch tables are named by two-digit years: a period that reaches the same two-digit year
+// again would read each such table twice. A period that ends before it starts is a mistake too.
+void CheckPeriod(const QDate& from, const QDate& to) {
+  if (from > to)
+    throw ReportRunError(QStringLiteral("The report period starts on %1, after it ends on %2")
+                             .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+  if (to.year() - from.year() >= 100)
+    throw ReportRunError(QStringLiteral("The report period %1 - %2 is too long: branch tables are named by two-digit "
+                                        "years, so a period must end within 100 years of its start")
+                             .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+}
+
+QString Trimmed(const char* text) { return QString::fromUtf8(text).trimmed(); }
+
+}  // namespace
+
+ProgramPaths ProgramPaths::ForProgramFolder(const QString& programFolder) {
+  const QDir dir(programFolder);
+  return ProgramPaths{dir.filePath(QStringLiteral("OVReports")), dir.filePath(QStringLiteral("MailReports")),
+                      QDir::current().filePath(QStringLiteral("OVReports"))};
+}
+
+TdmReport::TdmReport(ReportContext& ctx, const ReportKind& kind) : ctx_(ctx), kind_(kind) {
+  using data::FieldType;
+  tblCompanies.AddField(QStringLiteral("CoID"), FieldType::Int32);
+  tblCompanies.AddField(QStringLiteral("CoName"), FieldType::String, 30);
+
+  coId_ = &tblData.AddField(QStringLiteral("CoID"), FieldType::Int32);
+  data::LookupDef coName;
+  coName.keys = QStringList{QStringLiteral("CoID")};
+  coName.source = &tblCompanies;
+  coName.sourceKeys = QStringList{QStringLiteral("CoID")};
+  coName.resultField = QStringLiteral("CoName");
+  tblData.AddLookupField(QStringLiteral("CoName"), FieldType::String, 30, coName);
+  branchId_ = &tblData.AddField(QStringLiteral("BranchID"), FieldType::Int32);
+  branchName_ = &tblData.AddField(QStringLiteral("BranchName"), FieldType::String, 30);
+  tblData.AfterScroll = [this](data::Dataset&) { tblDataAfterScroll(); };
+
+  tblSubData.AddField(QStringLiteral("BranchID"), FieldType::Int32);
+
+  filtersSource_ = std::make_unique<DatasetSource>(QStringLiteral("ReportFilters"), ctx_.dm.tblFilters);
+  Report.SetDataSource(&dataSource_);
+  Report.SetDataSource(&subDataSource_);
+  Report.SetDataSource(&totalsSource_);
+  Report.SetDataSource(&companiesSource_);
+  Report.SetDataSource(filtersSource_.get());
+}
+
+TdmReport::~TdmReport() = default;
+
+QString TdmReport::templatePath() const {
+  return QDir(ctx_.paths.templates).filePath(QString::fromUtf8(kind_.templateFile));
+}
+
+void TdmReport::LoadTemplate() {
+  const QString path = templatePath();
+  if (!QFileInfo(path).isFile()) {
+    Report.SetTemplate({});
+    templateProblem_ = QStringLiteral("The report template %1 is missing.").arg(path);
+    return;
+  }
+  try {
+    Report.LoadFromFile(path);
+    templateProblem_.clear();
+  } catch (const reporting::ReportError& e) {
+    Report.SetTemplate({});
+    templateProblem_ = QStringLiteral("The report template %1 cannot be read: %2").arg(path, QString::fromUtf8(e.what()));
+  }
+}
+
+void TdmReport::DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
+                              const QString& AFileName) {
+  RunFlag flag(ctx_);
+  RunReport(AShow, {AExportType}, AFromDate.date(), AToDate.date(), AFileName);
+}
+
+void TdmReport::ExportReport(const std::vector<uint8_t>& AExportTypes, const QDateTime& AFromDate,
+                             const QDateTime& AToDate, const QString& AFileName) {
+  RunFlag flag(ctx_);
+  RunReport(false, AExportTypes, AFromDate.date(), AToDate.date(), AFileName);
+}
+
+void TdmReport::DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
+                              const QDateTime& AFromDate2, const QDateTime& AToDate2, const QString& AFileName) {
+  CheckNotBusy(ctx_);  // the run under way keeps its second period
+  if (AFromDate2.date().isValid() && AToDate2.date().isValid()) CheckPeriod(AFromDate2.date(), AToDate2.date());
+  dtFromDate2 = AFromDate2;
+  dtToDate2 = AToDate2;
+  DisplayReport(AShow, AExportType, AFromDate, AToDate, AFileName);
+}
+
+void TdmReport::ExportReport(const std::vector<uint8_t>& AExportTypes, const QDateTime& AFromDate,
+                             const QDateTime& AToDate, const QDateTime& AFromDate2, const QDateTime& AToDate2,
+                             const QString& AFileName) {
+  CheckNotBusy(ctx_);
+  if (AFromDate2.date().isValid() && AToDate2.date().isValid()) CheckPeriod(AFromDate2.date(), AToDate2.date());
+  dtFromDate2 = AFromDate2;
+  dtToDate2 = AToDate2;
+  ExportReport(AExportTypes, AFromDate, AToDate, AFileName);
+}
+
+void TdmReport::DesignReport() {
+  RunFlag flag(ctx_);
+  DesignExecute();
+  ctx_.windows.ShowDesigner(Report, {&dataSource_, &subDataSource_, &totalsSource_, &companiesSource_, filtersSource_.get()},
+                            ctx_.paths.designerFolder, QString::fromUtf8(kind_.templateFile));
+}
+
+void TdmReport::RunReport(bool show, const std::vector<uint8_t>& exportTypes, const QDate& from, const QDate& to,
+                          const QString& fileName) {
+  if (!from.isValid() || !to.isValid() || from.year() < 1 || to.year() > 9999)
+    throw ReportRunError(QStringLiteral("The report period needs a valid first and last date"));
+  CheckPeriod(from, to);
+
+  // Where the run ends: an export removes its earlier file before anything else can fail, so
+  // a file left from an earlier run is never taken for this one's.
+  std::vector<ExportTarget> exports;
+  if (!show) {
+    for (uint8_t type : exportTypes)
+      if (std::optional<QString> path = ExportPath(ctx_.paths.mailReports, type, fileName)) {
+        RemoveOldExport(*path);
+        exports.push_back({type, *path});
+      }
+    for (const ExportTarget& target : exports) {
+      if (!templateProblem_.isEmpty())
+        throw ExportError(QStringLiteral("Nothing was exported to %1: %2").arg(target.path, templateProblem_));
+      if (!QFileInfo(ctx_.paths.mailReports).isDir())
+        throw ExportError(QStringLiteral("Cannot export to %1: the folder %2 does not exist")
+                              .arg(target.path, ctx_.paths.mailReports));
+    }
+  } else if (!templateProblem_.isEmpty()) {
+    ctx_.windows.ShowWarning(templateProblem_ + QStringLiteral(" The report is shown without its layout."));
+  }
+
+  // Every criterion is read before any table is opened: a malformed one changes nothing.
+  const bool interactive = show;
+  const CriteriaRows rows(ctx_.dm.tblFilters);
+  const std::optional<xb::Term> selection =
+      BranchSelection({rows.List(kCritCompanies), rows.List(kCritBranches), interactive,
+                       ctx_.session.UserCompanies, ctx_.session.UserBranches});
+  ReportOptions options = ReadReportOptions(rows, interactive, ctx_.session.UserRevCenters, options_);
+
+  ReportPeriods periods{{data::ToXbDate(from), data::ToXbDate(to)}, std::nullopt};
+  if (dtFromDate2.date().isValid() && dtToDate2.date().isValid())
+    periods.second = RunPeriod{data::ToXbDate(dtFromDate2.date()), data::ToXbDate(dtToDate2.date())};
+  RunWarnings warnings;
+
+  ReportProgress& progress = ctx_.progress;
+  progress.SetAllTotal(WholeMonthsBetween(from, to) + 1);
+  progress.SetAllComplete(0);
+  progress.SetSubTotal(0);
+  progress.SetSubComplete(0);
+  progress.SetSubText({});
+  progress.Show();
+
+  struct CleanupOnExit {
+    TdmReport* self;
+    ~CleanupOnExit() { self->Cleanup(); }
+  } cleanup{this};
+
+  PrepareDatasets();
+  options_ = std::move(options);
+  if (ctx_.dm.tblFilters.active()) ctx_.dm.tblFilters.First();
+  data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
+  branches.Requery(selection);
+  FillCompanies(interactive);
+  progress.SetAllTotal(branches.RecordCount());
+
+  CollectDataExecute(CollectionRun{periods, warnings});
+
+  ResumeControls(tblCompanies);
+  if (tblData.indexFieldNames().isEmpty()) tblData.SetIndexFieldNames(QStringLiteral("CoID; BranchID"));
+  LinkDetails();
+  ResumeControls(tblData);
+  ResumeControls(tblSubData);
+
+  Output(show, exports, warnings);
+}
+
+void TdmReport::PrepareDatasets() {
+  for (data::MemDataset* ds : {&tblSubData, &tblData, &tblCompanies}) {
+    ds->DisableControls();
+    suspended_.push_back(ds);
+    ds->Close();
+  }
+  tblSubData.ClearMasterLink();
+  tblData.ClearMasterLink();
+  tblCompanies.CreateDataSet();
+  tblData.CreateDataSet();
+  tblSubData.CreateDataSet();
+  tblTotals.Close();
+  if (tblTotals.FieldCount() > 0) tblTotals.CreateDataSet();
+}
+
+void TdmReport::FillCompanies(bool interactive) {
+  // An interactive run lists only the companies the user may see; an export run (the mail
+  // engine never loads rights) lists every company.
+  data::DbfDataset& companies = ctx_.dm.tblCENTCNFG;
+  companies.Requery(interactive ? ctx_.session.UserCompanies.Condition("CEN_NO") : std::nullopt);
+  data::Field& cenNo = companies.FieldByName(QStringLiteral("CEN_NO"));
+  data::Field& cenName = companies.FieldByName(QStringLiteral("CEN_NAME"));
+  data::Field& coId = tblCompanies.FieldByName(QStringLiteral("CoID"));
+  data::Field& coName = tblCompanies.FieldByName(QStringLiteral("CoName"));
+  for (companies.First(); !companies.Eof(); companies.Next()) {
+    tblCompanies.Append();
+    coId.SetAsInteger(cenNo.AsInteger());
+    coName.SetAsString(cenName.AsString().trimmed());
+    tblCompanies.Post();
+  }
+}
+
+void TdmReport::AppendBranchRow(int32_t coId, int32_t branchId, const QString& branchName) {
+  tblData.Append();
+  coId_->SetAsInteger(coId);
+  branchId_->SetAsInteger(branchId);
+  branchName_->SetAsString(branchName);
+}
+
+void TdmReport::LinkDetails() {
+  // The report engine shows each branch's detail rows under it; the datasets stay unlinked so
+  // the report reads every detail row once.
+  Report.ClearDetailLinks();
+  if (Report.HasDetailBand(QStringLiteral("DetailData1"))) {
+    Report.SetDetailLink(QStringLiteral("SubData"), {QStringLiteral("BranchID")}, {QStringLiteral("BranchID")});
+    tblSubData.SetIndexFieldNames(QStringLiteral("BranchID"));
+  }
+}
+
+void TdmReport::Output(bool show, const std::vector<ExportTarget>& exports, const RunWarnings& warnings) {
+  if (show) {
+    Report.Prepare();
+    ctx_.windows.ShowPreview(Report, Trimmed(kind_.displayName));
+    if (!warnings.empty()) ctx_.windows.ShowRunWarnings(warnings.messages());
+    return;
+  }
+  // A mailed report says which branches it could not read, as does the engine's output.
+  for (const QString& m : warnings.messages()) std::fprintf(stderr, "warning: %s\n", m.toLocal8Bit().constData());
+  if (exports.empty()) return;  // an export type without a file: nothing is written
+  Report.Prepare();
+  AppendRunWarningsPages(Report.preparedForAppending(), warnings);
+  for (const ExportTarget& target : exports) {
+    try {
+      if (target.type == kExportSpreadsheet)
+        Report.ExportXls(target.path);
+      else
+        Report.ExportPdf(target.path);
+    } catch (const reporting::ReportError& e) {
+      throw ExportError(QStringLiteral("Cannot write %1: %2").arg(target.path, QString::fromUtf8(e.what())));
+    }
+  }
+}
+
+void TdmReport::ResumeControls(data::MemDataset& ds) {
+  auto it = std::find(suspended_.begin(), suspended_.end(), &ds);
+  if (it == suspended_.end()) return;
+  suspended_.erase(it);
+  ds.EnableControls();
+}
+
+void TdmReport::Cleanup() noexcept {
+  auto guarded = [](auto&& step) {
+    try {
+      step();
+    } catch (...) {
+      // Cleanup goes on; the run's own error (if any) is the one the caller sees.
+    }
+  };
+  guarded([&] { ReleaseCollection(); });
+  guarded([&] { ctx_.progress.Hide(); });
+  guarded([&] { tblTotals.Close(); });
+  guarded([&] { ctx_.dm.tblZR.Close(); });
+  guarded([&] { ctx_.dm.tblESTBCNFG.Close(); });
+  guarded([&] { ctx_.dm.tblCENTCNFG.Close(); });
+  while (!suspended_.empty()) guarded([&] { ResumeControls(*suspended_.front()); });
+  guarded([&] {
+    if (tblData.active()) tblData.First();
+  });
+  guarded([&] {
+    if (tblSubData.active()) tblSubData.First();
+  });
+}
+
+}  // namespace orv::reports

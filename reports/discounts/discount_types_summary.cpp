@@ -1,0 +1,114 @@
+#include "reports/discounts/discount_types_summary.h"
+
+#include "data/field.h"
+#include "reports/core/run_warnings.h"
+
+namespace orv::reports {
+
+TBranchDiscountsTypesSummaryData::TBranchDiscountsTypesSummaryData(ReportContext& ctx)
+    : DiscountReport(ctx, KindOf(TReports::RNBranchDiscountsTypesSummarry)) {
+  using data::FieldType;
+  price_ = &tblData.AddField(QStringLiteral("Price"), FieldType::Float);
+  rawPrice_ = &tblData.AddField(QStringLiteral("RawPrice"), FieldType::Float);
+  discountType_ = &tblData.AddField(QStringLiteral("DiscountType"), FieldType::String, 20);
+  discNo_ = &tblData.AddField(QStringLiteral("DiscNo"), FieldType::Int32);
+  flag_ = &tblData.AddField(QStringLiteral("flag"), FieldType::Int32);
+  price_->SetDisplayFormat(QStringLiteral("#,##0.00"));
+  rawPrice_->SetDisplayFormat(QStringLiteral("#,##0.00"));
+  LoadTemplate();
+}
+
+void TBranchDiscountsTypesSummaryData::CollectDataExecute(const CollectionRun& run) {
+  RunFrame(run, sales_.list, {{"DSC", couponUses_.list}, {"SDET", lines_.list}}, {}, QStringLiteral("CoID; BranchID"));
+}
+
+void TBranchDiscountsTypesSummaryData::BranchStarted(const Branch& branch) {
+  DiscountReport::BranchStarted(branch);
+  branch_ = &branch;
+  bookings_.clear();
+  couponsWarned_.clear();
+}
+
+void TBranchDiscountsTypesSummaryData::CheckRead(const RowView& check, MonthTables& month) {
+  const int32_t billNo = check[sales_.billNo];
+  const int32_t discType = check[sales_.discType];
+  // A check without a check discount but with a discount amount took it off with coupons.
+  if (discType == 0 && check[sales_.discount] != 0) {
+    CouponStep(billNo, month);
+  } else {
+    const QString text = lists().Discount(discType).value_or(kNoName + QLatin1Char(' ')) + QStringLiteral("(Check)");
+    LineStep(billNo, month, lines_.discAdj, kCheckDiscount, [&](const RowView&) { return discType; },
+             [&](int32_t) { return text; });
+  }
+  LineStep(billNo, month, lines_.itemAdj, kItemDiscount, [&](const RowView& line) { return line[lines_.discNo]; },
+           [&](int32_t n) { return lists().Discount(n).value_or(kNoName + QLatin1Char(' ')) + QStringLiteral("(item)"); });
+}
+
+void TBranchDiscountsTypesSummaryData::CouponStep(int32_t billNo, MonthTables& month) {
+  if (!month.HasDetail(kCouponUses)) return;
+  DetailTable& uses = month.Detail(kCouponUses);
+  for (uint32_t recno : uses.RowsOf(billNo)) {
+    const RowView use = uses.Row(recno);
+    const int32_t n = use[couponUses_.discNo];
+    if (!Selected(options().couponDiscounts, n)) continue;
+    const double amount = use[couponUses_.amount];
+    const CouponEntry* coupon = lists().Coupon(n);
+    if (!coupon) {
+      // Without its list row a coupon has no percentage: the use is shown, its sales unknown.
+      CouponWithoutPercentage(n, QStringLiteral("is not in COUPONS.DBF"));
+      Book(n, kCoupon, kNoName, 0, 0);
+      continue;
+    }
+    if (coupon->action != 1) continue;  // only percentage coupons tell the sales they cover
+    const QString text = coupon->name + QStringLiteral("(COUPON)");
+    if (coupon->amount == 0) {
+      CouponWithoutPercentage(n, QStringLiteral("has the percentage 0"));
+      Book(n, kCoupon, text, 0, 0);
+      continue;
+    }
+    const double gross = amount * 100 / coupon->amount;
+    Book(n, kCoupon, text, gross - amount, gross);
+  }
+}
+
+template <typename Number, typename Text>
+void TBranchDiscountsTypesSummaryData::LineStep(int32_t billNo, MonthTables& month, NumberField adjustment, Kind k,
+                                                Number number, Text text) {
+  if (!month.HasDetail(kLines)) return;
+  DetailTable& lines = month.Detail(kLines);
+  for (uint32_t recno : lines.RowsOf(billNo)) {
+    const RowView line = lines.Row(recno);
+    if (line[adjustment] == 0 || !Selected(options().discounts, line[lines_.discNo])) continue;
+    const double quantity = line[lines_.quantity];
+    const int32_t n = number(line);
+    Book(n, k, text(n), quantity * line[lines_.pricePaid], quantity * line[lines_.rawPrice]);
+  }
+}
+
+void TBranchDiscountsTypesSummaryData::Book(int32_t n, Kind k, const QString& text, double net, double gross) {
+  auto [it, created] = bookings_.try_emplace({n, k});
+  if (created) it->second.text = text;
+  it->second.net += net;
+  it->second.gross += gross;
+}
+
+void TBranchDiscountsTypesSummaryData::CouponWithoutPercentage(int32_t n, const QString& why) {
+  if (!couponsWarned_.insert(n).second) return;
+  warnings().Branch(branch_->EST_NO, branch_->EST_NAME,
+                    QStringLiteral("coupon %1 %2; its uses are listed without the sales they cover").arg(n).arg(why));
+}
+
+void TBranchDiscountsTypesSummaryData::BranchFinished(const Branch& branch) {
+  for (const auto& [key, b] : bookings_) {
+    AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
+    price_->SetAsFloat(b.net);
+    rawPrice_->SetAsFloat(b.gross);
+    discountType_->SetAsString(b.text);
+    discNo_->SetAsInteger(key.first);
+    flag_->SetAsInteger(key.second);
+    tblData.Post();
+  }
+  bookings_.clear();
+}
+
+}  // namespace orv::reports

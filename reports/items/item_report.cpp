@@ -1,0 +1,25 @@
+#include "reports/items/item_report.h"
+
+namespace orv::reports {
+
+ItemReport::ItemReport(ReportContext& ctx, const ReportKind& kind, MenuLoading loading)
+    : TdmReport(ctx, kind), menu_(loading), loading_(loading) {}
+
+void ItemReport::RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks) {
+  menu_ = MenuTables(loading_);
+  warnings_ = &run.warnings;
+  CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
+  frame_ = &frame;
+  frame.Run(*this, walks);
+  frame_ = nullptr;
+}
+
+void ItemReport::BranchStarted(const Branch& branch) { menu_.BranchStarted(*frame_, branch, *warnings_); }
+
+void ItemReport::ReleaseCollection() noexcept {
+  frame_ = nullptr;
+  warnings_ = nullptr;
+  ReleaseItems();
+}
+
+}  // namespace orv::reports

@@ -1,0 +1,112 @@
+#include "reports/items/monthly_menu_mix.h"
+
+#include "data/field.h"
+#include "reports/filters/criteria.h"
+#include "reports/core/report_context.h"
+#include "store/dm_zr.h"
+
+namespace orv::reports {
+
+namespace {
+
+double Share(double part, double whole) { return whole != 0 ? static_cast<double>(static_cast<long double>(part) / whole * 100) : 0; }
+
+}  // namespace
+
+TdmBranchMonthlyMenumix::TdmBranchMonthlyMenumix(ReportContext& ctx)
+    : ItemReport(ctx, KindOf(TReports::RNBranchMonthlyMenumix), MenuLoading::EveryBranch) {
+  using data::FieldType;
+  const QString money = QStringLiteral("#,##0.00");
+  gNo_ = &tblData.AddField(QStringLiteral("GNo"), FieldType::Int32);
+  gName_ = &tblData.AddField(QStringLiteral("GName"), FieldType::String, 25);
+  itemNo_ = &tblData.AddField(QStringLiteral("ItemNo"), FieldType::Int32);
+  itemName_ = &tblData.AddField(QStringLiteral("ItemName"), FieldType::String, 25);
+  for (int m = 1; m <= 12; ++m) {
+    qty_[m] = &tblData.AddField(QStringLiteral("Qty%1").arg(m), FieldType::Float);
+    gross_[m] = &tblData.AddField(QStringLiteral("Gross%1").arg(m), FieldType::Float);
+  }
+  btotal_ = &tblData.AddField(QStringLiteral("Btotal"), FieldType::Float);
+  qty0_ = &tblData.AddField(QStringLiteral("Qty0"), FieldType::Float);
+  gross0_ = &tblData.AddField(QStringLiteral("Gross0"), FieldType::Float);
+  for (int i = tblData.FieldByName(QStringLiteral("Qty1")).index(); i < tblData.FieldCount(); ++i)
+    tblData.field(i).SetDisplayFormat(money);
+
+  // Declared for the template's designer; this report leaves them empty.
+  tblSubData.AddField(QStringLiteral("RCNO"), FieldType::Int32);
+  tblSubData.AddField(QStringLiteral("RCName"), FieldType::String, 25);
+  tblSubData.AddField(QStringLiteral("ItemNo"), FieldType::Int32);
+  for (const char* f : {"Qty", "Gross", "Net"}) tblSubData.AddField(QLatin1String(f), FieldType::Float);
+  tblTotals.AddField(QStringLiteral("RCNo"), FieldType::Int32);
+  for (const char* f : {"SumQty", "SumGross", "SumNet"}) tblTotals.AddField(QLatin1String(f), FieldType::Float);
+  LoadTemplate();
+}
+
+void TdmBranchMonthlyMenumix::CollectDataExecute(const CollectionRun& run) {
+  items_ = NumberChoice(ctx_.dm.tblFilters, kCritItems, NumberChoice::EmptyRow::NoNumber);
+  groups_ = NumberChoice(ctx_.dm.tblFilters, kCritMenuGroups, NumberChoice::EmptyRow::NoNumber);
+  tblData.SetIndexFieldNames(QStringLiteral("BranchID; GNo; ItemNo"));
+
+  FrameParameters params;
+  // Pay types 4 and 5 never count, voids do; zero checks only when asked for.
+  params.sales.payTypesOut = {4, 5};
+  params.salesFields = sales_.list;
+  params.detailTables = {SaleLinesTable(lines_.list)};
+  params.trimBranchName = false;
+  Walk year = Walk::Over(run.periods.first);
+  year.sessions = SessionRule::None;
+  year.months = MonthsWalked::YearOfPeriodStart;
+  RunFrame(run, std::move(params), {year});
+}
+
+void TdmBranchMonthlyMenumix::ReleaseItems() noexcept {
+  items12_.clear();
+  items12_.shrink_to_fit();
+}
+
+void TdmBranchMonthlyMenumix::BranchStarted(const Branch& branch) {
+  ItemReport::BranchStarted(branch);
+  items12_.assign(kMenuItems + 1, ItemMonths{});
+  monthTotals_.fill(0);
+}
+
+void TdmBranchMonthlyMenumix::CheckRead(const RowView& check, MonthTables& month) {
+  DetailTable& lines = month.Detail(0);
+  for (uint32_t rec : lines.RowsOf(check[sales_.billNo])) {
+    const RowView line = lines.Row(rec);
+    const int32_t ref = line[lines_.refNo];
+    if (!items_.Counts(ref) || !ItemOnMenu(ref, menu_, month, "SDET", warnings())) continue;
+    if (!groups_.Counts(menu_.Item(ref).group)) continue;
+    const double qty = line[lines_.qty];
+    ItemMonths& item = items12_[static_cast<size_t>(ref)];
+    item.withTrx = true;
+    item.qty[static_cast<size_t>(month.month)] += qty;
+    monthTotals_[static_cast<size_t>(month.month)] += qty;
+  }
+}
+
+void TdmBranchMonthlyMenumix::BranchFinished(const Branch& branch) {
+  double branchTotal = 0;
+  for (int m = 1; m <= 12; ++m) branchTotal += monthTotals_[static_cast<size_t>(m)];
+  for (int i = 1; i <= kMenuItems; ++i) {
+    const ItemMonths& item = items12_[static_cast<size_t>(i)];
+    if (!item.withTrx) continue;
+    const MenuItem& m = menu_.Item(i);
+    AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
+    gNo_->SetAsInteger(m.group);
+    gName_->SetAsString(menu_.GroupName(m.group));
+    itemNo_->SetAsInteger(i);
+    itemName_->SetAsString(m.name);
+    double year = 0;
+    for (size_t k = 1; k <= 12; ++k) {
+      qty_[k]->SetAsFloat(item.qty[k]);
+      gross_[k]->SetAsFloat(Share(item.qty[k], monthTotals_[k]));
+      year += item.qty[k];
+    }
+    btotal_->SetAsFloat(branchTotal);
+    qty0_->SetAsFloat(year);
+    gross0_->SetAsFloat(Share(year, branchTotal));
+    tblData.Post();
+  }
+}
+
+}  // namespace orv::reports

@@ -1,0 +1,139 @@
+#include "reports/sales/hourly_sales.h"
+
+#include <QRegularExpression>
+
+#include "data/field.h"
+#include "reports/core/fixed_table.h"
+#include "reports/core/report_errors.h"
+#include "reports/core/run_warnings.h"
+
+namespace orv::reports {
+
+namespace {
+
+constexpr int kMinutesPerDay = 24 * 60;
+
+// Minutes after midnight of "hh:mm AM/PM" (12-hour) or "HH:MM" (24-hour); nullopt otherwise.
+std::optional<int> ClockMinutes(const QString& text) {
+  static const QRegularExpression clock(QStringLiteral(R"(^\s*(\d{1,2}):(\d{2})\s*(?:([AaPp])[Mm])?\s*$)"));
+  const QRegularExpressionMatch m = clock.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+  int hour = m.captured(1).toInt();
+  const int minute = m.captured(2).toInt();
+  const QString half = m.captured(3).toUpper();
+  if (minute > 59) return std::nullopt;
+  if (half.isEmpty()) {
+    if (hour > 23) return std::nullopt;
+  } else {
+    if (hour < 1 || hour > 12) return std::nullopt;
+    hour = hour % 12 + (half == QLatin1String("P") ? 12 : 0);
+  }
+  return hour * 60 + minute;
+}
+
+// "06:59 AM": the 12-hour clock, as the slot texts show it.
+QString AmPm(int minutes) {
+  minutes %= kMinutesPerDay;
+  const int hour = minutes / 60;
+  return QStringLiteral("%1:%2 %3")
+      .arg(hour % 12 == 0 ? 12 : hour % 12, 2, 10, QLatin1Char('0'))
+      .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+      .arg(hour < 12 ? QLatin1String("AM") : QLatin1String("PM"));
+}
+
+// "17:00": the 24-hour clock.
+QString Clock24(int minutes) {
+  return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+std::array<TdmHourlySales::HourSlot, TdmHourlySales::kHours> TdmHourlySales::HourSlots(const QString& startTime) {
+  // Without a "Start Time:" row the business day starts at midnight.
+  const std::optional<int> start = startTime.trimmed().isEmpty() ? std::optional<int>(0) : ClockMinutes(startTime);
+  if (!start)
+    throw ReportRunError(QStringLiteral("The start time \"%1\" is not a time such as 06:00 AM").arg(startTime));
+  std::array<HourSlot, kHours> hours;
+  int t = *start;
+  QString current = startTime.trimmed().isEmpty() ? AmPm(0) : startTime;
+  for (int i = 0; i < kHours; ++i) {
+    HourSlot& s = hours[static_cast<size_t>(t / 60)];
+    s.SlotNo = i;
+    s.TimeSlot = current + QStringLiteral(" to ") + AmPm(t + 59);
+    s.TimeOf = Clock24(t);
+    t = (t + 60) % kMinutesPerDay;
+    current = AmPm(t);
+  }
+  return hours;
+}
+
+std::optional<int> TdmHourlySales::OpenHour(const QString& openTime) {
+  const QString head = openTime.left(2).trimmed();
+  if (head.isEmpty()) return std::nullopt;
+  for (QChar c : head)
+    if (!c.isDigit()) return std::nullopt;
+  return head.toInt();
+}
+
+TdmHourlySales::TdmHourlySales(ReportContext& ctx) : TdmReport(ctx, KindOf(TReports::RNHourlySales)) {
+  using data::FieldType;
+  const QString money = QStringLiteral("#,##0.00");
+  slotNo_ = &tblData.AddField(QStringLiteral("SlotNo"), FieldType::Int32);
+  timeSlot_ = &tblData.AddField(QStringLiteral("TimeSlot"), FieldType::String, 20);
+  trans_ = &tblData.AddField(QStringLiteral("Trans"), FieldType::Int32);
+  salesField_ = &tblData.AddField(QStringLiteral("Sales"), FieldType::Float);
+  taxesField_ = &tblData.AddField(QStringLiteral("Taxes"), FieldType::Float);
+  timeOf_ = &tblData.AddField(QStringLiteral("TimeOf"), FieldType::String, 5);
+  for (data::Field* f : {salesField_, taxesField_}) f->SetDisplayFormat(money);
+  LoadTemplate();
+}
+
+void TdmHourlySales::CollectDataExecute(const CollectionRun& run) {
+  warnings_ = &run.warnings;
+  // A start time that is no time ends the run before any table is read.
+  slots_ = HourSlots(options().StartTime);
+  tblData.SetIndexFieldNames(QStringLiteral("BranchID;TimeOf"));
+  FrameParameters params;
+  params.salesFields = sales_.list;
+  params.trimBranchName = false;
+  CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
+  frame.Run(*this, {Walk::Over(run.periods.first)});
+  // The hours from the day's start, branch by branch within each hour.
+  tblData.SetIndexFieldNames(QStringLiteral("SlotNo;CoID;BranchID"));
+}
+
+void TdmHourlySales::BranchStarted(const Branch&) { hours_ = {}; }
+
+void TdmHourlySales::CheckRead(const RowView& check, MonthTables& month) {
+  const QString openTime = check[sales_.openTime];
+  const std::optional<int> hour = OpenHour(openTime);
+  if (!hour) {
+    warnings_->Branch(
+        month.branch.EST_NO, month.branch.EST_NAME,
+        QStringLiteral("OPEN_TIME \"%1\" of check %2 in %3 is not a time; the check was counted in no hour")
+            .arg(openTime)
+            .arg(check[sales_.billNo])
+            .arg(QString::fromStdString(MonthFile(month, "SLS")().string())));
+    return;
+  }
+  if (!InFixedTable(*warnings_, month.branch, MonthFile(month, "SLS"), "OPEN_TIME hour", *hour, 0, kHours - 1)) return;
+  TDataRec& h = hours_[static_cast<size_t>(*hour)];
+  ++h.Trans;
+  h.Sales += check[sales_.total];
+  h.Taxes += check[sales_.taxes];
+}
+
+void TdmHourlySales::BranchFinished(const Branch& branch) {
+  for (size_t h = 0; h < kHours; ++h) {
+    AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
+    slotNo_->SetAsInteger(slots_[h].SlotNo);
+    timeSlot_->SetAsString(slots_[h].TimeSlot);
+    trans_->SetAsInteger(hours_[h].Trans);
+    salesField_->SetAsFloat(hours_[h].Sales);
+    taxesField_->SetAsFloat(hours_[h].Taxes);
+    timeOf_->SetAsString(slots_[h].TimeOf);
+    tblData.Post();
+  }
+}
+
+}  // namespace orv::reports
