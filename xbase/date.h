@@ -28,6 +28,10 @@ struct Date {
   friend auto operator<=>(const Date&, const Date&) = default;
 };
 
+// The years a date can have: the stored "0000" is no year, so "00000101" is no date.
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
+
 bool IsValidYmd(int year, int month, int day);
 
 // The engine's CTOD format: the order of day, month and year in CTOD("...") texts.

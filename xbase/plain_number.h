@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "xbase/date.h"
+
 namespace xb::plain {
 
 // N fields up to this many characters hold values that are exact as int64 (scaled by their
@@ -186,15 +188,17 @@ inline bool ReadFixed(const char* p, int len, int dec, const PlainShape& s, int6
   return FastFixed(p, len, dec, out);
 }
 
-// Whether the 8 bytes at `p` are "YYYYMMDD" with month 01..12 and day 01..28: a date in every
-// month, so such text needs no calendar check. False leaves the full check to the caller.
+// Whether the 8 bytes at `p` are "YYYYMMDD" with a year the calendar has, month 01..12 and day
+// 01..28: a date in every month, so such text needs no calendar check. False leaves the full
+// check to the caller. The year test is the typed read's own, so the two never disagree.
 [[gnu::always_inline]] inline bool IsPlainDate(const char* p) {
   uint64_t x;
   std::memcpy(&x, p, 8);
   if (!AllDigits(x, ~uint64_t{0})) return false;
   const int month = (p[4] - '0') * 10 + (p[5] - '0');
   const int day = (p[6] - '0') * 10 + (p[7] - '0');
-  return month >= 1 && month <= 12 && day >= 1 && day <= 28;
+  const int year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+  return year >= kFirstYear && year <= kLastYear && month >= 1 && month <= 12 && day >= 1 && day <= 28;
 }
 
 }  // namespace xb::plain

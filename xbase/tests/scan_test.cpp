@@ -280,6 +280,9 @@ TEST(FieldCheck, RefusesExactlyWhatTheTypedReadsRefuse) {
       {&day, K::Date, "", false},               {&day, K::Date, "00000000", false},
       {&day, K::Date, "20160229", false},       {&day, K::Date, "20170229", true},
       {&day, K::Date, "20171345", true},        {&day, K::Date, "2017O301", true},
+      // Year 0000 is no year: the word test once took it for a date the typed read refuses.
+      {&day, K::Date, "00000101", true},        {&day, K::Date, "00010101", false},
+      {&day, K::Date, "99991231", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field->name + " \"" + c.text + "\"");
