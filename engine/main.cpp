@@ -21,6 +21,15 @@ void Progress(const QString& line) {
   std::fflush(stderr);
 }
 
+// The day relative ranges resolve against: today, unless the environment names one (ISO
+// "yyyy-MM-dd"), as the tests do so that a run near midnight or a month's end stays the run
+// they planned.
+QDate RunDay() {
+  const QByteArray named = qgetenv("ORV_RUN_DAY");
+  const QDate day = QDate::fromString(QString::fromLatin1(named), Qt::ISODate);
+  return day.isValid() ? day : QDate::currentDate();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,7 +40,7 @@ int main(int argc, char** argv) {
   orv::reports::FontDatabaseWarmUp fonts;
   const QString programFolder = QCoreApplication::applicationDirPath();
 
-  orv::engine::TReportsEngineForm form(programFolder, QCoreApplication::arguments().mid(1), QDate::currentDate(),
+  orv::engine::TReportsEngineForm form(programFolder, QCoreApplication::arguments().mid(1), RunDay(),
                                        Progress);
   int status = 0;
   try {

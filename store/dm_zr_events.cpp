@@ -77,7 +77,7 @@ void TdmZR::WireAgentEvents() {
     Require(ds, "NAME", "Must Enter Agent Name");
     CheckNumbersFit(tblAgents);
     Field& password = ds.FieldByName(QStringLiteral("PASSWORD"));
-    if (!IsPasswordHash(password.AsString())) password.SetAsString(HashPassword(password.AsString()));
+    if (!IsPasswordHash(password.AsString())) password.SetAsString(HashPassword(password.AsString(), settings.passwordCost));
   };
   tblAgents.AfterPost = [this](Dataset&) {
     if (state.VbSystemStarted) RefreshIfBrowsing(tblAgentsGrid);

@@ -102,7 +102,7 @@ LoginCheck VerifyAndUpgradePassword(TdmZR& dm, int userId, const QString& typed)
   if (!IsPasswordHash(stored)) {
     try {
       agents.Edit();
-      password.SetAsString(HashPassword(typed));
+      password.SetAsString(HashPassword(typed, dm.settings.passwordCost));
       agents.Post();
     } catch (const std::exception& e) {
       agents.Cancel();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "store/password.h"
 #include "xbase/options.h"
 
 namespace orv::store {
@@ -19,6 +20,9 @@ struct Settings {
   QString mailCaFile;                            // CaFile; "" = the system's certificate store
   // [Security]
   QString adminDefaultPassword = QStringLiteral("tulip");  // AdminDefaultPassword
+  // Not in the file: the hash cost of passwords set or upgraded (2^k PBKDF2 iterations). Tests
+  // of the login rules lower it to kMinPasswordCost; one test keeps the production cost.
+  int passwordCost = kPasswordCost;
   // [Scheduler] AllowedPrograms: programs a scheduled job may start besides the mail engine of
   // the program's folder (paths; relative ones are taken from the program's folder).
   QStringList schedulerPrograms;

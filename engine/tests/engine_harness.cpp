@@ -137,6 +137,7 @@ void Install::Start(QProcess& p, const QStringList& arguments, const QString& lo
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_TIME"}) env.remove(QLatin1String(name));
   env.insert(QStringLiteral("LC_ALL"), locale);
   env.insert(QStringLiteral("LANG"), locale);
+  env.insert(QStringLiteral("ORV_RUN_DAY"), kRunDay.toString(Qt::ISODate));
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(Q(temp_.path()));
   p.start(Q(folder_ / "zintrel"), arguments);
@@ -167,7 +168,7 @@ std::optional<QStringList> Install::ErrorFile() const {
 }
 
 orv::chain::ChainOptions SmallChain() {
-  const QDate today = QDate::currentDate();
+  const QDate today = kRunDay;
   const QDate lastMonth = today.addMonths(-1);
   orv::chain::ChainOptions o;
   o.companies = 1;

@@ -73,6 +73,7 @@ class Install {
   // Runs the installed zintrel with `arguments`, without a display, in `locale` (LC_ALL and
   // LANG), from a working folder other than the program's. Waits up to two minutes.
   RunResult Run(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8")) const;
+
   // Runs zintrel as Run does, with its files limited to `bytes` (RLIMIT_FSIZE).
   RunResult RunUnderFileSizeLimit(const QStringList& arguments, long bytes) const;
   // Starts one run per argument list at the same moment and waits for all of them.
@@ -90,8 +91,12 @@ class Install {
   orv::chain::ChainSummary chain_;
 };
 
-// A chain of two branches with data (small and quick) over the month before today's and
-// today's, so that "last month" has data also when a run ends in the next month.
+// The day every engine run of the tests takes as today (ORV_RUN_DAY), so that relative ranges
+// resolve the same way whenever the tests run.
+inline const QDate kRunDay{2026, 3, 10};
+
+// A chain of two branches with data (small and quick) over the month before the run day's and
+// the run day's own.
 orv::chain::ChainOptions SmallChain();
 
 // The day a run computed its relative date choices for, from its progress lines; invalid when

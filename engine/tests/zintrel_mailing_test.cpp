@@ -31,10 +31,9 @@ void ExpectTotals(const SheetCells& cells, const std::map<int, reports::test::Ex
 QString Period(const QDate& from, const QDate& to) { return reports::CriteriaDateText(from, to); }
 
 TEST_F(ZintrelTest, TaskWithThreeSavedFiltersOverTheDemoChainArrivesAsOneMail) {
-  // The demo's 2 companies and 4 branches, over the last three months and the next one (the
-  // run may end in it).
+  // The demo's 2 companies and 4 branches, over the run day's three months and the next one.
   orv::chain::ChainOptions chain;
-  const QDate today = QDate::currentDate();
+  const QDate today = kRunDay;
   chain.from = {today.addMonths(-2).year(), today.addMonths(-2).month()};
   chain.to = {today.addMonths(1).year(), today.addMonths(1).month()};
   chain.checksPerDay = 6;
@@ -74,6 +73,7 @@ TEST_F(ZintrelTest, TaskWithThreeSavedFiltersOverTheDemoChainArrivesAsOneMail) {
   ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
   const QDate day = RunDay(run);
   ASSERT_TRUE(day.isValid()) << run.stderrText.toStdString();
+  EXPECT_EQ(day, kRunDay);
   const auto [lastFrom, lastTo] = Month(1, day);
   const auto [thisFrom, thisTo] = Month(0, day);
   EXPECT_FALSE(install_->ErrorFile());

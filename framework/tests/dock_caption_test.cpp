@@ -100,8 +100,6 @@ TEST(DockCaption, FocusedAndUnfocusedBandsDiffer) {
   w.inside->setFocus();
   const QImage focused = w.Shot();
   EXPECT_TRUE(w.caption->GetParentFormState().Focused);
-  idle.save(QStringLiteral("dock_caption_unfocused.png"));
-  focused.save(QStringLiteral("dock_caption_focused.png"));
 
   // Inside the band just under its frame line, the gradient starts at the start colour.
   const TParentFormState f = BandColors(true, w.caption->palette()), u = BandColors(false, w.caption->palette());

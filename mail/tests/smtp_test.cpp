@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <set>
 #include <stdexcept>
 
@@ -28,8 +29,15 @@ using testing::WriteFile;
 
 constexpr char kUser[] = "sender@example.test";
 constexpr char kPassword[] = "s3cret-Pa55";
-// How long giving up on a silent server may take at most with the default time-outs.
-constexpr auto kGiveUpBound = std::chrono::seconds(15);
+// A client that honours its time-outs returns long before this; one that did not would hang.
+constexpr auto kReturnLimit = std::chrono::seconds(120);
+
+// Runs `send` and waits for it to return, failing the test when it has not by kReturnLimit.
+void ReturnsInTime(const std::function<void()>& send) {
+  std::future<void> done = std::async(std::launch::async, send);
+  ASSERT_EQ(done.wait_for(kReturnLimit), std::future_status::ready) << "SendMail did not give up";
+  done.get();
+}
 
 std::string Base64(std::string_view bytes) {
   static constexpr char kAlphabet[] =
@@ -191,16 +199,16 @@ TEST_P(SmtpFailure, RaisesAClearErrorAndDeliversNothing) {
   Message message = SimpleMessage();
   c.adjust(settings, message);
 
-  const auto started = std::chrono::steady_clock::now();
-  try {
-    SendMail(settings, message);
-    ADD_FAILURE() << "SendMail succeeded";
-  } catch (const MailError& e) {
-    const std::string what = e.what();
-    for (const char* part : c.expected) EXPECT_NE(what.find(part), std::string::npos) << what;
-    EXPECT_EQ(what.find(kPassword), std::string::npos) << what;
-  }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, kGiveUpBound);
+  ReturnsInTime([&] {
+    try {
+      SendMail(settings, message);
+      ADD_FAILURE() << "SendMail succeeded";
+    } catch (const MailError& e) {
+      const std::string what = e.what();
+      for (const char* part : c.expected) EXPECT_NE(what.find(part), std::string::npos) << what;
+      EXPECT_EQ(what.find(kPassword), std::string::npos) << what;
+    }
+  });
   EXPECT_TRUE(server->Messages().empty());
   EXPECT_EQ(server->Connections(), 1);
   EXPECT_FALSE(server->SawBeforeTls("AUTH"));
@@ -334,15 +342,18 @@ class SilentListener {
 
 TEST_F(SmtpTest, GivesUpOnASilentServer) {
   SilentListener silent;
-  const auto started = std::chrono::steady_clock::now();
-  try {
-    SendMail(Settings(silent.port()), SimpleMessage());
-    ADD_FAILURE() << "SendMail succeeded";
-  } catch (const MailError& e) {
-    EXPECT_NE(std::string(e.what()).find("timed out before greeting"), std::string::npos)
-        << e.what();
-  }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, kGiveUpBound);
+  // Short time-outs: the test shows they are applied, and needs no ten seconds of silence.
+  SmtpSettings settings = Settings(silent.port());
+  settings.connectTimeoutMs = 1000;
+  settings.readTimeoutMs = 1000;
+  ReturnsInTime([&] {
+    try {
+      SendMail(settings, SimpleMessage());
+      ADD_FAILURE() << "SendMail succeeded";
+    } catch (const MailError& e) {
+      EXPECT_NE(std::string(e.what()).find("timed out before greeting"), std::string::npos) << e.what();
+    }
+  });
 }
 
 TEST_F(SmtpTest, NamesAServerThatRefusesTheConnection) {

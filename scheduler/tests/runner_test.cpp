@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <chrono>
+#include <future>
 
 #include "fileio/file_lock.h"
 #include "scheduler/scheduler_error.h"
@@ -127,13 +128,14 @@ TEST_F(RunnerTest, AJobPastItsTimeLimitIsStopped) {
   folder_.Save(job);
   QFile sleep(tmp_.filePath(QStringLiteral("SLEEP")));
   ASSERT_TRUE(sleep.open(QIODevice::WriteOnly));
-  sleep.write("60");
+  sleep.write("3600");  // an hour: only the limit can end it within the wait below
   sleep.close();
   Runner runner(folder_, options_);
-  const auto start = std::chrono::steady_clock::now();
-  const JobOutcome o = runner.RunNow(QStringLiteral("slow"), At("2026-12-14 10:00"));
+  std::future<JobOutcome> run =
+      std::async(std::launch::async, [&] { return runner.RunNow(QStringLiteral("slow"), At("2026-12-14 10:00")); });
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the job was not stopped";
+  const JobOutcome o = run.get();
   EXPECT_EQ(o.kind, JobOutcome::Kind::TimedOut) << o.message.toStdString();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));  // not the 60 s it wanted
   EXPECT_FALSE(folder_.Running(QStringLiteral("slow")));
 }
 

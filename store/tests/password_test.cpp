@@ -70,11 +70,12 @@ TEST(Login, PasswordCheckAndOneTimeUpgrade) {
     SCOPED_TRACE(c.name);
     Settings settings;
     settings.adminDefaultPassword = QLatin1String(c.adminSetting);
+    settings.passwordCost = kMinPasswordCost;  // the rules, not the cost, are under test here
     Store store(settings);
     TdmZR& dm = *store.dm;
     if (c.stored != Stored::None) {
       PlantRow(store.Kq("AGENTS.DBF"), {{"ID", 3}, {"NAME", QStringLiteral("clerk")}, {"LEVEL", 1}, {"ACTIVE", c.active}});
-      const QString kept = c.stored == Stored::Hash ? HashPassword(QLatin1String(c.password)) : QLatin1String(c.password);
+      const QString kept = c.stored == Stored::Hash ? HashPassword(QLatin1String(c.password), kMinPasswordCost) : QLatin1String(c.password);
       PlantText(store.Kq("AGENTS.DBF"), 3, "PASSWORD", kept.toStdString());
     }
     auto storedPassword = [&] {
@@ -93,6 +94,8 @@ TEST(Login, PasswordCheckAndOneTimeUpgrade) {
     EXPECT_EQ(IsPasswordHash(after) && PasswordMatches(after, QLatin1String(c.typed)), c.hashedAfter) << after.toStdString();
     if (c.expected != LoginCheck::Accepted || IsPasswordHash(before)) {
       EXPECT_EQ(after, before);  // only an accepted plain text changes
+    } else {
+      EXPECT_EQ(after[1], QChar(u'A' + kMinPasswordCost)) << "upgraded with the settings' cost";
     }
     if (c.expected == LoginCheck::Accepted) {
       // The upgrade happens once: the next login keeps the stored hash.
@@ -102,7 +105,7 @@ TEST(Login, PasswordCheckAndOneTimeUpgrade) {
   }
 }
 
-// Whatever window sets a password, the table receives its hash.
+// Whatever window sets a password, the table receives its hash, at the production cost.
 TEST(Login, PasswordSetThroughTheTableIsStoredHashed) {
   Store store;
   data::DbfDataset& h = store.dm->tblAgents;
@@ -113,6 +116,7 @@ TEST(Login, PasswordSetThroughTheTableIsStoredHashed) {
   h.Post();
   const QString stored = h.FieldByName(QStringLiteral("PASSWORD")).AsString();
   EXPECT_TRUE(IsPasswordHash(stored));
+  EXPECT_EQ(stored[1], QChar(u'A' + kPasswordCost));
   EXPECT_TRUE(PasswordMatches(stored, QStringLiteral("Blue-Sky")));
   EXPECT_EQ(VerifyAndUpgradePassword(*store.dm, 2, QStringLiteral("tulip")), LoginCheck::Refused);
   EXPECT_EQ(VerifyAndUpgradePassword(*store.dm, 2, QStringLiteral("Blue-Sky")), LoginCheck::Accepted);

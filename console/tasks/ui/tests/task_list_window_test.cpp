@@ -159,7 +159,11 @@ TEST_F(TaskListTest, RunThroughTheRealJobRunnerReachesTheEngineWithTheWholeName)
   WizardTask(QStringLiteral("Weekly Report"), Daily(QDate(2026, 12, 15), 9));
 
   TaskListHooks hooks;
-  hooks.start = DetachedStarter(jobs_.path());
+  int starts = 0;
+  hooks.start = [&starts, start = DetachedStarter(jobs_.path())](const QString& program, const QStringList& args) {
+    ++starts;
+    start(program, args);
+  };
   auto w = Open(std::move(hooks));
   w->SelectRows({0});
   w->acRun()->trigger();
@@ -167,8 +171,7 @@ TEST_F(TaskListTest, RunThroughTheRealJobRunnerReachesTheEngineWithTheWholeName)
     // The runner never runs jobs as root: the console says so instead of starting it.
     ASSERT_EQ(prompts_.errors.size(), 1);
     EXPECT_TRUE(prompts_.errors[0].contains(QStringLiteral("does not run as root"))) << prompts_.errors[0].toStdString();
-    QThread::msleep(300);
-    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(starts, 0) << "the runner was started all the same";
     return;
   }
   ASSERT_TRUE(prompts_.errors.isEmpty()) << prompts_.errors.join(QLatin1Char('\n')).toStdString();
