@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   app.SetApplicationEvents(&events);
   orv::console::TerminationSignals termination;
 
-  auto windows = std::make_unique<orv::reports::QtReportWindows>();
+  auto windows = std::make_unique<orv::reports::QtReportWindows>(prompts);
   auto progress = std::make_unique<orv::reports::TfrmProgress>();
   orv::reports::QtReportWindows& reportWindows = *windows;
   std::unique_ptr<orv::reports::ProgramRuntime> runtime;

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <stdexcept>
 
 #include "testsupport/process.h"
@@ -70,5 +71,7 @@ QString ReadPdfText(const std::filesystem::path& file) {
   if (!r.ok()) throw std::runtime_error("pdftotext cannot read " + file.string() + ":\n" + r.err);
   return r.qout();
 }
+
+QString Squeezed(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
 
 }  // namespace orv::testsupport

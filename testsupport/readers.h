@@ -28,4 +28,8 @@ std::vector<std::string> ReadDbfRows(const std::filesystem::path& file, const st
 // pdftotext's message when it fails.
 QString ReadPdfText(const std::filesystem::path& file);
 
+// `text` without any white space, so that words a page wraps (or pdftotext lays apart) still
+// match.
+QString Squeezed(QString text);
+
 }  // namespace orv::testsupport

@@ -137,8 +137,7 @@ TEST(PreviewMail, SendsTheReportAsAnAttachmentWithTheConsolesSettings) {
       ASSERT_TRUE(c.prompts.errors.isEmpty()) << c.prompts.errors.join(" | ").toStdString();
     }
 
-    reporting::PreviewWindow preview;
-    preview.SetPrompts(&c.prompts);
+    reporting::PreviewWindow preview(c.prompts);
     preview.SetReport(SmallReport(QStringLiteral("Branch Sales")));
     preview.SetMailer(SmtpReportMailer(*c.dm));
     c.prompts.mailDetails = framework::MailDetails{k.address, QStringLiteral("Sales of December"),
@@ -177,8 +176,7 @@ TEST(PreviewMail, SendsTheReportAsAnAttachmentWithTheConsolesSettings) {
 TEST(PreviewMail, CancellingTheDialogSendsNothing) {
   Console c(/*withChain=*/false);
   ASSERT_TRUE(c.Start());
-  reporting::PreviewWindow preview;
-  preview.SetPrompts(&c.prompts);
+  reporting::PreviewWindow preview(c.prompts);
   preview.SetReport(SmallReport(QStringLiteral("Refunds")));
   int calls = 0;
   preview.SetMailer([&calls](const QString&, const framework::MailDetails&) { ++calls; });

@@ -33,7 +33,6 @@
 
 namespace orv::reporting {
 
-using framework::DialogPrompts;
 using framework::Glyph;
 using framework::MakeIcon;
 
@@ -56,10 +55,9 @@ QWidget* Titled(const QString& title, QWidget* body) {
 
 }  // namespace
 
-DesignerWindow::DesignerWindow(Report* report, std::vector<const DataSource*> sources,
+DesignerWindow::DesignerWindow(Report* report, std::vector<const DataSource*> sources, UserPrompts& prompts,
                                QWidget* parent)
-    : QDialog(parent), report_(report), sources_(std::move(sources)) {
-  SetPrompts(nullptr);
+    : QDialog(parent), report_(report), sources_(std::move(sources)), prompts_(prompts) {
   folder_ = QDir::current().filePath(QStringLiteral("OVReports"));
   setWindowFlag(Qt::WindowMaximizeButtonHint);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -129,16 +127,6 @@ DesignerWindow::~DesignerWindow() {
   // DesignerWindow by then.
   doc_->undoStack()->disconnect(this);
   doc_->disconnect(this);
-}
-
-void DesignerWindow::SetPrompts(UserPrompts* prompts) {
-  if (prompts) {
-    prompts_ = prompts;
-  } else {
-    if (!ownPrompts_) ownPrompts_ = std::make_unique<DialogPrompts>();
-    prompts_ = ownPrompts_.get();
-  }
-  if (properties_) properties_->SetPrompts(prompts_);
 }
 
 void DesignerWindow::BuildToolbar() {
@@ -272,7 +260,7 @@ std::optional<QString> DesignerWindow::EditExpression(const QString& text, bool 
   ExpressionEditor editor(textMode ? ExpressionEditor::Mode::Text : ExpressionEditor::Mode::Expression,
                           doc_->tpl(), sources_, this);
   editor.SetText(text);
-  if (editor.exec() != QDialog::Accepted) return std::nullopt;
+  if (prompts_.ExecModal(editor) != QDialog::Accepted) return std::nullopt;
   return editor.text();
 }
 
@@ -303,7 +291,7 @@ void DesignerWindow::AddBand(BandKind kind) {
 
 void DesignerWindow::NewTemplate() {
   if (doc_->isModified()) {
-    switch (prompts_->AskSaveChanges(this, tr("the report"))) {
+    switch (prompts_.AskSaveChanges(this, tr("the report"))) {
       case UserPrompts::SaveChoice::Save:
         if (!Save()) return;
         break;
@@ -319,7 +307,7 @@ void DesignerWindow::NewTemplate() {
 
 void DesignerWindow::Open() {
   if (doc_->isModified()) {
-    switch (prompts_->AskSaveChanges(this, tr("the report"))) {
+    switch (prompts_.AskSaveChanges(this, tr("the report"))) {
       case UserPrompts::SaveChoice::Save:
         if (!Save()) return;
         break;
@@ -328,20 +316,20 @@ void DesignerWindow::Open() {
     }
   }
   const QString start = doc_->filePath().isEmpty() ? folder_ : doc_->filePath();
-  const QString path = prompts_->OpenFileName(this, tr("Open a report template"), start, TemplateFilter());
+  const QString path = prompts_.OpenFileName(this, tr("Open a report template"), start, TemplateFilter());
   if (!path.isEmpty()) OpenFile(path);
 }
 
 bool DesignerWindow::OpenFile(const QString& path) {
   if (!QFileInfo::exists(path)) {
-    prompts_->ShowError(this, tr("Open a report template"), tr("%1 does not exist.").arg(path));
+    prompts_.ShowError(this, tr("Open a report template"), tr("%1 does not exist.").arg(path));
     return false;
   }
   try {
     ReportTemplate t = LoadTemplate(path);
     doc_->Reset(t.isEmpty() ? orv::reporting::NewTemplate() : std::move(t), path);
   } catch (const std::exception& e) {
-    prompts_->ShowError(this, tr("Open a report template"), QString::fromUtf8(e.what()));
+    prompts_.ShowError(this, tr("Open a report template"), QString::fromUtf8(e.what()));
     return false;
   }
   touched_ = true;
@@ -362,7 +350,7 @@ bool DesignerWindow::SaveAs() {
     const QString name = doc_->tpl().name.isEmpty() ? tr("Report") : doc_->tpl().name;
     start = QDir(folder_).filePath(name + ".fr3");
   }
-  QString path = prompts_->SaveFileName(this, tr("Save the report template"), start, TemplateFilter());
+  QString path = prompts_.SaveFileName(this, tr("Save the report template"), start, TemplateFilter());
   if (path.isEmpty()) return false;
   if (!path.endsWith(".fr3", Qt::CaseInsensitive)) path += ".fr3";
   return SaveFile(path);
@@ -372,7 +360,7 @@ bool DesignerWindow::SaveFile(const QString& path) {
   try {
     SaveTemplate(doc_->tpl(), path);
   } catch (const std::exception& e) {
-    prompts_->ShowError(this, tr("Save the report template"), QString::fromUtf8(e.what()));
+    prompts_.ShowError(this, tr("Save the report template"), QString::fromUtf8(e.what()));
     return false;
   }
   doc_->MarkSaved(path);
@@ -389,23 +377,22 @@ std::unique_ptr<PreviewWindow> DesignerWindow::CreatePreview() {
   try {
     copy.Prepare();
   } catch (const std::exception& e) {
-    prompts_->ShowError(this, tr("Preview"), QString::fromUtf8(e.what()));
+    prompts_.ShowError(this, tr("Preview"), QString::fromUtf8(e.what()));
     return nullptr;
   }
-  auto preview = std::make_unique<PreviewWindow>(this);
-  preview->SetPrompts(prompts_);
+  auto preview = std::make_unique<PreviewWindow>(prompts_, this);
   preview->SetReport(copy.prepared());
   return preview;
 }
 
 void DesignerWindow::Preview() {
-  if (auto preview = CreatePreview()) preview->exec();
+  if (auto preview = CreatePreview()) prompts_.ExecModal(*preview);
 }
 
 void DesignerWindow::done(int result) {
   bool discard = false;
   if (doc_->isModified()) {
-    switch (prompts_->AskSaveChanges(this, tr("the report"))) {
+    switch (prompts_.AskSaveChanges(this, tr("the report"))) {
       case UserPrompts::SaveChoice::Save:
         if (!Save()) return;
         break;

@@ -36,12 +36,13 @@ class DesignerWindow : public QDialog {
   Q_OBJECT
  public:
   // Designs `report`'s template (not owned; an empty one starts as a new template), offering
-  // `sources` (not owned) in the data tree and binding them for the preview.
-  DesignerWindow(Report* report, std::vector<const DataSource*> sources, QWidget* parent = nullptr);
+  // `sources` (not owned) in the data tree and binding them for the preview. Every question,
+  // message and modal window (its preview, the expression editor) goes through `prompts` (not
+  // owned; it must outlive the window).
+  DesignerWindow(Report* report, std::vector<const DataSource*> sources, UserPrompts& prompts,
+                 QWidget* parent = nullptr);
   ~DesignerWindow() override;
 
-  // Replaces the dialogs (not owned; nullptr restores the real ones).
-  void SetPrompts(UserPrompts* prompts);
   // The file that Save writes without asking (the template the report was loaded from).
   void SetTemplateFile(const QString& path);
   // Where the open and save dialogs start; "OVReports" under the working folder by default.
@@ -85,8 +86,7 @@ class DesignerWindow : public QDialog {
 
   Report* report_;
   std::vector<const DataSource*> sources_;
-  std::unique_ptr<UserPrompts> ownPrompts_;
-  UserPrompts* prompts_ = nullptr;
+  UserPrompts& prompts_;
   QString folder_;
   DesignDocument* doc_ = nullptr;
   DesignCanvas* canvas_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -34,13 +35,14 @@
 
 namespace orv::reporting {
 
-using framework::DialogPrompts;
 using framework::Glyph;
 using framework::MakeIcon;
 
 namespace {
 
 constexpr double kZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
+// Lines of the notice bar shown before it scrolls, so a long list leaves room for the pages.
+constexpr int kNoticeLinesShown = 6;
 
 QString WithExtension(QString path, const QString& ext) {
   if (!path.endsWith(ext, Qt::CaseInsensitive)) path += ext;
@@ -51,8 +53,7 @@ QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what());
 
 }  // namespace
 
-PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent) {
-  SetPrompts(nullptr);
+PreviewWindow::PreviewWindow(UserPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts) {
   setWindowTitle(tr("Preview"));
   setWindowFlag(Qt::WindowMaximizeButtonHint);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -78,6 +79,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent) {
   outline_->hide();
 
   BuildToolbar();
+  BuildNoticeBar();
   auto* statusBar = new QStatusBar;
   status_ = new QLabel;
   statusBar->addWidget(status_, 1);
@@ -87,6 +89,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(toolbar_);
+  layout->addWidget(noticeBar_);
   layout->addWidget(splitter_, 1);
   layout->addWidget(statusBar);
 
@@ -98,14 +101,35 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent) {
 
 PreviewWindow::~PreviewWindow() = default;
 
-void PreviewWindow::SetPrompts(UserPrompts* prompts) {
-  if (prompts) {
-    prompts_ = prompts;
-    return;
-  }
-  if (!ownPrompts_) ownPrompts_ = std::make_unique<DialogPrompts>();
-  prompts_ = ownPrompts_.get();
+void PreviewWindow::BuildNoticeBar() {
+  noticeText_ = new QLabel;
+  noticeText_->setTextFormat(Qt::PlainText);  // file names and messages, never markup
+  noticeText_->setWordWrap(true);
+  noticeText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  noticeText_->setContentsMargins(8, 6, 8, 6);
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(noticeText_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setMaximumHeight(noticeText_->fontMetrics().lineSpacing() * kNoticeLinesShown + 12);
+  auto* bar = new QFrame;
+  bar->setObjectName(QStringLiteral("noticeBar"));
+  bar->setStyleSheet(QStringLiteral("QFrame#noticeBar { background: #fff4ce; border-bottom: 1px solid #d8b35a; }"
+                                    "QLabel { color: #3d2f00; background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* v = new QVBoxLayout(bar);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(scroll);
+  bar->hide();
+  noticeBar_ = bar;
 }
+
+void PreviewWindow::SetNotice(const QString& text) {
+  noticeText_->setText(text);
+  noticeBar_->setVisible(!text.isEmpty());
+}
+
+QString PreviewWindow::notice() const { return noticeText_->text(); }
 
 void PreviewWindow::BuildToolbar() {
   toolbar_ = new QToolBar;
@@ -344,17 +368,17 @@ void PreviewWindow::Print() {
   dialog.setMinMax(1, pageCount());
   dialog.setOption(QAbstractPrintDialog::PrintPageRange);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (prompts_.ExecModal(dialog) != QDialog::Accepted) return;
   int from = printer.fromPage(), to = printer.toPage();
   if (printer.printRange() == QPrinter::CurrentPage) from = to = currentPage() + 1;
   if (!PrintReport(report_, printer, from, to))
-    prompts_->ShowError(this, tr("Print"), tr("The report could not be sent to the printer %1.")
+    prompts_.ShowError(this, tr("Print"), tr("The report could not be sent to the printer %1.")
                                                .arg(printer.printerName()));
 }
 
 void PreviewWindow::PageSetup() {
   QPageSetupDialog dialog(&Printer(), this);
-  dialog.exec();
+  prompts_.ExecModal(dialog);
 }
 
 QString PreviewWindow::DefaultFileName(const QString& extension) const {
@@ -378,7 +402,7 @@ void PreviewWindow::Export(ExportFormat format) {
       filter = tr("XML spreadsheets (*.xml)");
       break;
   }
-  const QString path = prompts_->SaveFileName(this, caption, DefaultFileName(ext), filter);
+  const QString path = prompts_.SaveFileName(this, caption, DefaultFileName(ext), filter);
   if (path.isEmpty()) return;
   lastFolder_ = QFileInfo(path).absolutePath();
   ExportTo(format, WithExtension(path, ext));
@@ -392,7 +416,7 @@ bool PreviewWindow::ExportTo(ExportFormat format, const QString& path) {
       case ExportFormat::SpreadsheetXml: orv::reporting::ExportSpreadsheetXml(report_, path); break;
     }
   } catch (const std::exception& e) {
-    prompts_->ShowError(this, tr("Export failed"), ErrorText(e));
+    prompts_.ShowError(this, tr("Export failed"), ErrorText(e));
     return false;
   }
   ShowStatus(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
@@ -411,14 +435,14 @@ void PreviewWindow::Email() {
   // A folder of its own, so two reports of the same title never share a file.
   QTemporaryDir folder;
   if (!folder.isValid()) {
-    prompts_->ShowError(this, tr("Send by e-mail"), tr("No temporary folder for the report: %1").arg(folder.errorString()));
+    prompts_.ShowError(this, tr("Send by e-mail"), tr("No temporary folder for the report: %1").arg(folder.errorString()));
     return;
   }
   MailFrom(folder.path());
 }
 
 bool PreviewWindow::MailFrom(const QString& folder) {
-  const std::optional<framework::MailDetails> details = prompts_->AskMailDetails(this, report_.title);
+  const std::optional<framework::MailDetails> details = prompts_.AskMailDetails(this, report_.title);
   if (!details) return false;
   const QString path = MailAttachmentPath(report_.title, folder);
   if (!ExportTo(ExportFormat::Pdf, path)) return false;
@@ -427,24 +451,24 @@ bool PreviewWindow::MailFrom(const QString& folder) {
     mailer_(path, *details);
     sent = true;
   } catch (const std::exception& e) {
-    prompts_->ShowError(this, tr("Send by e-mail"), ErrorText(e));
+    prompts_.ShowError(this, tr("Send by e-mail"), ErrorText(e));
   }
   QFile::remove(path);
-  if (sent) prompts_->ShowInfo(this, tr("Send by e-mail"), tr("The report was sent to %1.").arg(details->address));
+  if (sent) prompts_.ShowInfo(this, tr("Send by e-mail"), tr("The report was sent to %1.").arg(details->address));
   return sent;
 }
 
 bool PreviewWindow::EmailFrom(const QString& folder) {
   const QString path = MailAttachmentPath(report_.title, folder);
   if (!ExportTo(ExportFormat::Pdf, path)) return false;
-  if (!prompts_->OpenUrl(MailDraftUrl(report_.title, path))) {
-    prompts_->ShowError(this, tr("Send by e-mail"),
+  if (!prompts_.OpenUrl(MailDraftUrl(report_.title, path))) {
+    prompts_.ShowError(this, tr("Send by e-mail"),
                         tr("No e-mail program could be opened.\n\nThe report was saved as\n%1\n"
                            "Attach this file to a message yourself.")
                             .arg(QDir::toNativeSeparators(path)));
     return false;
   }
-  prompts_->ShowInfo(this, tr("Send by e-mail"),
+  prompts_.ShowInfo(this, tr("Send by e-mail"),
                      tr("The report was saved as\n%1\n\nYour e-mail program opens a new message: "
                         "attach this file to it before sending.")
                          .arg(QDir::toNativeSeparators(path)));
@@ -452,7 +476,7 @@ bool PreviewWindow::EmailFrom(const QString& folder) {
 }
 
 void PreviewWindow::OpenPrepared() {
-  const QString path = prompts_->OpenFileName(
+  const QString path = prompts_.OpenFileName(
       this, tr("Open a saved report"), lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_,
       tr("Saved reports (*.orp);;All files (*)"));
   if (path.isEmpty()) return;
@@ -461,7 +485,7 @@ void PreviewWindow::OpenPrepared() {
 }
 
 void PreviewWindow::SavePrepared() {
-  const QString path = prompts_->SaveFileName(this, tr("Save the report"), DefaultFileName(".orp"),
+  const QString path = prompts_.SaveFileName(this, tr("Save the report"), DefaultFileName(".orp"),
                                               tr("Saved reports (*.orp)"));
   if (path.isEmpty()) return;
   lastFolder_ = QFileInfo(path).absolutePath();
@@ -472,7 +496,7 @@ bool PreviewWindow::SavePreparedFile(const QString& path) {
   try {
     orv::reporting::SavePrepared(report_, path);
   } catch (const std::exception& e) {
-    prompts_->ShowError(this, tr("Save the report"), ErrorText(e));
+    prompts_.ShowError(this, tr("Save the report"), ErrorText(e));
     return false;
   }
   ShowStatus(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
@@ -483,7 +507,7 @@ bool PreviewWindow::LoadPreparedFile(const QString& path) {
   try {
     SetReport(LoadPrepared(path));
   } catch (const std::exception& e) {
-    prompts_->ShowError(this, tr("Open a saved report"), ErrorText(e));
+    prompts_.ShowError(this, tr("Open a saved report"), ErrorText(e));
     return false;
   }
   return true;

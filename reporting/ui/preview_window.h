@@ -1,8 +1,8 @@
 #pragma once
 // The report preview: a modal window over a prepared report with page navigation, zoom, find,
 // the outline, printing, the exports, e-mail, and saving and opening prepared reports.
-// Dialogs open only from the buttons (through UserPrompts); everything else can be driven
-// directly, without a display.
+// Dialogs open only from the buttons, through the program's UserPrompts (the printer dialogs
+// too); everything else can be driven directly, without a display.
 #include <functional>
 #include <memory>
 
@@ -35,7 +35,9 @@ class PreviewWindow : public QDialog {
  public:
   enum class ExportFormat { Pdf, Xls, SpreadsheetXml };
 
-  explicit PreviewWindow(QWidget* parent = nullptr);
+  // Every question and message of the window goes through `prompts` (not owned; it must
+  // outlive the window).
+  explicit PreviewWindow(UserPrompts& prompts, QWidget* parent = nullptr);
   ~PreviewWindow() override;
 
   // Shows `report` from its first page; the outline pane follows report.outlineVisible.
@@ -44,8 +46,11 @@ class PreviewWindow : public QDialog {
   // Shows or hides the outline pane.
   void SetOutlineVisible(bool visible);
   bool isOutlineVisible() const;
-  // Replaces the dialogs (not owned; nullptr restores the real ones).
-  void SetPrompts(UserPrompts* prompts);
+  // Shows `text` (plain text, one item a line) in a bar above the pages, for what the reader
+  // must see before the figures; an empty text hides the bar.
+  void SetNotice(const QString& text);
+  QString notice() const;
+  QWidget* noticeBar() const { return noticeBar_; }
 
   int currentPage() const;  // 0-based
   int pageCount() const;
@@ -98,6 +103,7 @@ class PreviewWindow : public QDialog {
 
  private:
   void BuildToolbar();
+  void BuildNoticeBar();
   void FillOutline();
   void OnOutlineClicked(QTreeWidgetItem* item);
   void OnPageChanged(int page);
@@ -110,11 +116,12 @@ class PreviewWindow : public QDialog {
   QString DefaultFileName(const QString& extension) const;
 
   PreparedReport report_;
-  std::unique_ptr<UserPrompts> ownPrompts_;
-  UserPrompts* prompts_ = nullptr;
+  UserPrompts& prompts_;
   ReportMailer mailer_;
   std::unique_ptr<QPrinter> printer_;  // created on first use: printers are slow to query
   QToolBar* toolbar_ = nullptr;
+  QWidget* noticeBar_ = nullptr;
+  QLabel* noticeText_ = nullptr;
   QSplitter* splitter_ = nullptr;
   PageView* view_ = nullptr;
   QTreeWidget* outline_ = nullptr;

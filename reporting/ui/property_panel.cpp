@@ -21,7 +21,7 @@
 
 namespace orv::reporting {
 
-PropertyPanel::PropertyPanel(DesignDocument* doc, UserPrompts* prompts, QWidget* parent)
+PropertyPanel::PropertyPanel(DesignDocument* doc, UserPrompts& prompts, QWidget* parent)
     : QWidget(parent), doc_(doc), prompts_(prompts) {
   title_ = new QLabel;
   title_->setContentsMargins(8, 6, 8, 6);

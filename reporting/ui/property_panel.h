@@ -115,12 +115,11 @@ class PropertyPanel : public QWidget {
   // the edited text, or nothing when cancelled.
   using ExpressionEditorFn = std::function<std::optional<QString>(const QString& text, bool textMode)>;
 
-  PropertyPanel(DesignDocument* doc, UserPrompts* prompts, QWidget* parent = nullptr);
+  // The colour and picture dialogs go through `prompts` (not owned).
+  PropertyPanel(DesignDocument* doc, UserPrompts& prompts, QWidget* parent = nullptr);
   // Dataset names offered for bands, charts and cross tables.
   void SetDatasets(const QStringList& names);
   void SetExpressionEditor(ExpressionEditorFn fn) { expressionEditor_ = std::move(fn); }
-  // Replaces the dialogs for colours and pictures (not owned).
-  void SetPrompts(UserPrompts* prompts) { prompts_ = prompts; }
   // The editors of each form, as built by the constructor.
   const ObjectEditors& objectEditors() const { return object_; }
   const BandEditors& bandEditors() const { return band_; }
@@ -166,7 +165,7 @@ class PropertyPanel : public QWidget {
   QWidget* WithButton(QWidget* editor, QWidget* button);
 
   DesignDocument* doc_;
-  UserPrompts* prompts_;
+  UserPrompts& prompts_;
   ExpressionEditorFn expressionEditor_;
   QLabel* title_ = nullptr;
   QStackedWidget* stack_ = nullptr;

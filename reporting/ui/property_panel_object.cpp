@@ -58,7 +58,7 @@ constexpr unsigned kEveryKind = ~0u;
 
 QWidget* PropertyPanel::BuildObjectForm() {
   using K = ObjectKind;
-  const ColorButton::Picker picker = [this](const QColor& c) { return prompts_->PickColor(this, c); };
+  const ColorButton::Picker picker = [this](const QColor& c) { return prompts_.PickColor(this, c); };
   QWidget* w = nullptr;
   objectForm_ = NewForm(&w);
   ObjectEditors& e = object_;
@@ -219,14 +219,14 @@ QWidget* PropertyPanel::BuildObjectForm() {
   });
   e.picture = AddObjectRow(tr("Picture"), new QPushButton(tr("Load...")), Kinds({K::Picture}));
   connect(e.picture, &QPushButton::clicked, this, [this] {
-    const QString path = prompts_->OpenFileName(this, tr("Load a picture"), {},
+    const QString path = prompts_.OpenFileName(this, tr("Load a picture"), {},
                                                 tr("Pictures (*.png *.jpg *.jpeg)"));
     if (path.isEmpty()) return;
     QFile f(path);
     QByteArray bytes;
     if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
     if (bytes.isEmpty() || QImage::fromData(bytes).isNull())
-      return prompts_->ShowError(this, tr("Load a picture"),
+      return prompts_.ShowError(this, tr("Load a picture"),
                                  tr("%1 is not a PNG or JPEG picture that can be read.").arg(path));
     EditObject(tr("Load picture"), [bytes](ReportObject& o) { o.image = bytes; });
   });

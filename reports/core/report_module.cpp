@@ -279,17 +279,19 @@ void TdmReport::LinkDetails() {
 }
 
 void TdmReport::Output(bool show, const std::vector<ExportTarget>& exports, const RunWarnings& warnings) {
-  if (show) {
-    Report.Prepare();
-    ctx_.windows.ShowPreview(Report, Trimmed(kind_.displayName));
-    if (!warnings.empty()) ctx_.windows.ShowRunWarnings(warnings.messages());
-    return;
+  if (!show) {
+    // A mailed report says which branches it could not read, as does the engine's output.
+    for (const QString& m : warnings.messages()) std::fprintf(stderr, "warning: %s\n", m.toLocal8Bit().constData());
+    if (exports.empty()) return;  // an export type without a file: nothing is written
   }
-  // A mailed report says which branches it could not read, as does the engine's output.
-  for (const QString& m : warnings.messages()) std::fprintf(stderr, "warning: %s\n", m.toLocal8Bit().constData());
-  if (exports.empty()) return;  // an export type without a file: nothing is written
+  // The warnings pages go into the prepared report itself, so the preview and everything
+  // exported from it carry the same pages as an export run.
   Report.Prepare();
   AppendRunWarningsPages(Report.preparedForAppending(), warnings);
+  if (show) {
+    ctx_.windows.ShowPreview(Report, Trimmed(kind_.displayName), warnings.messages());
+    return;
+  }
   for (const ExportTarget& target : exports) {
     try {
       if (target.type == kExportSpreadsheet)

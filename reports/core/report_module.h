@@ -37,9 +37,9 @@ class TdmReport {
   // Runs one report over the period AFromDate .. AToDate (their dates): datasets and options
   // from dmZR.tblFilters, the module's collection, then a preview (AShow) or an export to
   // "<MailReports>/<AFileName>.xls" (AExportType 0) or ".pdf" (1); any other type exports
-  // nothing. The run's warnings are shown when a preview closes (ReportWindows::
-  // ShowRunWarnings), or printed on pages after the report's own in an export, and on
-  // standard error. The cleanup (progress window closed, shared tables closed, datasets rewound)
+  // nothing. The run's warnings are printed on pages after the report's own, in the preview
+  // (which shows them above its pages as well, ReportWindows::ShowPreview) as in an export;
+  // an export writes them to standard error too. The cleanup (progress window closed, shared tables closed, datasets rewound)
   // runs before any error leaves. Throws ReportBusyError while another run of this program is
   // under way, CriteriaError for a malformed criterion, ReportRunError for a period (or second
   // period) that ends before it starts or reaches the same two-digit year again (100 years or

@@ -3,15 +3,10 @@
 #include <cstdio>
 
 #include "reports/core/report_errors.h"
-#include "reports/core/run_warnings.h"
 
 namespace orv::reports {
 
-void ReportWindows::ShowRunWarnings(const QStringList& warnings) {
-  ShowWarning(RunWarningsTitle() + QStringLiteral("\n\n") + warnings.join(QLatin1Char('\n')));
-}
-
-void HeadlessReportWindows::ShowPreview(reporting::Report&, const QString& caption) {
+void HeadlessReportWindows::ShowPreview(reporting::Report&, const QString& caption, const QStringList&) {
   throw ReportRunError(QStringLiteral("\"%1\" cannot be previewed: this program has no windows").arg(caption));
 }
 
@@ -22,10 +17,6 @@ void HeadlessReportWindows::ShowDesigner(reporting::Report&, const std::vector<c
 
 void HeadlessReportWindows::ShowWarning(const QString& text) {
   std::fprintf(stderr, "warning: %s\n", text.toLocal8Bit().constData());
-}
-
-void HeadlessReportWindows::ShowRunWarnings(const QStringList& warnings) {
-  for (const QString& w : warnings) ShowWarning(w);
 }
 
 }  // namespace orv::reports

@@ -61,6 +61,10 @@ void RunWarnings::NumberOutOfRange(int32_t estNo, const QString& name, const std
 
 QString RunWarningsTitle() { return QStringLiteral("Run warnings: some branch data could not be read"); }
 
+QString RunWarningsText(const QStringList& warnings) {
+  return RunWarningsTitle() + QStringLiteral("\n\n") + warnings.join(QLatin1Char('\n'));
+}
+
 void AppendRunWarningsPages(reporting::PreparedReport& report, const RunWarnings& warnings) {
   if (warnings.empty()) return;
   reporting::PreparedPage blank;

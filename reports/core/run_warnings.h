@@ -1,9 +1,9 @@
 #pragma once
 // What a run could not read but went on without: a branch folder that is missing, a table that
 // is missing or cannot be read, a number outside the range a module keeps. Kept per run (the
-// base module makes one for each DisplayReport and hands it to the module's collection), shown
-// when an interactive run ends and printed at the end of an exported report and on standard
-// error.
+// base module makes one for each DisplayReport and hands it to the module's collection),
+// printed on pages after the report's own in every output (preview and exports alike), shown
+// above the preview's pages before the figures, and written to standard error by an export.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -47,8 +47,10 @@ class RunWarnings {
   QStringList messages_;
 };
 
-// The caption of the warnings page and window.
+// The caption of the warnings page and of the preview's warnings bar.
 QString RunWarningsTitle();
+// What the preview's bar says: the caption, an empty line, then one warning a line.
+QString RunWarningsText(const QStringList& warnings);
 // Adds pages listing `warnings` after the prepared pages of `report` (nothing when empty), in
 // the first page's paper size, so every export of every template carries them.
 void AppendRunWarningsPages(reporting::PreparedReport& report, const RunWarnings& warnings);

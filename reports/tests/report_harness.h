@@ -26,6 +26,7 @@
 #include "reporting/report.h"
 #include "reports/filters/criteria.h"
 #include "reports/core/program_runtime.h"
+#include "reports/core/run_warnings.h"
 #include "testsupport/qt_print.h"
 #include "testsupport/temp_folder.h"
 #include "tools/chain/chain.h"
@@ -346,11 +347,13 @@ inline std::map<int, ExpectedBranch> ExpectedBranchSales(const Ledger& ledger, c
 
 // ---- the program around the modules ----
 
-// Windows that record what an interactive run would have shown.
+// Windows that record what an interactive run would have shown. The warnings shown with a
+// preview join `warnings` as the preview's bar words them.
 class RecordingWindows : public ReportWindows {
  public:
-  void ShowPreview(reporting::Report& report, const QString& caption) override {
+  void ShowPreview(reporting::Report& report, const QString& caption, const QStringList& runWarnings) override {
     if (onPreview) onPreview();
+    if (!runWarnings.isEmpty()) warnings.push_back(RunWarningsText(runWarnings));
     previews.push_back(caption);
     previewPages = static_cast<int>(report.prepared().pages.size());
     previewOutline = report.prepared().outlineVisible;

@@ -19,9 +19,7 @@ namespace orv::reports::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Text without any white space: a warning wrapped on the page still matches.
-QString Squeezed(QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); }
+using testsupport::Squeezed;
 
 // Sets EST_DIR of branch `est` in the branch list to blanks.
 void ClearFolderOf(const fs::path& chain, int est) {

@@ -53,7 +53,7 @@ TEST(SalesReports, BranchSalesSessionTaxesAndValueBandsAgree) {
 }
 
 QString Money(double v) { return QLocale(QLocale::English).toString(v, 'f', 2); }
-QString Squeezed(QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s+"))); }
+using testsupport::Squeezed;
 
 struct ExportCase {
   TReports kind;

@@ -1,32 +1,32 @@
 #include "reports/ui/qt_report_windows.h"
 
 #include <QDir>
-#include <QMessageBox>
 
+#include "framework/user_prompts.h"
 #include "reporting/report.h"
 #include "reporting/ui/designer_window.h"
 #include "reporting/ui/preview_window.h"
+#include "reports/core/run_warnings.h"
 
 namespace orv::reports {
 
-void QtReportWindows::ShowPreview(reporting::Report& report, const QString& caption) {
-  reporting::PreviewWindow preview(parent_);
+void QtReportWindows::ShowPreview(reporting::Report& report, const QString& caption, const QStringList& runWarnings) {
+  reporting::PreviewWindow preview(prompts_, parent_);
   preview.setWindowTitle(caption);
   preview.SetReport(report.prepared());
+  if (!runWarnings.isEmpty()) preview.SetNotice(RunWarningsText(runWarnings));
   preview.SetMailer(mailer_);
-  preview.exec();
+  prompts_.ExecModal(preview);
 }
 
 void QtReportWindows::ShowDesigner(reporting::Report& report, const std::vector<const reporting::DataSource*>& sources,
                                    const QString& templateFolder, const QString& templateFile) {
-  reporting::DesignerWindow designer(&report, sources, parent_);
+  reporting::DesignerWindow designer(&report, sources, prompts_, parent_);
   designer.SetTemplateFolder(templateFolder);
   designer.SetTemplateFile(QDir(templateFolder).filePath(templateFile));
-  designer.exec();
+  prompts_.ExecModal(designer);
 }
 
-void QtReportWindows::ShowWarning(const QString& text) {
-  QMessageBox::warning(parent_, QStringLiteral("Orvenstar Reports"), text);
-}
+void QtReportWindows::ShowWarning(const QString& text) { prompts_.ShowWarning(parent_, text); }
 
 }  // namespace orv::reports

@@ -32,8 +32,7 @@ class DesignerTest : public ::testing::Test {
  protected:
   DesignerTest() {
     report.SetTemplate(test::SalesTemplate());
-    w = std::make_unique<DesignerWindow>(&report, std::vector<const DataSource*>{&data.data});
-    w->SetPrompts(&prompts);
+    w = std::make_unique<DesignerWindow>(&report, std::vector<const DataSource*>{&data.data}, prompts);
     w->resize(1280, 820);
     w->show();
     QApplication::processEvents();
@@ -283,9 +282,8 @@ TEST_F(DesignerTest, SaveAndOpenRoundTrip) {
   EXPECT_TRUE(prompts.captions.contains("Save the report template"));
 
   Report other;
-  DesignerWindow second(&other, {});
   FakePrompts secondPrompts;
-  second.SetPrompts(&secondPrompts);
+  DesignerWindow second(&other, {}, secondPrompts);
   secondPrompts.openName = path;
   second.Open();
   EXPECT_TRUE(secondPrompts.errors.isEmpty());
@@ -317,8 +315,7 @@ TEST_F(DesignerTest, ClosingHandsTheTemplateBackUnlessDiscarded) {
 
   // Saved before closing: the report gets the saved template.
   testsupport::TempFolder dir;
-  DesignerWindow again(&report, {&data.data});
-  again.SetPrompts(&prompts);
+  DesignerWindow again(&report, {&data.data}, prompts);
   again.SetTemplateFile(dir.filePath("BranchSales.fr3"));
   again.canvas()->resize(1000, 1200);
   again.AddBand(BandKind::ReportSummary);

@@ -31,7 +31,6 @@ using test::MakePages;
 class PreviewTest : public ::testing::Test {
  protected:
   void Open(PreparedReport r) {
-    w.SetPrompts(&prompts);
     w.resize(1000, 760);
     w.SetReport(std::move(r));
     w.show();
@@ -41,7 +40,7 @@ class PreviewTest : public ::testing::Test {
   QRect Where(int page, QRectF mm) { return w.pageView()->MapToViewport(page, mm).toAlignedRect(); }
 
   FakePrompts prompts;
-  PreviewWindow w;
+  PreviewWindow w{prompts};
 };
 
 TEST_F(PreviewTest, ShowsTheTextWhereThePageHasIt) {
@@ -325,9 +324,8 @@ TEST_F(PreviewTest, SavedReportOpensAgainAndBadFilesAreTold) {
   const QString path = dir.filePath("week.orp");
   ASSERT_TRUE(QFile::exists(path));
 
-  PreviewWindow other;
   FakePrompts otherPrompts;
-  other.SetPrompts(&otherPrompts);
+  PreviewWindow other(otherPrompts);
   otherPrompts.openName = path;
   other.OpenPrepared();
   EXPECT_TRUE(otherPrompts.errors.isEmpty());

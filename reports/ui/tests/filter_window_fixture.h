@@ -1,7 +1,7 @@
 #pragma once
 // What the filter-window tests share: a generated chain with the console's own tables, the
-// program runtime with recorded windows, prompts that answer in place of the user, and the
-// chain's companies and branches as its ledger lists them.
+// program runtime with recorded windows (or the console's own), prompts that answer in place
+// of the user, and the chain's companies and branches as its ledger lists them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,8 +29,8 @@ namespace orv::reports::test {
 // Records like the harness's windows and lets a test act while the preview is up.
 class HookedWindows : public RecordingWindows {
  public:
-  void ShowPreview(reporting::Report& report, const QString& caption) override {
-    RecordingWindows::ShowPreview(report, caption);
+  void ShowPreview(reporting::Report& report, const QString& caption, const QStringList& runWarnings) override {
+    RecordingWindows::ShowPreview(report, caption, runWarnings);
     if (auto act = std::exchange(duringPreview, nullptr)) act();
   }
   std::function<void()> duringPreview;
@@ -50,19 +50,22 @@ inline std::vector<LedgerBranch> LedgerBranches(const std::filesystem::path& cha
   return out;
 }
 
-class FilterWindowTest : public ::testing::Test {
+// The filter windows over a runtime whose report windows `makeWindows` makes, handed the
+// fixture's prompts.
+class FilterWindowFixture : public ::testing::Test {
  protected:
-  FilterWindowTest()
+  using WindowsMaker = std::function<std::unique_ptr<ReportWindows>(framework::UserPrompts& prompts)>;
+
+  explicit FilterWindowFixture(const WindowsMaker& makeWindows)
       : chain_(orv::chain::ChainOptions{}, true),
-        runtime(chain_.folder, Options()),
-        windows(static_cast<HookedWindows&>(runtime.windows())),
+        runtime(chain_.folder, Options(makeWindows(prompts))),
         env{runtime, prompts, [this] { return today; }, chain_.folder} {
     store::PrepareDataStore(runtime.dm(), chain_.folder);
   }
 
-  static RuntimeOptions Options() {
+  static RuntimeOptions Options(std::unique_ptr<ReportWindows> windows) {
     RuntimeOptions o;
-    o.windows = std::make_unique<HookedWindows>();
+    o.windows = std::move(windows);
     o.progress = std::make_unique<HeadlessProgress>();
     o.settings = store::Settings{};
     return o;
@@ -160,9 +163,8 @@ class FilterWindowTest : public ::testing::Test {
   }
 
   ChainFolder chain_;
+  testsupport::FakePrompts prompts;  // before the runtime, whose windows ask through it
   ProgramRuntime runtime;
-  HookedWindows& windows;
-  testsupport::FakePrompts prompts;
   QStringList pickTexts;             // the items of the last pick list, in list order
   std::vector<int64_t> pickNumbers;  // and the numbers they carry
   QDate today{2017, 1, 11};  // a Wednesday inside the default chain's period
@@ -172,9 +174,19 @@ class FilterWindowTest : public ::testing::Test {
   std::vector<QPointer<TfrmMain>> owned_;
 
  public:
-  ~FilterWindowTest() override {
+  ~FilterWindowFixture() override {
     for (const QPointer<TfrmMain>& w : owned_) delete w.data();
   }
+};
+
+// The filter windows with windows that record what a run shows.
+class FilterWindowTest : public FilterWindowFixture {
+ protected:
+  FilterWindowTest()
+      : FilterWindowFixture([](framework::UserPrompts&) { return std::make_unique<HookedWindows>(); }),
+        windows(static_cast<HookedWindows&>(runtime.windows())) {}
+
+  HookedWindows& windows;
 };
 
 }  // namespace orv::reports::test
