@@ -23,15 +23,21 @@ const QTimeZone kBerlin("Europe/Berlin");
 class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = tmp_.filePath(QStringLiteral("job.sh"));
-    QFile f(program_);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.txt; done\n"
-            "[ -f SLEEP ] && sleep \"$(cat SLEEP)\"\nexit 3\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    program_ = Script("job.sh", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.txt; done\n"
+                                "[ -f SLEEP ] && sleep \"$(cat SLEEP)\"\nexit 3\n");
     options_.allowedPrograms = {program_};
     options_.zone = kBerlin;
+  }
+
+  // An executable shell script `name` in the scratch folder running `body`; its path.
+  QString Script(const char* name, const char* body) {
+    const QString path = tmp_.filePath(QLatin1String(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("#!/bin/sh\n") + body);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
   }
 
   ScheduledJob Job(const QString& name, const QStringList& arguments, const QString& program = {}) {
@@ -106,13 +112,8 @@ TEST_F(RunnerTest, APassAfterADowntimeRunsEachMissedJobOnceWhenItAsksForIt) {
 
 TEST_F(RunnerTest, AFailedRunKeepsItsProgramsReasonInTheStateAndTheLog) {
   // A program that fails the way the mail engine does: progress, its error line, more lines.
-  const QString engine = tmp_.filePath(QStringLiteral("engine.sh"));
-  QFile f(engine);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("#!/bin/sh\necho 'engine: exporting'\necho 'engine: error: recipient ID 3 is no address' >&2\n"
-          "echo 'engine: error: a later line'\nexit 1\n");
-  f.close();
-  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString engine = Script("engine.sh", "echo 'engine: exporting'\necho 'engine: error: recipient ID 3 is no address' >&2\n"
+                                             "echo 'engine: error: a later line'\nexit 1\n");
   options_.allowedPrograms << engine;
   folder_.Save(Job(QStringLiteral("fails"), {}, engine));
   folder_.Save(Job(QStringLiteral("silent"), {QStringLiteral("x")}));  // exit 3, says nothing
