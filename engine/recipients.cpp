@@ -35,18 +35,25 @@ RecipientGroup ReadRecipientGroup(store::TdmZR& dm, int groupId) {
   return group;
 }
 
-std::vector<mail::Mailbox> GroupRecipients(store::TdmZR& dm, int32_t mask) {
+std::vector<GroupMember> GroupMembers(store::TdmZR& dm, int32_t mask) {
   data::OpenedFor use(dm.tblRecipientsEng, std::nullopt);
   data::DbfDataset& recipients = *use;
   data::Field& id = recipients.FieldByName(QStringLiteral("ID"));
   data::Field& name = recipients.FieldByName(QStringLiteral("NAME"));
   data::Field& email = recipients.FieldByName(QStringLiteral("EMAIL"));
-  std::vector<mail::Mailbox> found;
+  std::vector<GroupMember> found;
   for (recipients.First(); !recipients.Eof(); recipients.Next()) {
-    if (!InGroup(mask, id.AsLargeInt())) continue;
-    found.push_back({name.AsString().trimmed().toStdString(), email.AsString().trimmed().toStdString()});
+    const int64_t recipientId = id.AsLargeInt();
+    if (!InGroup(mask, recipientId)) continue;
+    found.push_back({recipientId, {name.AsString().trimmed().toStdString(), email.AsString().trimmed().toStdString()}});
   }
   return found;
+}
+
+std::vector<mail::Mailbox> GroupRecipients(store::TdmZR& dm, int32_t mask) {
+  std::vector<mail::Mailbox> boxes;
+  for (GroupMember& m : GroupMembers(dm, mask)) boxes.push_back(std::move(m.mailbox));
+  return boxes;
 }
 
 }  // namespace orv::engine

@@ -27,8 +27,16 @@ bool InGroup(int32_t mask, int64_t recipientId);
 // EngineError when there is no such group or its GUsers is no 32-bit integer.
 RecipientGroup ReadRecipientGroup(store::TdmZR& dm, int groupId);
 
+// A recipient of a group: its ID and its mailbox.
+struct GroupMember {
+  int64_t id = 0;
+  mail::Mailbox mailbox;
+};
+
 // The recipients of `mask` in record order through tblRecipientsEng (closed again, also on
-// error): name NAME, address EMAIL, both trimmed.
+// error): ID, name NAME and address EMAIL, both trimmed.
+std::vector<GroupMember> GroupMembers(store::TdmZR& dm, int32_t mask);
+// The mailboxes of GroupMembers.
 std::vector<mail::Mailbox> GroupRecipients(store::TdmZR& dm, int32_t mask);
 
 }  // namespace orv::engine

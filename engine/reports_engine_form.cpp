@@ -4,6 +4,7 @@
 
 #include "data/xb_date.h"
 #include "engine/command_line.h"
+#include "engine/engine_error.h"
 #include "engine/error_file.h"
 #include "engine/smtp_config.h"
 #include "reports/core/report_context.h"
@@ -37,19 +38,28 @@ void TReportsEngineForm::ParseCommandLine() { VsTaskName = TaskNameFromArguments
 bool TReportsEngineForm::SendReport(reports::ReportContext& ctx, reports::ReportModules& modules) {
   try {
     RunTasks(ctx, modules);
-    return true;
   } catch (const std::exception& e) {
     RecordError(QString::fromUtf8(e.what()));
+    return false;
   } catch (...) {
     RecordError(QStringLiteral("An unknown error ended the run"));
+    return false;
   }
-  return false;
+  if (!VsTaskName.isEmpty()) {
+    // The task's earlier failure is over: its error file must no longer look current.
+    try {
+      MarkErrorPast(programFolder_, VsTaskName);
+    } catch (const EngineError& e) {
+      log_(QString::fromUtf8(e.what()));
+    }
+  }
+  return true;
 }
 
 void TReportsEngineForm::RecordError(const QString& message) {
   log_(QStringLiteral("error: %1").arg(message));
   WriteErrorFile(programFolder_, message, VsTaskName);
-  log_(QStringLiteral("the error is recorded in %1").arg(ErrorFilePath(programFolder_)));
+  log_(QStringLiteral("the error is recorded in %1").arg(ErrorFilePath(programFolder_, VsTaskName)));
 }
 
 void TReportsEngineForm::RunTasks(reports::ReportContext& ctx, reports::ReportModules& modules) {

@@ -11,6 +11,7 @@
 #include "engine/report_period.h"
 #include "engine/saved_filter.h"
 #include "mail/smtp_client.h"
+#include "mail/validation.h"
 #include "reports/filters/criteria.h"
 #include "reports/core/export_file.h"
 #include "reports/core/report_context.h"
@@ -120,7 +121,20 @@ bool MailTaskRow(MailingContext& ctx, const TaskRow& row, const QString& subject
     throw EngineError(QStringLiteral("%1: %2").arg(rowName, QString::fromUtf8(e.what())));
   }
   mail::Message message;
-  message.recipients = GroupRecipients(dm, group.mask);
+  // Every address is checked here, before the first export: a bad one is named by the
+  // recipient's ID, as the Recipients window shows it, not found after minutes of exporting.
+  for (const GroupMember& member : GroupMembers(dm, group.mask)) {
+    try {
+      mail::CheckAddress(QStringLiteral("recipient ID %1 (\"%2\") address")
+                             .arg(member.id)
+                             .arg(QString::fromStdString(member.mailbox.name))
+                             .toStdString(),
+                         member.mailbox.address);
+    } catch (const std::exception& e) {
+      throw EngineError(QStringLiteral("%1: %2").arg(rowName, QString::fromUtf8(e.what())));
+    }
+    message.recipients.push_back(member.mailbox);
+  }
   if (message.recipients.empty())
     throw EngineError(QStringLiteral("%1: the recipient group %2 (\"%3\") has no recipients")
                           .arg(rowName)

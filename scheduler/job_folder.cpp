@@ -63,6 +63,7 @@ QString JobFolder::Key(const QString& name) {
 QString JobFolder::JobFile(const QString& name) const { return QDir(folder_).filePath(Key(name) + QLatin1String(kJobSuffix)); }
 QString JobFolder::StateFile(const QString& name) const { return QDir(folder_).filePath(Key(name) + QStringLiteral(".state")); }
 QString JobFolder::LockFile(const QString& name) const { return QDir(folder_).filePath(Key(name) + QStringLiteral(".lock")); }
+QString JobFolder::OutputFile(const QString& name) const { return QDir(folder_).filePath(Key(name) + QStringLiteral(".output")); }
 QString JobFolder::RunnerLock() const { return QDir(folder_).filePath(QStringLiteral("runner.lock")); }
 QString JobFolder::RunnerPassFile() const { return QDir(folder_).filePath(QStringLiteral("runner.pass")); }
 QString JobFolder::RunnerLog() const { return QDir(folder_).filePath(QStringLiteral("runner.log")); }
@@ -116,6 +117,7 @@ void JobFolder::Remove(const QString& name) const {
   if (!QFileInfo::exists(path)) throw SchedulerError(QStringLiteral("There is no scheduled job named \"%1\"").arg(name));
   if (!QFile::remove(path)) throw SchedulerError(QStringLiteral("Cannot delete the job file %1").arg(path));
   QFile::remove(StateFile(name));
+  QFile::remove(OutputFile(name));
   fileio::SyncFolder(folder_.toStdString());
 }
 
@@ -134,6 +136,8 @@ JobState JobFolder::State(const QString& name) const {
   const QJsonValue result = o.value(QStringLiteral("lastResult"));
   if (result.isDouble()) state.lastResult = result.toInt();
   state.lastError = o.value(QStringLiteral("lastError")).toString();
+  state.restartsLeft = o.value(QStringLiteral("restartsLeft")).toInt(0);
+  state.restartAt = QDateTime::fromString(o.value(QStringLiteral("restartAt")).toString(), Qt::ISODateWithMs);
   return state;
 }
 
@@ -142,6 +146,10 @@ void JobFolder::SetState(const QString& name, const JobState& state) const {
   QJsonObject o{{"lastRun", state.lastRun.isValid() ? state.lastRun.toUTC().toString(Qt::ISODateWithMs) : QString()},
                 {"lastError", state.lastError}};
   if (state.lastResult) o.insert(QStringLiteral("lastResult"), *state.lastResult);
+  if (state.restartsLeft > 0 && state.restartAt.isValid()) {
+    o.insert(QStringLiteral("restartsLeft"), state.restartsLeft);
+    o.insert(QStringLiteral("restartAt"), state.restartAt.toUTC().toString(Qt::ISODateWithMs));
+  }
   WriteOrThrow(StateFile(name), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 

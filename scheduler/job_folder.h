@@ -5,6 +5,7 @@
 //   Scheduler/<key>.job     the job (job_file.h), written whole or not at all
 //   Scheduler/<key>.state   its last run: start time, exit status (written by the runner)
 //   Scheduler/<key>.lock    held while the job runs (so one job never runs twice at once)
+//   Scheduler/<key>.output  what the job's program wrote (standard output and error) in its last run
 //   Scheduler/runner.lock   held by the runner's pass while it picks the due jobs
 //   Scheduler/runner.pass   the time of the runner's last pass
 //   Scheduler/runner.log    what the runner did, one line per event
@@ -28,9 +29,19 @@ QString StatusText(int value);
 
 // What the runner last did with a job.
 struct JobState {
+  JobState() = default;
+  JobState(QDateTime run, std::optional<int> result, QString error)
+      : lastRun(std::move(run)), lastResult(result), lastError(std::move(error)) {}
+
   QDateTime lastRun;           // invalid: never ran
   std::optional<int> lastResult;  // exit status; nullopt while running or when it never ended
-  QString lastError;           // why the last run could not start or was stopped ("" = none)
+  QString lastError;           // why the last run failed: not started, stopped, or its program's
+                               // first error line ("" = none)
+  int restartsLeft = 0;        // restarts still to make after failed runs
+  QDateTime restartAt;         // when the next of them is due (invalid: none)
+
+  // Whether the last run ended and failed.
+  bool failed() const { return lastRun.isValid() && (!lastError.isEmpty() || (lastResult && *lastResult != 0)); }
 };
 
 class JobFolder {
@@ -69,6 +80,7 @@ class JobFolder {
   QString JobFile(const QString& name) const;
   QString StateFile(const QString& name) const;
   QString LockFile(const QString& name) const;
+  QString OutputFile(const QString& name) const;
   QString RunnerLock() const;
   QString RunnerPassFile() const;
   QString RunnerLog() const;

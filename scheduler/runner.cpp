@@ -1,5 +1,6 @@
 #include "scheduler/runner.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -39,6 +42,8 @@ struct Running {
   std::chrono::steady_clock::time_point deadline;
   bool terminated = false;
   std::chrono::steady_clock::time_point killAt;
+  JobState before;  // the state before this run (its pending restarts)
+  std::chrono::steady_clock::time_point started;
 };
 
 QDateTime ReadPass(const QString& path) {
@@ -47,7 +52,63 @@ QDateTime ReadPass(const QString& path) {
   return QDateTime::fromString(QString::fromUtf8(f.read(64)).trimmed(), Qt::ISODateWithMs);
 }
 
+constexpr qint64 kMaxOutputScanned = 1 << 20;  // the reason is looked for in the output's first MiB
+
+// The start of the window in which `job` has due runs: the last pass, or for a job that does not
+// start missed runs, no earlier than kOnTimeSeconds before `now`.
+QDateTime DueFrom(const ScheduledJob& job, const QDateTime& lastPass, const QDateTime& now) {
+  if (job.flags & FlagBit(TTaskVistaFlag::StartWhenAvailable)) return lastPass;
+  return std::max(lastPass, now.addSecs(-kOnTimeSeconds));
+}
+
+// The state after a run of `job` that started at `started` and ended at `ended`: its result and
+// reason, and when it failed the restarts its settings ask for ("If the task fails, restart
+// every ... up to ... times"), counted down from `before` when this run was itself a restart.
+JobState AfterRun(const ScheduledJob& job, const JobState& before, const QDateTime& started, const QDateTime& ended,
+                  const JobOutcome& o) {
+  JobState state{started, o.exitStatus, o.message};
+  if (!state.failed()) return state;
+  const std::optional<int64_t> interval = DurationSeconds(job.timeProperties.value(RestartInterval));
+  const bool wasRestart = before.restartsLeft > 0 && before.restartAt.isValid() && before.restartAt <= started;
+  const int left = wasRestart ? before.restartsLeft - 1 : job.timeProperties.value(RestartCount).toInt();
+  if (interval && *interval > 0 && left > 0) {
+    state.restartsLeft = left;
+    state.restartAt = ended.addSecs(*interval);
+  }
+  return state;
+}
+
+// Opens (emptied) the file that takes a job's standard output and error; -1 when it cannot.
+int OpenOutput(const QString& path) {
+  return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0640);
+}
+
+// The first error line of a job's kept output ("" when there is none).
+QString ReasonInOutput(const QString& outputFile) {
+  QFile f(outputFile);
+  return f.open(QIODevice::ReadOnly) ? FirstErrorLine(f.read(kMaxOutputScanned)) : QString();
+}
+
 }  // namespace
+
+QString DemandRunRefusal(const ScheduledJob& job) {
+  if (!job.enabled())
+    return QStringLiteral("The task \"%1\" is disabled; tick \"Enabled\" in its properties to run it").arg(job.name);
+  if (!(job.flags & FlagBit(TTaskVistaFlag::AllowDemandStart)))
+    return QStringLiteral("The task \"%1\" does not allow runs on demand").arg(job.name);
+  return QString();
+}
+
+QString LogTime(const QDateTime& t) {
+  const QDateTime local = t.toLocalTime();
+  return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QString FirstErrorLine(const QByteArray& output) {
+  static const QRegularExpression errorLine(QStringLiteral("^[^\\s:]+: error: (.+)$"), QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch m = errorLine.match(QString::fromUtf8(output));
+  return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
 
 Runner::Runner(JobFolder folder, RunnerOptions options) : folder_(std::move(folder)), options_(std::move(options)) {}
 
@@ -60,7 +121,7 @@ void Runner::Record(const QString& name, const JobState& state) const {
 }
 
 void Runner::Log(const QString& line) const {
-  const QString stamped = QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + line;
+  const QString stamped = LogTime(QDateTime::currentDateTime()) + QLatin1Char(' ') + line;
   if (options_.echo) options_.echo(line);
   QFile log(folder_.RunnerLog());
   if (log.open(QIODevice::Append | QIODevice::Text)) log.write((stamped + QLatin1Char('\n')).toUtf8());
@@ -88,8 +149,10 @@ std::vector<JobOutcome> Runner::Pass(const QDateTime& now) {
     QDateTime from = ReadPass(folder_.RunnerPassFile());
     if (!from.isValid() || from > now) from = now.addSecs(-60);
     QStringList problems;
-    for (ScheduledJob& job : folder_.List(&problems))
-      if (DueBetween(job, from, now, options_.zone)) due.push_back(std::move(job));
+    for (ScheduledJob& job : folder_.List(&problems)) {
+      if (RemoveWhenExpired(job, now)) continue;
+      if (DueBetween(job, DueFrom(job, from, now), now, options_.zone) || RestartDue(job, now)) due.push_back(std::move(job));
+    }
     for (const QString& p : problems) Log(p);
     QString error;
     if (!fileio::WriteWholeFile(folder_.RunnerPassFile(), now.toUTC().toString(Qt::ISODateWithMs).toUtf8(), &error))
@@ -98,11 +161,40 @@ std::vector<JobOutcome> Runner::Pass(const QDateTime& now) {
   return RunJobs(due, now);
 }
 
+bool Runner::RemoveWhenExpired(const ScheduledJob& job, const QDateTime& now) const {
+  const std::optional<int64_t> delay = DurationSeconds(job.timeProperties.value(DeleteAfter));
+  if (!delay) return false;
+  // Only once-only triggers end; a job with a repeating one (or none at all) stays.
+  std::optional<QDateTime> last;
+  for (const Trigger& t : job.triggers) {
+    if (!IsTimeTrigger(t.type)) continue;
+    if (t.type != TTriggerType::ttOnce || !t.beginDate.isValid()) return false;
+    const QDateTime at = LocalInstant(t.beginDate, t.startTime, options_.zone);
+    if (!last || at > *last) last = at;
+  }
+  if (!last || now < last->addSecs(*delay) || folder_.Running(job.name)) return false;
+  try {
+    folder_.Remove(job.name);
+  } catch (const SchedulerError& e) {
+    Log(QStringLiteral("%1: not deleted: %2").arg(job.name, e.message()));
+    return false;
+  }
+  Log(QStringLiteral("%1: deleted, as its settings ask, %2 after its last run time %3")
+          .arg(job.name, job.timeProperties.value(DeleteAfter), LogTime(*last)));
+  return true;
+}
+
+bool Runner::RestartDue(const ScheduledJob& job, const QDateTime& now) const {
+  if (!job.enabled()) return false;
+  const JobState state = folder_.State(job.name);
+  return state.restartsLeft > 0 && state.restartAt.isValid() && state.restartAt <= now;
+}
+
 JobOutcome Runner::RunNow(const QString& name, const QDateTime& now) {
   const std::optional<ScheduledJob> job = folder_.Find(name);
   if (!job) throw SchedulerError(QStringLiteral("There is no scheduled job named \"%1\"").arg(name));
-  if (!(job->flags & FlagBit(TTaskVistaFlag::AllowDemandStart))) {
-    JobOutcome o{job->name, JobOutcome::Kind::Refused, std::nullopt, QStringLiteral("the job does not allow runs on demand")};
+  if (const QString refusal = DemandRunRefusal(*job); !refusal.isEmpty()) {
+    JobOutcome o{job->name, JobOutcome::Kind::Refused, std::nullopt, refusal};
     Log(QStringLiteral("%1: refused: %2").arg(o.name, o.message));
     return o;
   }
@@ -169,8 +261,20 @@ std::vector<JobOutcome> Runner::RunJobs(const std::vector<ScheduledJob>& jobs, c
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
+    // What the program writes is kept, so its reason for failing outlives a runner started
+    // with its own output thrown away (cron).
+    const int output = OpenOutput(folder_.OutputFile(job.name));
+    if (output < 0) {
+      Log(QStringLiteral("%1: its output is not kept: cannot write %2: %3")
+              .arg(job.name, folder_.OutputFile(job.name), QString::fromLocal8Bit(std::strerror(errno))));
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    }
+    const JobState before = folder_.State(job.name);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, args[0].constData(), &actions, &attributes, argv.data(), environ);
+    if (output >= 0) ::close(output);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
@@ -180,8 +284,8 @@ std::vector<JobOutcome> Runner::RunJobs(const std::vector<ScheduledJob>& jobs, c
     }
     Log(QStringLiteral("%1: started %2 (process %3)").arg(job.name, *program).arg(pid));
     Record(job.name, JobState{now, std::nullopt, QString()});
-    running.push_back(Running{job, std::move(*lock), pid,
-                              std::chrono::steady_clock::now() + std::chrono::seconds(TimeLimit(job)), false, {}});
+    const auto started = std::chrono::steady_clock::now();
+    running.push_back(Running{job, std::move(*lock), pid, started + std::chrono::seconds(TimeLimit(job)), false, {}, before, started});
   }
 
   while (!running.empty()) {
@@ -200,12 +304,20 @@ std::vector<JobOutcome> Runner::RunJobs(const std::vector<ScheduledJob>& jobs, c
           o.message = QStringLiteral("stopped after its time limit of %1 s").arg(TimeLimit(it->job));
         } else if (WIFEXITED(status)) {
           o.exitStatus = WEXITSTATUS(status);
+          if (*o.exitStatus != 0) o.message = ReasonInOutput(folder_.OutputFile(o.name));
         } else {
           o.kind = JobOutcome::Kind::Failed;
           o.message = QStringLiteral("ended by signal %1").arg(WTERMSIG(status));
         }
-        Log(QStringLiteral("%1: %2").arg(o.name, o.message.isEmpty() ? QStringLiteral("ended with exit status %1").arg(*o.exitStatus) : o.message));
-        Record(o.name, JobState{now, o.exitStatus, o.message});
+        Log(QStringLiteral("%1: %2").arg(o.name, o.exitStatus ? QStringLiteral("ended with exit status %1%2")
+                                                                         .arg(*o.exitStatus)
+                                                                         .arg(o.message.isEmpty() ? QString() : QStringLiteral(": ") + o.message)
+                                                                   : o.message));
+        const QDateTime ended = now.addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(t - it->started).count());
+        const JobState after = AfterRun(it->job, it->before, now, ended, o);
+        if (after.restartsLeft > 0)
+          Log(QStringLiteral("%1: restarts at %2 (%3 restart(s) left)").arg(o.name, LogTime(after.restartAt)).arg(after.restartsLeft));
+        Record(o.name, after);
         outcomes.push_back(o);
         it = running.erase(it);
         continue;
@@ -225,13 +337,16 @@ std::vector<JobOutcome> Runner::RunJobs(const std::vector<ScheduledJob>& jobs, c
 }
 
 QString RunnerUserProblem(const QString& folder) {
+  // Each path stands on a line of its own, so a message box never breaks it at a slash.
   if (::geteuid() == 0)
-    return QStringLiteral("The job runner does not run as root; start it as the user who owns %1").arg(folder);
+    return QStringLiteral("The job runner does not run as root, so start the console and the job runner as the user who "
+                          "is to run the scheduled tasks, and make that user the owner of the jobs folder:\n%1")
+        .arg(folder);
   struct stat st {};
   if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-    return QStringLiteral("The jobs folder %1 does not exist").arg(folder);
+    return QStringLiteral("The jobs folder does not exist:\n%1").arg(folder);
   if (st.st_uid != ::geteuid())
-    return QStringLiteral("The jobs folder %1 belongs to another user; start the runner as that user").arg(folder);
+    return QStringLiteral("The jobs folder belongs to another user, so start the job runner as that user:\n%1").arg(folder);
   return QString();
 }
 

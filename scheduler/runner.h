@@ -15,6 +15,9 @@
 namespace orv::scheduler {
 
 inline constexpr int64_t kDefaultTimeLimitSeconds = 72 * 3600;
+// A run that no pass reached within this long after its time is a missed start: it is made
+// late only by a job that asks for it ("Start as soon as possible").
+inline constexpr int64_t kOnTimeSeconds = 60;
 
 struct RunnerOptions {
   // Programs a job may start, as paths; compared after resolving links. Empty: none.
@@ -29,20 +32,23 @@ struct JobOutcome {
   QString name;
   enum class Kind { Ran, AlreadyRunning, Refused, Failed, TimedOut } kind = Kind::Ran;
   std::optional<int> exitStatus;
-  QString message;  // why it was refused, failed or stopped
+  QString message;  // why it was refused, failed or stopped; for a non-zero exit status the
+                    // program's first error line (or the status)
 };
 
 class Runner {
  public:
   Runner(JobFolder folder, RunnerOptions options);
 
-  // One pass at `now`: picks the enabled jobs with a run in (last pass, now] (the last minute
-  // on the first pass, or when the last pass lies in the future), records `now` as the last
-  // pass, then runs them side by side and waits for them. Throws SchedulerError when the jobs
-  // folder cannot be read or the pass cannot be recorded.
+  // One pass at `now`: deletes the jobs that run no more once their "delete after" delay has
+  // passed; picks the enabled jobs with a run in (last pass, now] (the last minute on the first
+  // pass, or when the last pass lies in the future; only the last kOnTimeSeconds for a job that
+  // does not start missed runs) and those whose restart after a failure is due; records `now`
+  // as the last pass, then runs them side by side and waits for them. Throws SchedulerError
+  // when the jobs folder cannot be read or the pass cannot be recorded.
   std::vector<JobOutcome> Pass(const QDateTime& now);
-  // Runs job `name` now, as the task list's Run does (also a disabled job, when it allows
-  // runs on demand). Throws SchedulerError when there is no such job.
+  // Runs job `name` now, as the task list's Run does; a job DemandRunRefusal refuses is not
+  // started (outcome Refused). Throws SchedulerError when there is no such job.
   JobOutcome RunNow(const QString& name, const QDateTime& now);
 
   // The program a job action may start: `program` resolved, when it is on the allow-list;
@@ -54,10 +60,27 @@ class Runner {
   void Log(const QString& line) const;
   // Writes a job's run state; a failure is logged, never thrown (jobs may be running).
   void Record(const QString& name, const JobState& state) const;
+  // Deletes `job` when it runs no more and its "delete after" delay has passed since its last
+  // run time; true when it was deleted.
+  bool RemoveWhenExpired(const ScheduledJob& job, const QDateTime& now) const;
+  // Whether a restart of `job` after a failed run is due at `now`.
+  bool RestartDue(const ScheduledJob& job, const QDateTime& now) const;
 
   JobFolder folder_;
   RunnerOptions options_;
 };
+
+// Why job `job` is not run on demand ("" when it is): a disabled job, or one that does not
+// allow runs on demand. The runner's --run and the task list's Run both ask it.
+QString DemandRunRefusal(const ScheduledJob& job);
+
+// A runner.log time: local time with its UTC offset (ISO 8601), so logs of processes in
+// different zones can be ordered.
+QString LogTime(const QDateTime& t);
+
+// The reason a program gave for failing: the text after "<program>: error: " of the first such
+// line in `output` (what the mail engine writes when a run fails); "" when there is none.
+QString FirstErrorLine(const QByteArray& output);
 
 // Why this process must not run jobs of `folder` ("" when it may): never as root, and only as
 // the user who owns the jobs folder.

@@ -14,7 +14,7 @@ if [ ! -f "$DEMO_DIR/ESTBCNFG.DBF" ]; then
   build/release/tools/chaingen --out "$DEMO_DIR"
 fi
 # The installation: the programs and the templates beside the tables.
-cp -f build/release/korvane build/release/zintrel "$DEMO_DIR"/
+cp -f build/release/korvane build/release/zintrel build/release/jobrunner "$DEMO_DIR"/
 mkdir -p "$DEMO_DIR/OVReports"
 cp -f build/release/OVReports/*.fr3 "$DEMO_DIR/OVReports/"
 

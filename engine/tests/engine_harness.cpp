@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/error_file.h"
 #include "store/common.h"
 #include "store/data_store.h"
 #include "store/dm_zr.h"
@@ -156,8 +157,9 @@ RunResult Install::Finish(QProcess& p) const {
   return r;
 }
 
-std::optional<QStringList> Install::ErrorFile() const {
-  const fs::path file = folder_ / "OVReportsEngineErrors" / "ReprtError.txt";
+namespace {
+
+std::optional<QStringList> ErrorLines(const fs::path& file) {
   if (!fs::exists(file)) return std::nullopt;
   const QString text = QString::fromUtf8(ReadBytes(file));
   EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n"))) << text.toStdString();
@@ -165,6 +167,25 @@ std::optional<QStringList> Install::ErrorFile() const {
   if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
   for (const QString& line : lines) EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << text.toStdString();
   return lines;
+}
+
+}  // namespace
+
+std::optional<QStringList> Install::ErrorFile(const QString& taskName) const {
+  return ErrorLines(engine::ErrorFilePath(Q(folder_), taskName).toStdString());
+}
+
+std::optional<QStringList> Install::PastErrorFile(const QString& taskName) const {
+  return ErrorLines(engine::PastErrorFilePath(Q(folder_), taskName).toStdString());
+}
+
+std::vector<fs::path> Install::CurrentErrorFiles() const {
+  std::vector<fs::path> found;
+  const fs::path errors = folder_ / engine::kErrorFolder;
+  if (!fs::exists(errors)) return found;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(errors))
+    if (e.path().filename() == engine::kErrorFileName) found.push_back(e.path());
+  return found;
 }
 
 orv::chain::ChainOptions SmallChain() {

@@ -79,8 +79,13 @@ class Install {
   // Starts one run per argument list at the same moment and waits for all of them.
   std::vector<RunResult> RunTogether(const std::vector<QStringList>& runs) const;
 
-  // The error file's lines (CRLF line ends checked and removed); nullopt when there is none.
-  std::optional<QStringList> ErrorFile() const;
+  // The lines of the error file of `taskName` ("" = of a run without a task name; CRLF line
+  // ends checked and removed); nullopt when there is none.
+  std::optional<QStringList> ErrorFile(const QString& taskName) const;
+  // The lines of the task's past error file (its error before a later success); nullopt when none.
+  std::optional<QStringList> PastErrorFile(const QString& taskName) const;
+  // Every error file of the installation that stands for a current failure, of any task.
+  std::vector<fs::path> CurrentErrorFiles() const;
 
  private:
   void Start(QProcess& p, const QStringList& arguments, const QString& locale) const;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 void ExpectRecordedFailure(const Install& install, const RunResult& run, const QString& fragment,
                            const QString& taskName = QStringLiteral("weekly")) {
   EXPECT_EQ(run.exitCode, 1) << run.stderrText.toStdString();
-  const std::optional<QStringList> error = install.ErrorFile();
+  const std::optional<QStringList> error = install.ErrorFile(taskName);
   ASSERT_TRUE(error) << run.stderrText.toStdString();
   ASSERT_EQ(error->size(), 2) << error->join(u'|').toStdString();
   EXPECT_TRUE((*error)[0].contains(fragment)) << (*error)[0].toStdString();
@@ -141,6 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                      i.AddGroup(1, QStringLiteral("Managers"), 2);
                      i.AddTask(1, QStringLiteral("weekly"), 1, 2, QString());
                    }},
+        RowFailure{"InvalidAddress",
+                   "Task \"weekly\" (ID 1): recipient ID 3 (\"Carol\") address \"carol.chain.test\" is not a valid e-mail address",
+                   [](Install& i) {
+                     i.AddRecipient(3, QStringLiteral("Carol"), QStringLiteral("carol.chain.test"));
+                     i.AddGroup(1, QStringLiteral("Managers"), 2 | 8);  // Ann (1) first, then Carol (3)
+                     i.AddTask(1, QStringLiteral("weekly"), 1, 0, QString());
+                   }},
         RowFailure{"TwoLinesOfOneName", "two saved filters under the name \"Sales\"",
                    [](Install& i) {
                      i.AddGroup(1, QStringLiteral("Managers"), 2);
@@ -243,7 +250,7 @@ TEST_F(ZintrelTest, EachFailingRunReplacesTheErrorFileAndASuccessfulOneLeavesIt)
   install_->AddGroup(5, QStringLiteral("Nobody yet"), 0);
   ExpectRecordedFailure(*install_, install_->Run({QStringLiteral("/TASKNAME=Weekly")}),
                         QStringLiteral("has no recipients"));
-  EXPECT_FALSE(install_->ErrorFile()->join(u' ').contains(QStringLiteral("does not exist")));
+  EXPECT_FALSE(install_->ErrorFile(QStringLiteral("weekly"))->join(u' ').contains(QStringLiteral("does not exist")));
 
   // Another task's success leaves the record of the failure in place.
   install_->AddGroup(6, QStringLiteral("Managers"), 2);
@@ -252,8 +259,8 @@ TEST_F(ZintrelTest, EachFailingRunReplacesTheErrorFileAndASuccessfulOneLeavesIt)
   const RunResult ok = install_->Run({QStringLiteral("/TaskName=daily")});
   EXPECT_EQ(ok.exitCode, 0) << ok.stderrText.toStdString();
   EXPECT_EQ(server.Messages().size(), 1u);
-  ASSERT_TRUE(install_->ErrorFile());
-  EXPECT_TRUE((*install_->ErrorFile())[0].contains(QStringLiteral("has no recipients")));
+  ASSERT_TRUE(install_->ErrorFile(QStringLiteral("weekly")));
+  EXPECT_TRUE((*install_->ErrorFile(QStringLiteral("weekly")))[0].contains(QStringLiteral("has no recipients")));
 }
 
 }  // namespace

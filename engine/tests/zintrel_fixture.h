@@ -1,8 +1,14 @@
 #pragma once
 // The fixture of the zintrel runs: an installation, test certificates and the loopback SMTP
-// server it is pointed at, plus the saved filters and expectations the runs share.
+// server it is pointed at, plus the saved filters and expectations the runs share, and the real
+// jobrunner started as cron starts it (its test target defines JOBRUNNER_PROGRAM).
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
 #include <memory>
 
 #include "engine/tests/engine_harness.h"
@@ -71,6 +77,42 @@ class ZintrelTest : public ::testing::Test {
       if (keep(b) && all.count(b.estNo)) kept[b.estNo] = all[b.estNo];
     return kept;
   }
+
+  static constexpr uid_t kRunnerUser = 65534;  // nobody: the job runner refuses root
+
+  // When the tests run as root, the installation goes to the user the job runner runs as.
+  void HandOverToRunnerUser() {
+    if (::geteuid() != 0) return;
+    for (const std::filesystem::path& p : {install_->folder(), work_.path()}) {
+      ASSERT_EQ(::chown(p.c_str(), kRunnerUser, kRunnerUser), 0) << p;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(p))
+        ASSERT_EQ(::lchown(e.path().c_str(), kRunnerUser, kRunnerUser), 0) << e.path();
+    }
+  }
+
+  // jobrunner --folder <installation> `arguments`, as cron starts it (as the runner's user when
+  // the tests run as root). Returns its exit status; -1 when it did not end. Its standard error
+  // is added to runnerErrors_.
+  int RunRunner(const QStringList& arguments) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(work_.path().string()));
+    p.setProcessEnvironment(env);
+    if (::geteuid() == 0)
+      p.setChildProcessModifier([] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kRunnerUser) != 0 || ::setuid(kRunnerUser) != 0) ::_exit(97);
+      });
+    p.start(QStringLiteral(JOBRUNNER_PROGRAM),
+            QStringList{QStringLiteral("--folder"), QString::fromStdString(install_->folder().string())} + arguments);
+    if (!p.waitForFinished(240000)) {
+      p.kill();
+      p.waitForFinished();
+      return -1;
+    }
+    runnerErrors_ += QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+  QString runnerErrors_;
 
   testsupport::TempFolder work_;
   mail::testing::Certificate serverCert_;

@@ -76,7 +76,7 @@ TEST_F(ZintrelTest, TaskWithThreeSavedFiltersOverTheDemoChainArrivesAsOneMail) {
   EXPECT_EQ(day, kRunDay);
   const auto [lastFrom, lastTo] = Month(1, day);
   const auto [thisFrom, thisTo] = Month(0, day);
-  EXPECT_FALSE(install_->ErrorFile());
+  EXPECT_TRUE(install_->CurrentErrorFiles().empty());
   EXPECT_EQ(server.Connections(), 1);
   ASSERT_EQ(server.Messages().size(), 1u) << run.stderrText.toStdString();
 
@@ -242,7 +242,7 @@ TEST_F(ZintrelTest, AFullDiskMailsNothingAndSaysSo) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText.toStdString();
     EXPECT_TRUE(server.Messages().empty());
     EXPECT_FALSE(fs::exists(install_->MailReport("Sales.xls")));
-    const auto lines = install_->ErrorFile();
+    const auto lines = install_->ErrorFile(QStringLiteral("weekly"));
     ASSERT_EQ(lines.has_value(), c.errorFile) << run.stderrText.toStdString();
     if (lines) {
       ASSERT_EQ(lines->size(), 2);
@@ -264,7 +264,7 @@ TEST_F(ZintrelTest, ATaskWithoutSavedFiltersSendsNothing) {
   EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
   EXPECT_TRUE(run.stderrText.contains(QStringLiteral("lists no saved filter"))) << run.stderrText.toStdString();
   EXPECT_EQ(server.Connections(), 0);
-  EXPECT_FALSE(install_->ErrorFile());
+  EXPECT_TRUE(install_->CurrentErrorFiles().empty());
 }
 
 TEST_F(ZintrelTest, CommandLineNamesTheTask) {
@@ -302,7 +302,7 @@ TEST_F(ZintrelTest, CommandLineNamesTheTask) {
     }
   }
   EXPECT_EQ(server.Connections(), static_cast<int>(expectedMails));
-  EXPECT_FALSE(install_->ErrorFile());
+  EXPECT_TRUE(install_->CurrentErrorFiles().empty());
 }
 
 // An upgraded installation whose console has not started yet: the password is still in
@@ -334,7 +334,7 @@ TEST_F(ZintrelTest, APasswordAnOlderConsoleLeftInTheTableIsUsedAndMoved) {
     ASSERT_EQ(::lstat(secret.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
   }
-  EXPECT_FALSE(install_->ErrorFile());
+  EXPECT_TRUE(install_->CurrentErrorFiles().empty());
 }
 
 TEST_F(ZintrelTest, WithoutATaskNameOnlyTheSmtpSettingsAreRead) {
@@ -345,7 +345,7 @@ TEST_F(ZintrelTest, WithoutATaskNameOnlyTheSmtpSettingsAreRead) {
   std::filesystem::remove(install_->Kq("SMTPConfig.DBF"));
   const RunResult run = install_->Run({});
   EXPECT_EQ(run.exitCode, 1) << run.stderrText.toStdString();
-  const std::optional<QStringList> error = install_->ErrorFile();
+  const std::optional<QStringList> error = install_->ErrorFile(QString());
   ASSERT_TRUE(error);
   ASSERT_EQ(error->size(), 2);
   EXPECT_TRUE((*error)[0].contains(QStringLiteral("SMTPCONFIG"), Qt::CaseInsensitive)) << (*error)[0].toStdString();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <chrono>
 #include <future>
 
@@ -23,15 +24,21 @@ const QTimeZone kBerlin("Europe/Berlin");
 class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = tmp_.filePath(QStringLiteral("job.sh"));
-    QFile f(program_);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.txt; done\n"
-            "[ -f SLEEP ] && sleep \"$(cat SLEEP)\"\nexit 3\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    program_ = Script("job.sh", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.txt; done\n"
+                                "[ -f SLEEP ] && sleep \"$(cat SLEEP)\"\nexit 3\n");
     options_.allowedPrograms = {program_};
     options_.zone = kBerlin;
+  }
+
+  // An executable shell script `name` in the scratch folder running `body`; its path.
+  QString Script(const char* name, const char* body) {
+    const QString path = tmp_.filePath(QLatin1String(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("#!/bin/sh\n") + body);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
   }
 
   ScheduledJob Job(const QString& name, const QStringList& arguments, const QString& program = {}) {
@@ -82,16 +89,129 @@ TEST_F(RunnerTest, ADueJobRunsOnceWithItsArgumentsWhole) {
   EXPECT_EQ(state.lastResult, 3);
 }
 
-TEST_F(RunnerTest, APassAfterADowntimeRunsEachMissedJobOnce) {
-  folder_.Save(Job(QStringLiteral("a"), {QStringLiteral("a")}));
-  ScheduledJob disabled = Job(QStringLiteral("b"), {QStringLiteral("b")});
-  disabled.flags &= ~FlagBit(TTaskVistaFlag::Enabled);
-  folder_.Save(disabled);
+TEST_F(RunnerTest, APassAfterADowntimeRunsEachMissedJobOnceWhenItAsksForIt) {
+  // "Start as soon as possible after a scheduled start is missed": only a job with the flag
+  // catches up; a disabled one never runs.
+  const auto save = [&](const char* name, bool catchUp, bool enabled) {
+    ScheduledJob job = Job(QLatin1String(name), {QLatin1String(name)});
+    if (catchUp) job.flags |= FlagBit(TTaskVistaFlag::StartWhenAvailable);
+    if (!enabled) job.flags &= ~FlagBit(TTaskVistaFlag::Enabled);
+    folder_.Save(job);
+  };
+  save("catches up", true, true);
+  save("misses", false, true);
+  save("disabled", true, false);
   Runner runner(folder_, options_);
   runner.Pass(At("2026-12-10 12:00"));
   const std::vector<JobOutcome> ran = runner.Pass(At("2026-12-14 08:00"));  // four runs missed
   ASSERT_EQ(ran.size(), 1u);
-  EXPECT_EQ(Calls(), QStringList{QStringLiteral("a")});
+  EXPECT_EQ(Calls(), QStringList{QStringLiteral("catches up")});
+  // On time, the job without the flag runs as well.
+  EXPECT_EQ(runner.Pass(At("2026-12-14 09:00")).size(), 2u);
+  EXPECT_EQ(Calls(), (QStringList{QStringLiteral("catches up"), QStringLiteral("catches up"), QStringLiteral("misses")}));
+}
+
+TEST_F(RunnerTest, AFailedRunKeepsItsProgramsReasonInTheStateAndTheLog) {
+  // A program that fails the way the mail engine does: progress, its error line, more lines.
+  const QString engine = Script("engine.sh", "echo 'engine: exporting'\necho 'engine: error: recipient ID 3 is no address' >&2\n"
+                                             "echo 'engine: error: a later line'\nexit 1\n");
+  options_.allowedPrograms << engine;
+  folder_.Save(Job(QStringLiteral("fails"), {}, engine));
+  folder_.Save(Job(QStringLiteral("silent"), {QStringLiteral("x")}));  // exit 3, says nothing
+  Runner runner(folder_, options_);
+  runner.Pass(At("2026-12-14 08:59"));
+  const std::vector<JobOutcome> ran = runner.Pass(At("2026-12-14 09:00"));
+  ASSERT_EQ(ran.size(), 2u);
+
+  const JobState fails = folder_.State(QStringLiteral("fails"));
+  EXPECT_EQ(fails.lastResult, 1);
+  EXPECT_EQ(fails.lastError, QStringLiteral("recipient ID 3 is no address"));
+  EXPECT_TRUE(fails.failed());
+  const JobState silent = folder_.State(QStringLiteral("silent"));
+  EXPECT_EQ(silent.lastResult, 3);
+  EXPECT_TRUE(silent.lastError.isEmpty());
+  EXPECT_TRUE(silent.failed());
+
+  QFile log(folder_.RunnerLog());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  EXPECT_TRUE(lines.filter(QStringLiteral("fails: ended with exit status 1: recipient ID 3 is no address")).size() == 1)
+      << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(lines.filter(QStringLiteral("silent: ended with exit status 3")).size() == 1);
+  // Every line starts with its local time and UTC offset, so logs of different zones order.
+  static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d) "));
+  ASSERT_FALSE(lines.isEmpty());
+  for (const QString& line : lines) {
+    EXPECT_TRUE(stamp.match(line).hasMatch()) << line.toStdString();
+    const QDateTime at = QDateTime::fromString(line.section(QLatin1Char(' '), 0, 0), Qt::ISODate);
+    EXPECT_TRUE(at.isValid() && at.timeSpec() != Qt::LocalTime) << line.toStdString();
+  }
+}
+
+TEST(RunnerText, FirstErrorLineAndLogTime) {
+  struct Case {
+    const char* output;
+    const char* reason;
+  } cases[] = {
+      {"zintrel: exporting\nzintrel: error: Task \"w\" (ID 1): bad\nzintrel: error: later\n", "Task \"w\" (ID 1): bad"},
+      {"zintrel: smtp 550 error: no\n", ""},  // not an error line of the program's own
+      {"no errors at all\n", ""},
+      {"", ""},
+      {"jobrunner: error: the first   \r\n", "the first"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstErrorLine(QByteArray(c.output)), QString::fromUtf8(c.reason)) << c.output;
+  const QDateTime t(QDate(2026, 7, 1), QTime(12, 0), QTimeZone::utc());
+  const QDateTime back = QDateTime::fromString(LogTime(t), Qt::ISODate);
+  EXPECT_EQ(back, t);
+  EXPECT_EQ(back.offsetFromUtc(), t.toLocalTime().offsetFromUtc());
+}
+
+TEST_F(RunnerTest, AFailedRunIsRestartedAsItsSettingsAsk) {
+  ScheduledJob job = Job(QStringLiteral("retry"), {QStringLiteral("r")});  // exits 3
+  job.timeProperties[RestartInterval] = QStringLiteral("PT5M");
+  job.timeProperties[RestartCount] = QStringLiteral("2");
+  folder_.Save(job);
+  folder_.Save(Job(QStringLiteral("once"), {QStringLiteral("o")}));  // no restarts asked
+  Runner runner(folder_, options_);
+  runner.Pass(At("2026-12-14 08:59"));
+  struct Step {
+    const char* at;
+    int runs;           // jobs started by the pass
+    int restartsLeft;   // of "retry" afterwards
+  } steps[] = {{"2026-12-14 09:00", 2, 2}, {"2026-12-14 09:04", 0, 2}, {"2026-12-14 09:06", 1, 1},
+               {"2026-12-14 09:10", 0, 1}, {"2026-12-14 09:12", 1, 0}, {"2026-12-14 09:30", 0, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.at);
+    EXPECT_EQ(runner.Pass(At(s.at)).size(), static_cast<size_t>(s.runs));
+    EXPECT_EQ(folder_.State(QStringLiteral("retry")).restartsLeft, s.restartsLeft);
+    EXPECT_EQ(folder_.State(QStringLiteral("once")).restartsLeft, 0);
+  }
+  EXPECT_EQ(Calls(), (QStringList{QStringLiteral("o"), QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r")}));
+}
+
+TEST_F(RunnerTest, AJobThatRunsNoMoreIsDeletedAfterItsDelay) {
+  const auto once = [&](const char* name, const QString& deleteAfter) {
+    ScheduledJob job = Job(QLatin1String(name), {QLatin1String(name)});
+    job.triggers[0].type = TTriggerType::ttOnce;
+    job.triggers[0].beginDate = QDate(2026, 12, 14);
+    job.timeProperties[DeleteAfter] = deleteAfter;
+    folder_.Save(job);
+  };
+  once("after 30 days", QStringLiteral("P30D"));
+  once("kept", QString());
+  once("immediately", QStringLiteral("Immediately"));  // the list's entry that names no duration
+  ScheduledJob daily = Job(QStringLiteral("daily"), {QStringLiteral("d")});
+  daily.timeProperties[DeleteAfter] = QStringLiteral("P30D");
+  folder_.Save(daily);
+  Runner runner(folder_, options_);
+  runner.Pass(At("2026-12-14 08:59"));
+  EXPECT_EQ(runner.Pass(At("2026-12-14 09:00")).size(), 4u);
+  EXPECT_TRUE(runner.Pass(At("2027-01-13 08:59")).empty());
+  EXPECT_TRUE(folder_.Find(QStringLiteral("after 30 days")));
+  runner.Pass(At("2027-01-13 09:00"));  // 30 days after its one run time
+  EXPECT_FALSE(folder_.Find(QStringLiteral("after 30 days")));
+  EXPECT_FALSE(QFile::exists(folder_.StateFile(QStringLiteral("after 30 days"))));
+  for (const char* stays : {"kept", "immediately", "daily"}) EXPECT_TRUE(folder_.Find(QLatin1String(stays))) << stays;
 }
 
 TEST_F(RunnerTest, ProgramsOffTheAllowListAreNotStarted) {
@@ -139,12 +259,26 @@ TEST_F(RunnerTest, AJobPastItsTimeLimitIsStopped) {
   EXPECT_FALSE(folder_.Running(QStringLiteral("slow")));
 }
 
-TEST_F(RunnerTest, RunNowHonoursTheOnDemandFlagAndNamesAMissingJob) {
-  ScheduledJob job = Job(QStringLiteral("manual"), {QStringLiteral("m")});
-  job.flags &= ~FlagBit(TTaskVistaFlag::AllowDemandStart);
-  folder_.Save(job);
+TEST_F(RunnerTest, RunNowRefusesADisabledJobAndOneNotOnDemandAndNamesAMissingJob) {
+  struct Case {
+    const char* name;
+    uint32_t cleared;
+    const char* why;
+  } cases[] = {{"manual", FlagBit(TTaskVistaFlag::AllowDemandStart), "does not allow runs on demand"},
+               {"switched off", FlagBit(TTaskVistaFlag::Enabled), "is disabled"}};
   Runner runner(folder_, options_);
-  EXPECT_EQ(runner.RunNow(QStringLiteral("MANUAL"), At("2026-12-14 10:00")).kind, JobOutcome::Kind::Refused);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScheduledJob job = Job(QLatin1String(c.name), {QLatin1String(c.name)});
+    job.flags &= ~c.cleared;
+    folder_.Save(job);
+    EXPECT_TRUE(DemandRunRefusal(job).contains(QLatin1String(c.why)));
+    const JobOutcome o = runner.RunNow(QLatin1String(c.name).toString().toUpper(), At("2026-12-14 10:00"));
+    EXPECT_EQ(o.kind, JobOutcome::Kind::Refused);
+    EXPECT_TRUE(o.message.contains(QLatin1String(c.why))) << o.message.toStdString();
+  }
+  EXPECT_TRUE(Calls().isEmpty());
+  EXPECT_TRUE(DemandRunRefusal(Job(QStringLiteral("fine"), {})).isEmpty());
   EXPECT_THROW(runner.RunNow(QStringLiteral("nobody"), At("2026-12-14 10:00")), SchedulerError);
 }
 

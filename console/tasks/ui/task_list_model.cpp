@@ -35,8 +35,11 @@ TaskListRow TaskRowOf(const scheduler::JobFolder& jobs, const scheduler::Schedul
   row.schedule = ScheduleText(job, locale);
   const std::optional<QDateTime> next = scheduler::NextRunTime(job, now, zone);
   row.nextRun = RunTimeText(next ? std::optional<QDateTime>(next->toTimeZone(zone)) : std::nullopt, locale);
-  const QDateTime last = jobs.State(job.name).lastRun;
+  const scheduler::JobState state = jobs.State(job.name);
+  const QDateTime last = state.lastRun;
   row.lastRun = RunTimeText(last.isValid() ? std::optional<QDateTime>(last.toTimeZone(zone)) : std::nullopt, locale);
+  if (state.failed())
+    row.failure = !state.lastError.isEmpty() ? state.lastError : QStringLiteral("ended with exit status %1").arg(*state.lastResult);
   return row;
 }
 
@@ -70,9 +73,12 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     return icons_.icon(QFileInfo(ProgramOf(r.job)));
   }
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return QVariant();
+  const bool failed = !r.failure.isEmpty() && r.status == static_cast<int>(scheduler::TTaskStatus::ts2Ready);
+  if (role == Qt::ToolTipRole && index.column() == Status && !r.failure.isEmpty())
+    return QStringLiteral("The last run failed: %1").arg(r.failure);
   switch (index.column()) {
     case Name: return r.job.name;
-    case Status: return scheduler::StatusText(r.status);
+    case Status: return failed ? QString::fromLatin1(kFailedStatus) : scheduler::StatusText(r.status);
     case Schedule: return r.schedule;
     case NextRunTime: return r.nextRun;
     case LastRunTime: return r.lastRun;

@@ -20,10 +20,15 @@ struct TaskListRow {
   scheduler::ScheduledJob job;
   int status = 0;  // TTaskStatus value
   QString schedule, nextRun, lastRun;
+  QString failure;  // why the last run failed ("" when it did not)
 };
 
+// The Status column's text of a job that is not running or disabled and whose last run failed.
+inline constexpr char kFailedStatus[] = "Failed";
+
 // The row of `job` in `jobs` at `now`: status, schedule (its triggers' texts), next run and
-// last run ("Never" when there is none), dates in `locale`.
+// last run ("Never" when there is none), dates in `locale`, and why the last run failed (the
+// Status column then says "Failed", its tooltip the reason).
 TaskListRow TaskRowOf(const scheduler::JobFolder& jobs, const scheduler::ScheduledJob& job, const QDateTime& now,
                       const QTimeZone& zone, const QLocale& locale = QLocale());
 // A run time as the list shows it: short date and long time, "Never" when there is none.

@@ -34,10 +34,18 @@ constexpr int kRunning = static_cast<int>(scheduler::TTaskStatus::ts2Running);
 
 }  // namespace
 
+QString WithLastLineWhole(const QString& message) {
+  const qsizetype cut = message.lastIndexOf(QLatin1Char('\n'));
+  if (cut < 0) return message;
+  return QStringLiteral("<p>%1</p><p style=\"white-space:pre\">%2</p>")
+      .arg(message.left(cut).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")), message.mid(cut + 1).toHtmlEscaped());
+}
+
 ProcessStarter DetachedStarter(const QString& jobsFolder) {
   return [jobsFolder](const QString& program, const QStringList& arguments) {
+    // The refusal names the jobs folder on its last line, which a message box would break at a slash.
     if (const QString problem = scheduler::RunnerUserProblem(jobsFolder); !problem.isEmpty())
-      throw std::runtime_error(problem.toStdString());
+      throw std::runtime_error(WithLastLineWhole(problem).toStdString());
     if (!QProcess::startDetached(program, arguments))
       throw std::runtime_error(QStringLiteral("Cannot start %1").arg(QDir::toNativeSeparators(program)).toStdString());
   };
@@ -265,8 +273,14 @@ void TTaskSchedulerForm::acRunExecute() {
   const QString runner = QDir(programFolder_).filePath(QStringLiteral("jobrunner"));
   // The first job that cannot start ends the loop (its error reaches the user); those already
   // started go on.
-  for (int row : SelectedRows())
-    hooks_.start(runner, {QStringLiteral("--folder"), programFolder_, QStringLiteral("--run"), model_->At(row).job.name});
+  for (int row : SelectedRows()) {
+    const QString name = model_->At(row).job.name;
+    // Refused here as the runner would refuse it, so the user sees why instead of nothing.
+    const std::optional<scheduler::ScheduledJob> job = jobs_.Find(name);
+    if (!job) throw std::runtime_error(QStringLiteral("The task \"%1\" no longer exists; Refresh the list").arg(name).toStdString());
+    if (const QString refusal = scheduler::DemandRunRefusal(*job); !refusal.isEmpty()) throw std::runtime_error(refusal.toStdString());
+    hooks_.start(runner, {QStringLiteral("--folder"), programFolder_, QStringLiteral("--run"), name});
+  }
 }
 
 void TTaskSchedulerForm::acDeleteExecute() {

@@ -35,6 +35,10 @@ class TaskListModel;
 // started; throws std::runtime_error with the reason when it cannot start.
 using ProcessStarter = std::function<void(const QString& program, const QStringList& arguments)>;
 
+// `message` for a message box: its last line (a path) kept whole on a line of its own, as rich
+// text, however narrow the box; a message of one line as it stands.
+QString WithLastLineWhole(const QString& message);
+
 // The starter of the console: the job runner detached from the console (a run outlives the
 // window), refused first when the runner would refuse this user for `jobsFolder` (root, or not
 // the owner of the jobs), so the user learns why instead of nothing happening.

@@ -26,6 +26,27 @@ const char* const kFlagTexts[scheduler::kVistaFlagCount] = {
     "Restart if the idle resume", "Start if the connection Avaible", "Start as soon as possible",
     "Wake the computer to run task", "Start Only when user logged on"};
 
+// The flags the job runner does not carry out, and why: it starts jobs on a server, without a
+// desktop session, and reads no power, network or idle state. Shown greyed with the reason,
+// never offered as if they worked; what a job has stored is kept as it was.
+struct NoMeaning {
+  TTaskVistaFlag flag;
+  const char* why;
+};
+constexpr NoMeaning kNoMeaningHere[] = {
+    {TTaskVistaFlag::AllowHardTerminate, "The job runner always stops a task that outlives its time limit."},
+    {TTaskVistaFlag::StartOnAcPower, "The job runner does not read the power supply."},
+    {TTaskVistaFlag::StopOnBattery, "The job runner does not read the power supply."},
+    {TTaskVistaFlag::Hidden, "The task list shows every task of the console."},
+    {TTaskVistaFlag::RunOnlyIfIdle, "The job runner does not watch for an idle computer."},
+    {TTaskVistaFlag::StopOnIdleEnd, "The job runner does not watch for an idle computer."},
+    {TTaskVistaFlag::RestartOnIdle, "The job runner does not watch for an idle computer."},
+    {TTaskVistaFlag::RunOnlyIfNetwork, "The job runner does not check the network before a run."},
+    {TTaskVistaFlag::WakeToRun, "The job runner runs only while the computer is on."},
+    {TTaskVistaFlag::RunOnlyIfLoggedOn, "Tasks run without anyone logged on."},
+};
+const char kIdleNoMeaning[] = "The job runner does not watch for an idle computer.";
+
 // The entries of the list of each time property (none for the restart count).
 const QStringList& EntriesOf(int property) {
   static const QStringList none;
@@ -64,11 +85,22 @@ TaskSettingsPage::TaskSettingsPage(QWidget* parent) : QWidget(parent) {
     flagsGrid->addWidget(ListVistaFlags[i], i % 7, i / 7);  // two columns
     connect(ListVistaFlags[i], &QCheckBox::clicked, this, [this] { RefreshStates(); });
   }
+  for (const NoMeaning& n : kNoMeaningHere) {
+    QCheckBox* box = ListVistaFlags[static_cast<int>(n.flag)];
+    box->setEnabled(false);
+    box->setToolTip(QString::fromLatin1(n.why));
+  }
+  auto* greyed = new QLabel(QStringLiteral("Greyed settings have no meaning on this system; point at one to see why."), flagsBox);
+  greyed->setObjectName(QStringLiteral("lblNoMeaning"));
+  greyed->setWordWrap(true);
+  flagsGrid->addWidget(greyed, 7, 0, 1, 2);
   layout->addWidget(flagsBox);
 
   EditIdle = DurationList(this, "EditIdle", IdleEntries());
   EditIdleWait = DurationList(this, "EditIdleWait", IdleWaitEntries());
   auto* idleBox = new QGroupBox(QStringLiteral(" Idle "), this);
+  idleBox->setEnabled(false);
+  idleBox->setToolTip(QString::fromLatin1(kIdleNoMeaning));
   auto* idleForm = new QFormLayout(idleBox);
   idleForm->addRow(QStringLiteral("Start if the computer is idle for"), EditIdle);
   idleForm->addRow(QStringLiteral("Wait idle for"), EditIdleWait);
@@ -183,11 +215,7 @@ void TaskSettingsPage::RefreshStates() {
   const bool deletes = IsSet(TimeProperty::DeleteAfter);
   CheckDeleteAfter->setChecked(deletes);
   EditDeleteAfter->setEnabled(deletes);
-  const bool idle = ListVistaFlags[static_cast<int>(TTaskVistaFlag::RunOnlyIfIdle)]->isChecked();
-  EditIdle->setEnabled(idle);
-  EditIdleWait->setEnabled(idle);
-  ListVistaFlags[static_cast<int>(TTaskVistaFlag::StopOnIdleEnd)]->setEnabled(idle);
-  ListVistaFlags[static_cast<int>(TTaskVistaFlag::RestartOnIdle)]->setEnabled(idle);
+  // The idle settings stay greyed whatever the idle flag says: nothing here carries them out.
   isRefreshing_ = false;
 }
 

@@ -2,7 +2,9 @@
 // The "Settings" page of the task properties: the job's flags and its six time properties
 // (time limit, restart interval and count, delete after, idle time and idle wait), shown in
 // lists of durations. A stored duration that no list entry gives (say a 72-hour limit) is
-// shown as it is and kept, unless the user changes that setting.
+// shown as it is and kept, unless the user changes that setting. The flags and the idle
+// settings that the job runner does not carry out are shown greyed, each with the reason as its
+// tooltip, and keep what the job stored.
 #include <QWidget>
 #include <array>
 
@@ -25,7 +27,7 @@ class TaskSettingsPage : public QWidget {
   // Writes the flags and the time properties into `job`; a setting the user left alone keeps
   // its stored text.
   void Apply(scheduler::ScheduledJob& job) const;
-  // RefreshStates: the check boxes and the enabled state follow the lists and the idle flag.
+  // RefreshStates: the check boxes and the enabled state follow the lists.
   void RefreshStates();
 
   std::array<QCheckBox*, scheduler::kVistaFlagCount> ListVistaFlags{};

@@ -9,6 +9,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
@@ -20,6 +25,8 @@
 #include "console/tasks/ui/task_settings_page.h"
 #include "console/tasks/ui/tests/task_windows_fixture.h"
 #include "fileio/file_lock.h"
+#include "framework/message_dialogs.h"
+#include "scheduler/runner.h"
 #include "scheduler/schedule.h"
 
 namespace orv::console::testing {
@@ -49,6 +56,29 @@ class TaskListTest : public TaskWindowsTest {
   static QString Local(QDate d, QTime t) {
     const QLocale l;
     return l.toString(d, QLocale::ShortFormat) + QLatin1Char(' ') + l.toString(t, QLocale::LongFormat);
+  }
+
+  // The lines the console's error box shows `text` in, as its label lays them out.
+  static QStringList MessageBoxLines(const QString& text) {
+    const std::unique_ptr<QMessageBox> box = framework::CreateBiDiMessageDialog(text, QMessageBox::Critical, QMessageBox::Ok, nullptr);
+    box->adjustSize();
+    const QLabel* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return {};
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    if (Qt::mightBeRichText(label->text()))
+      document.setHtml(label->text());
+    else
+      document.setPlainText(label->text());
+    document.setTextWidth(label->contentsRect().width());
+    document.documentLayout()->documentSize();  // lays the text out
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+      for (int i = 0; i < block.layout()->lineCount(); ++i) {
+        const QTextLine line = block.layout()->lineAt(i);
+        lines << block.text().mid(line.textStart(), line.textLength()).trimmed();
+      }
+    return lines;
   }
 
   std::vector<std::pair<QString, QStringList>> started_;
@@ -85,6 +115,64 @@ TEST_F(TaskListTest, ListsOnlyTheConsolesJobsWithStatusScheduleAndRunTimes) {
             (QStringList{"shouting", "Disabled", scheduler::TriggerString(shouting.triggers[0]), "Never", "Never", "KORVANE"}));
   ASSERT_EQ(prompts_.warnings.size(), 1);
   EXPECT_TRUE(prompts_.warnings[0].contains(QStringLiteral("broken.job"))) << prompts_.warnings[0].toStdString();
+}
+
+TEST_F(TaskListTest, ALastRunThatFailedShowsFailedWithItsReason) {
+  const QDateTime ran(QDate(2026, 12, 14), QTime(9, 0, 5));
+  const struct {
+    const char* name;
+    std::optional<scheduler::JobState> state;
+    bool enabled;
+    const char* status;
+    const char* tip;  // "" = no reason to show
+  } cases[] = {
+      {"never ran", std::nullopt, true, "Ready", ""},
+      {"sent", scheduler::JobState{ran, 0, QString()}, true, "Ready", ""},
+      {"still running", scheduler::JobState{ran, std::nullopt, QString()}, true, "Ready", ""},
+      {"bad address", scheduler::JobState{ran, 1, QStringLiteral("recipient ID 3 (\"Carol\") address is no address")}, true,
+       "Failed", "The last run failed: recipient ID 3 (\"Carol\") address is no address"},
+      {"said nothing", scheduler::JobState{ran, 3, QString()}, true, "Failed", "The last run failed: ended with exit status 3"},
+      {"refused", scheduler::JobState{ran, std::nullopt, QStringLiteral("not on the allow-list")}, true, "Failed",
+       "The last run failed: not on the allow-list"},
+      {"off and failed", scheduler::JobState{ran, 1, QStringLiteral("no group")}, false, "Disabled", "The last run failed: no group"},
+  };
+  for (const auto& c : cases) {
+    ScheduledJob job = WizardTask(QLatin1String(c.name), Daily(QDate(2026, 12, 15), 9));
+    if (!c.enabled) {
+      job.flags &= ~scheduler::FlagBit(scheduler::TTaskVistaFlag::Enabled);
+      jobs_.Save(job);
+    }
+    if (c.state) jobs_.SetState(job.name, *c.state);
+  }
+  auto w = Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int row = RowOf(*w, QLatin1String(c.name));
+    ASSERT_GE(row, 0);
+    const QModelIndex status = w->model().index(row, TaskListModel::Status);
+    EXPECT_EQ(status.data().toString(), QLatin1String(c.status));
+    // Without a failure the tooltip repeats the cell, as every cell's does.
+    EXPECT_EQ(status.data(Qt::ToolTipRole).toString(), *c.tip ? QString::fromUtf8(c.tip) : QLatin1String(c.status));
+    EXPECT_EQ(w->model().index(row, TaskListModel::LastRunTime).data().toString(),
+              c.state ? Local(ran.date(), ran.time()) : QStringLiteral("Never"));
+  }
+}
+
+TEST_F(TaskListTest, RunRefusesADisabledTaskInTheErrorBox) {
+  ScheduledJob job = WizardTask(QStringLiteral("switched off"), Daily(QDate(2026, 12, 15), 9));
+  job.flags &= ~scheduler::FlagBit(scheduler::TTaskVistaFlag::Enabled);
+  jobs_.Save(job);
+  WizardTask(QStringLiteral("on"), Daily(QDate(2026, 12, 15), 9));
+  auto w = Open();
+  w->SelectRows({RowOf(*w, QStringLiteral("on")), RowOf(*w, QStringLiteral("switched off"))});
+  ASSERT_TRUE(w->acRun()->isEnabled());
+  w->acRun()->trigger();
+  // "on" comes first in the list and starts; the disabled one ends the loop with the reason.
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0].second.last(), QStringLiteral("on"));
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  EXPECT_EQ(prompts_.errors[0], scheduler::DemandRunRefusal(job));
+  EXPECT_TRUE(prompts_.errors[0].contains(QStringLiteral("\"switched off\" is disabled"))) << prompts_.errors[0].toStdString();
 }
 
 TEST_F(TaskListTest, ActionsFollowTheSelectionAndARunningJob) {
@@ -171,6 +259,8 @@ TEST_F(TaskListTest, RunThroughTheRealJobRunnerReachesTheEngineWithTheWholeName)
     // The runner never runs jobs as root: the console says so instead of starting it.
     ASSERT_EQ(prompts_.errors.size(), 1);
     EXPECT_TRUE(prompts_.errors[0].contains(QStringLiteral("does not run as root"))) << prompts_.errors[0].toStdString();
+    // In the error box the jobs folder stands whole on a line, never broken at a slash.
+    EXPECT_TRUE(MessageBoxLines(prompts_.errors[0]).contains(jobs_.path())) << MessageBoxLines(prompts_.errors[0]).join(u'|').toStdString();
     EXPECT_EQ(starts, 0) << "the runner was started all the same";
     return;
   }

@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <functional>
+#include <set>
 
 #include "console/tasks/trigger_page.h"
 #include "console/tasks/ui/task_actions_page.h"
@@ -113,6 +114,16 @@ TEST_F(TaskPropertiesTest, AWizardJobShowsEveryFieldOfTheJobAndItsTask) {
   for (QCheckBox* box : {settings.CheckTaskFails, settings.CheckStopRuning, settings.CheckDeleteAfter}) EXPECT_FALSE(box->isChecked());
   EXPECT_FALSE(settings.EditIdle->isEnabled());  // "Start if the computer is idle" is not ticked
   EXPECT_FALSE(settings.ListVistaFlags[static_cast<int>(TTaskVistaFlag::StopOnIdleEnd)]->isEnabled());
+  // What the runner carries out can be changed; the rest is greyed with the reason.
+  const std::set<TTaskVistaFlag> carriedOut = {TTaskVistaFlag::AllowDemandStart, TTaskVistaFlag::Enabled,
+                                               TTaskVistaFlag::StartWhenAvailable};
+  for (int i = 0; i < scheduler::kVistaFlagCount; ++i) {
+    const QCheckBox* box = settings.ListVistaFlags[i];
+    const bool works = carriedOut.count(static_cast<TTaskVistaFlag>(i)) > 0;
+    EXPECT_EQ(box->isEnabled(), works) << box->text().toStdString();
+    EXPECT_EQ(box->toolTip().isEmpty(), works) << box->text().toStdString();
+  }
+  EXPECT_TRUE(settings.CheckTaskFails->isEnabled() && settings.CheckStopRuning->isEnabled() && settings.CheckDeleteAfter->isEnabled());
 
   // Custom: the job's comment.
   EXPECT_EQ(d->memComments->toPlainText(), QStringLiteral("Job comment"));
@@ -214,16 +225,15 @@ TEST_F(TaskPropertiesTest, AChangeOnEachPageReachesTheJobFileAndNothingElse) {
       {"Settings: a time limit ticked", daily,
        [](TPropsDlg& d) { d.TabSheet3->CheckStopRuning->click(); },
        [](ScheduledJob& j) { j.timeProperties[TimeProperty::StopRunning] = QStringLiteral("PT8H"); }},
-      {"Settings: idle start with its wait", daily,
+      {"Settings: idle start, which nothing here carries out, cannot be ticked", daily,
        [](TPropsDlg& d) {
          d.TabSheet3->ListVistaFlags[static_cast<int>(TTaskVistaFlag::RunOnlyIfIdle)]->click();
-         ASSERT_TRUE(d.TabSheet3->EditIdleWait->isEnabled());
-         Choose(d.TabSheet3->EditIdleWait, 6);  // "1 hour"
+         EXPECT_FALSE(d.TabSheet3->EditIdleWait->isEnabled());
        },
-       [](ScheduledJob& j) {
-         j.flags |= scheduler::FlagBit(TTaskVistaFlag::RunOnlyIfIdle);
-         j.timeProperties[TimeProperty::IdleWait] = QStringLiteral("PT1H");
-       }},
+       [](ScheduledJob&) {}},
+      {"Settings: catching up missed starts", daily,
+       [](TPropsDlg& d) { d.TabSheet3->ListVistaFlags[static_cast<int>(TTaskVistaFlag::StartWhenAvailable)]->click(); },
+       [](ScheduledJob& j) { j.flags |= scheduler::FlagBit(TTaskVistaFlag::StartWhenAvailable); }},
       {"Settings: restarts with a count", daily,
        [](TPropsDlg& d) {
          d.TabSheet3->CheckTaskFails->click();

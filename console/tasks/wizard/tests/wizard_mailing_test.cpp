@@ -1,11 +1,6 @@
 // A task made in the wizard, run unattended: jobrunner started as cron starts it with the clock
 // at the job's minute runs the real zintrel, whose mail reaches the loopback SMTP server.
-#include <grp.h>
-#include <unistd.h>
-
 #include <QCheckBox>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTimeEdit>
 #include <filesystem>
 
@@ -22,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kRunnerUser = 65534;  // nobody: the runner refuses root
-
 class WizardMailingTest : public engine::testing::ZintrelTest {
  protected:
   // Makes task `answers` in the wizard over the installation, as the console would.
@@ -37,39 +30,7 @@ class WizardMailingTest : public engine::testing::ZintrelTest {
     ASSERT_TRUE(RunNewTaskWizard(env, nullptr)) << prompts.errors.join(u'\n').toStdString();
   }
 
-  // When the tests run as root, the installation goes to the user the runner runs as.
-  void HandOverToRunnerUser() {
-    if (::geteuid() != 0) return;
-    for (const fs::path& p : {install_->folder(), work_.path()}) {
-      ASSERT_EQ(::chown(p.c_str(), kRunnerUser, kRunnerUser), 0) << p;
-      for (const auto& e : fs::recursive_directory_iterator(p))
-        ASSERT_EQ(::lchown(e.path().c_str(), kRunnerUser, kRunnerUser), 0) << e.path();
-    }
-  }
-
-  // jobrunner --folder <installation> --at `at`, as cron starts it (as the runner's user when
-  // the tests run as root). Returns its exit status; -1 when it did not end.
-  int RunRunner(const QString& at) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), QString::fromStdString(work_.path().string()));
-    p.setProcessEnvironment(env);
-    if (::geteuid() == 0)
-      p.setChildProcessModifier([] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kRunnerUser) != 0 || ::setuid(kRunnerUser) != 0) ::_exit(97);
-      });
-    p.start(QStringLiteral(JOBRUNNER_PROGRAM), {QStringLiteral("--folder"), folder(), QStringLiteral("--at"), at});
-    if (!p.waitForFinished(240000)) {
-      p.kill();
-      p.waitForFinished();
-      return -1;
-    }
-    runnerErrors_ += QString::fromLocal8Bit(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  }
-
   QString folder() const { return QString::fromStdString(install_->folder().string()); }
-  QString runnerErrors_;
 };
 
 TEST_F(WizardMailingTest, ATaskMadeInTheWizardIsMailedWhenTheRunnerReachesItsMinute) {
@@ -91,10 +52,10 @@ TEST_F(WizardMailingTest, ATaskMadeInTheWizardIsMailedWhenTheRunnerReachesItsMin
            QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
   HandOverToRunnerUser();
 
-  EXPECT_EQ(RunRunner(QStringLiteral("2026-12-21T07:29")), 0) << runnerErrors_.toStdString();
+  EXPECT_EQ(RunRunner({QStringLiteral("--at"), QStringLiteral("2026-12-21T07:29")}), 0) << runnerErrors_.toStdString();
   EXPECT_TRUE(server.Messages().empty());
-  EXPECT_EQ(RunRunner(QStringLiteral("2026-12-21T07:30")), 0) << runnerErrors_.toStdString();
-  EXPECT_EQ(RunRunner(QStringLiteral("2026-12-21T07:31")), 0) << runnerErrors_.toStdString();
+  EXPECT_EQ(RunRunner({QStringLiteral("--at"), QStringLiteral("2026-12-21T07:30")}), 0) << runnerErrors_.toStdString();
+  EXPECT_EQ(RunRunner({QStringLiteral("--at"), QStringLiteral("2026-12-21T07:31")}), 0) << runnerErrors_.toStdString();
 
   const auto messages = server.Messages();
   ASSERT_EQ(messages.size(), 1u) << runnerErrors_.toStdString();
