@@ -14,7 +14,12 @@ void QtReportWindows::ShowPreview(reporting::Report& report, const QString& capt
   preview.setWindowTitle(caption);
   preview.SetReport(report.prepared());
   preview.SetMailer(mailer_);
-  preview.exec();
+  if (prompts_) {
+    preview.SetPrompts(prompts_);
+    prompts_->ExecModal(preview);
+  } else {
+    preview.exec();
+  }
 }
 
 void QtReportWindows::ShowDesigner(reporting::Report& report, const std::vector<const reporting::DataSource*>& sources,
@@ -22,10 +27,16 @@ void QtReportWindows::ShowDesigner(reporting::Report& report, const std::vector<
   reporting::DesignerWindow designer(&report, sources, parent_);
   designer.SetTemplateFolder(templateFolder);
   designer.SetTemplateFile(QDir(templateFolder).filePath(templateFile));
-  designer.exec();
+  if (prompts_) {
+    designer.SetPrompts(prompts_);
+    prompts_->ExecModal(designer);
+  } else {
+    designer.exec();
+  }
 }
 
 void QtReportWindows::ShowWarning(const QString& text) {
+  if (prompts_) return prompts_->ShowWarning(parent_, text);
   QMessageBox::warning(parent_, QStringLiteral("Orvenstar Reports"), text);
 }
 
