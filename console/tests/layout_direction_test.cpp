@@ -4,20 +4,10 @@
 
 #include <QGuiApplication>
 
+#include "testsupport/layout_direction.h"
+
 namespace orv::console::testing {
 namespace {
-
-// Sets the application's reading direction for one scope.
-class DirectionScope {
- public:
-  explicit DirectionScope(Qt::LayoutDirection d) : old_(QGuiApplication::layoutDirection()) {
-    QGuiApplication::setLayoutDirection(d);
-  }
-  ~DirectionScope() { QGuiApplication::setLayoutDirection(old_); }
-
- private:
-  Qt::LayoutDirection old_;
-};
 
 // Where the dashboard stands in the main window: its distance from the left and right edges.
 std::pair<int, int> EdgeDistances(Console& c) {
@@ -36,7 +26,7 @@ TEST(LayoutDirection, TheDashboardStandsWhereReadingStarts) {
   };
   for (const Case c : {Case{"left to right", Qt::LeftToRight, false}, Case{"right to left", Qt::RightToLeft, true}}) {
     SCOPED_TRACE(c.what);
-    const DirectionScope direction(c.direction);
+    const testsupport::LayoutDirectionScope direction(c.direction);
     Console console(/*withChain=*/true);
     ASSERT_TRUE(console.Start());
     console.window->resize(kWindowWidth, 700);
