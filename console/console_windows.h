@@ -23,6 +23,9 @@ struct ConsoleWindows {
   // Creates administration window `kind` for the main window's MDI area (which shows and owns
   // it), or returns null when nothing opens.
   std::function<QWidget*(AdminWindow kind, QWidget* parent)> openAdminWindow;
+  // Empties what the report runs so far left (their datasets, the criteria rows); called at
+  // every logout and login, so no user is shown another's figures. May be empty.
+  std::function<void()> forgetReportRuns;
 };
 
 }  // namespace orv::console

@@ -14,6 +14,7 @@
 #include "console/console_windows.h"
 #include "console/main_window.h"
 #include "console/report_mailer.h"
+#include "console/report_wiring.h"
 #include "console/tasks/ui/task_list_window.h"
 #include "console/tasks/wizard/task_wizard.h"
 #include "console/termination_signals.h"
@@ -26,20 +27,13 @@
 
 namespace {
 
-// The windows of the console: each report's filter window as a maximised MDI child of the main
-// window (returned as its sub-window, so freeing it takes the frame too); the administration
-// administration windows, the task list with its new-task wizard.
+// The windows of the console: the report side (console/report_wiring.h), the administration
+// windows, the task list with its new-task wizard.
 orv::console::ConsoleWindows Windows(orv::framework::UserPrompts& prompts, orv::framework::TOVApplicationEvents& events,
                                      orv::reports::FilterWindowEnv& filterEnv,
-                                     orv::console::TOrvenstarMainfrm*& mainWindow) {
+                                     orv::console::TOrvenstarMainfrm* const& mainWindow) {
   orv::console::ConsoleWindows w;
-  w.openReportFilter = [&filterEnv, &mainWindow](int reportKey, QWidget*) -> QWidget* {
-    orv::reports::TfrmMain* window = orv::reports::OpenReportFilter(filterEnv, reportKey, nullptr);
-    QMdiSubWindow* sub = mainWindow->mdiArea()->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->showMaximized();
-    return sub;
-  };
+  orv::console::WireReports(w, filterEnv, mainWindow);
   w.openAdminWindow = [&prompts, &events, &filterEnv](orv::console::AdminWindow kind, QWidget* parent) -> QWidget* {
     switch (kind) {
       case orv::console::AdminWindow::BranchSettings:

@@ -236,7 +236,20 @@ void TOrvenstarMainfrm::LoadRevCenters() {
 
 void TOrvenstarMainfrm::CreateDashboard() {
   QNTDockingIForm_ = new TDWDockingIForm(dm_, events_, windows_.openReportFilter, this);
-  addDockWidget(Qt::LeftDockWidgetArea, QNTDockingIForm_);
+  addDockWidget(DashboardArea(), QNTDockingIForm_);
+  resizeDocks({QNTDockingIForm_}, {kDashboardWidth}, Qt::Horizontal);
+}
+
+Qt::DockWidgetArea TOrvenstarMainfrm::DashboardArea() const {
+  // The dashboard stands at the edge where reading starts: the right one in right-to-left.
+  return layoutDirection() == Qt::RightToLeft ? Qt::RightDockWidgetArea : Qt::LeftDockWidgetArea;
+}
+
+void TOrvenstarMainfrm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::LayoutDirectionChange || !QNTDockingIForm_) return;
+  if (dockWidgetArea(QNTDockingIForm_) == DashboardArea()) return;
+  addDockWidget(DashboardArea(), QNTDockingIForm_);
   resizeDocks({QNTDockingIForm_}, {kDashboardWidth}, Qt::Horizontal);
 }
 
@@ -264,13 +277,18 @@ void TOrvenstarMainfrm::Login(const QString& idText, const QString& password) {
       case store::LoginCheck::Accepted: break;
     }
     ApplyUserRights();
-    if (QNTDockingIForm_) {
-      QNTDockingIForm_->AdjustUserReports();
-      QNTDockingIForm_->AdjustUserPrivirages();
-    }
+    AdjustToUser();
   } catch (const std::exception& e) {
     throw ConsoleError(QStringLiteral("Login fail \"%1\"").arg(QString::fromUtf8(e.what())));
   }
+}
+
+void TOrvenstarMainfrm::AdjustToUser() {
+  if (QNTDockingIForm_) {
+    QNTDockingIForm_->AdjustUserReports();
+    QNTDockingIForm_->AdjustUserPrivirages();
+  }
+  if (windows_.forgetReportRuns) windows_.forgetReportRuns();
 }
 
 void TOrvenstarMainfrm::actLogoutExecute() {
@@ -282,10 +300,7 @@ void TOrvenstarMainfrm::actLogoutExecute() {
     adminWindows_.erase(kind);
   }
   ApplyUserRights();
-  if (QNTDockingIForm_) {
-    QNTDockingIForm_->AdjustUserReports();
-    QNTDockingIForm_->AdjustUserPrivirages();
-  }
+  AdjustToUser();
   actLoginExecute();
 }
 

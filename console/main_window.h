@@ -68,6 +68,7 @@ class TOrvenstarMainfrm : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void BuildMenus();
@@ -75,7 +76,12 @@ class TOrvenstarMainfrm : public QMainWindow {
   void LoadCompaniesAndBranches();
   void LoadRevCenters();
   void CreateDashboard();
+  // Where the dashboard is docked for the window's reading direction.
+  Qt::DockWidgetArea DashboardArea() const;
   void actLoginExecute();
+  // After the current user changed: the last user's report data forgotten, the dashboard's
+  // list and access lists rebuilt.
+  void AdjustToUser();
   void actLogoutExecute();
   void actSMTPConfigExecute();
   void OpenAdminWindow(AdminWindow kind);

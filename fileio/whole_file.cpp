@@ -17,6 +17,8 @@ namespace {
 
 // Writes go out in pieces of this size: few system calls for the many small writes of a PDF.
 constexpr qsizetype kBufferSize = 1 << 16;
+// Read, write and execute for owner, group and others; set-id and sticky bits are not carried over.
+constexpr mode_t kPermissionBits = 0777;
 
 QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -90,6 +92,7 @@ bool WholeFile::commit() {
     return false;
   }
   if (!failed_) Flush();
+  if (!failed_) KeepPredecessorsAccess();
   if (!failed_ && ::fsync(fd_) != 0 && errno != EINVAL) Fail(QStringLiteral("cannot flush"), errno);
   const int fd = fd_;
   fd_ = -1;
@@ -107,6 +110,17 @@ bool WholeFile::commit() {
   SyncFolder(QFile::encodeName(QFileInfo(path_).absolutePath()).toStdString());
   QIODevice::close();
   return true;
+}
+
+void WholeFile::KeepPredecessorsAccess() {
+  // A replaced file keeps who may read it: another program (the mail engine under its own
+  // user) may rely on the old file's group and mode, which the temporary did not get.
+  struct stat old {};
+  if (::stat(QFile::encodeName(path_).constData(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  mode_t mode = old.st_mode & kPermissionBits;
+  // Group rights meant for the old group are not handed to another one.
+  if (::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~static_cast<mode_t>(S_IRWXG);
+  if (::fchmod(fd_, mode) != 0) Fail(QStringLiteral("cannot set the mode of"), errno);
 }
 
 void WholeFile::cancelWriting() {

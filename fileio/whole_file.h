@@ -21,7 +21,9 @@ class WholeFile : public QIODevice {
   // Creates the temporary beside the target. REQUIRES mode is WriteOnly (Truncate allowed).
   // Returns false with errorString() set when the folder refuses it.
   bool open(OpenMode mode) override;
-  // Writes what is buffered, syncs, closes and renames the temporary onto the target. Returns
+  // Writes what is buffered, syncs, closes and renames the temporary onto the target; a file it
+  // replaces passes its group and mode on (without the group's rights when the group cannot
+  // be kept), a new one gets 0666 less the umask. Returns
   // false with errorString() set after any failure since open(); the target is then unchanged.
   bool commit();
   // Drops the temporary; the target is unchanged. The device is closed afterwards.
@@ -36,6 +38,7 @@ class WholeFile : public QIODevice {
 
  private:
   bool Flush();
+  void KeepPredecessorsAccess();
   void Fail(const QString& what, int error);
   void Discard();
 

@@ -58,6 +58,11 @@ class Report {
   // the band or object at fault; the previous prepared report is cleared first.
   const PreparedReport& Prepare();
   const PreparedReport& prepared() const { return prepared_; }
+  // Forgets the prepared pages (the next export or preview prepares afresh).
+  void ClearPrepared() {
+    prepared_ = {};
+    isPrepared_ = false;
+  }
   // The prepared report (preparing first when there is none), for pages a caller adds after
   // the template's own before an export (notes of the run); valid until the next Prepare.
   PreparedReport& preparedForAppending() {

@@ -6,8 +6,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 #include <filesystem>
 #include <memory>
@@ -18,8 +21,12 @@
 
 #include "console/login_dialog.h"
 #include "console/main_window.h"
+#include "console/report_wiring.h"
 #include "console/report_dashboard.h"
 #include "framework/application_events.h"
+#include "reports/core/program_runtime.h"
+#include "reports/ui/qt_report_windows.h"
+#include "reports/ui/report_filter_window.h"
 #include "store/common.h"
 #include "store/dm_zr.h"
 #include "store/tests/store_fixture.h"
@@ -43,8 +50,47 @@ struct LoginAnswer {
   bool pressLogin = true;  // false: Cancel
 };
 
+// Plays the user in the login dialog: types `a`'s ID and password and presses Login or Cancel.
+inline int AnswerLogin(TfrmLogin& dialog, const LoginAnswer& a) {
+  QTest::keyClicks(dialog.editID(), a.id);
+  QTest::keyClicks(dialog.editPass(), a.password);
+  QTest::mouseClick(a.pressLogin ? dialog.btnLogin() : dialog.btnCancel(), Qt::LeftButton);
+  return dialog.result();
+}
+
+// Clicks the dashboard's entry named `name` as a user would.
+inline void Choose(TDWDockingIForm& dashboard, const QString& name) {
+  QTreeWidget* tree = dashboard.treeReps();
+  const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1) << name.toStdString();
+  tree->scrollToItem(found[0]);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found[0]).center());
+}
+
+// Plays the user in the console's modal windows: each login dialog with the next answer
+// queued (Cancel when none is left), every other window with `otherDialog` (unset: Cancel).
+struct ModalAnswers {
+  // Queues the answer of the next login dialog.
+  void WillLogin(QString id, QString password, bool pressLogin = true) {
+    logins.push_back({std::move(id), std::move(password), pressLogin});
+  }
+  int Answer(QDialog& d) {
+    if (auto* dialog = dynamic_cast<TfrmLogin*>(&d)) {
+      if (logins.empty()) return QDialog::Rejected;
+      const LoginAnswer a = logins.front();
+      logins.erase(logins.begin());
+      return AnswerLogin(*dialog, a);
+    }
+    return otherDialog ? otherDialog(d) : int(QDialog::Rejected);
+  }
+
+  std::vector<LoginAnswer> logins;  // answers not used yet, in order
+  // Answers given to the other dialogs (SMTP settings, preview, designer).
+  std::function<int(QDialog&)> otherDialog;
+};
+
 // A working folder and the console over it.
-class Console {
+class Console : public ModalAnswers {
  public:
   // `withChain`: a generated chain of two companies and two branches with data (its
   // headquarters tables and branch folders); otherwise the folder starts empty.
@@ -91,10 +137,6 @@ class Console {
     dm.reset();
   }
 
-  // Queues the answer of the next login dialog.
-  void WillLogin(QString id, QString password, bool pressLogin = true) {
-    logins.push_back({std::move(id), std::move(password), pressLogin});
-  }
   // Logs in through the menu as a user would (the login dialog answered as queued).
   void LoginThroughMenu(QString id, QString password) {
     WillLogin(std::move(id), std::move(password));
@@ -111,25 +153,70 @@ class Console {
   std::unique_ptr<store::TdmZR> dm;
   std::unique_ptr<framework::TOVApplicationEvents> events;
   std::unique_ptr<TOrvenstarMainfrm> window;
-  std::vector<LoginAnswer> logins;  // answers not used yet, in order
   std::vector<int> openedReports;  // report keys the dashboard asked for
   std::vector<AdminWindow> openedAdmin;
-  // Answers given to dialogs other than the login (SMTP settings); unset: Cancel.
-  std::function<int(QDialog&)> otherDialog;
+};
+
+// The console as korvane wires it over an installation folder (headquarters tables, branch
+// folders, OVReports): the program runtime with the Qt report windows, whose preview and
+// designer run through FakePrompts; the real report-filter windows (console/report_wiring.h);
+// the main window. Modal windows are answered as ModalAnswers says.
+class WiredConsole : public ModalAnswers {
+ public:
+  // `today` is the filter windows' today.
+  WiredConsole(const QString& folder, QDate today)
+      : runtime(folder, Options(&reportWindows_, prompts)), env{runtime, prompts, [today] { return today; }, folder} {
+    prompts.onModal = [this](QDialog& d) { return Answer(d); };
+    events = std::make_unique<framework::TOVApplicationEvents>(prompts);
+    ConsoleWindows windows;
+    WireReports(windows, env, mainWindow_);
+    window = std::make_unique<TOrvenstarMainfrm>(runtime.dm(), *events, std::move(windows), folder);
+    mainWindow_ = window.get();
+    reportWindows_->SetParent(window.get());
+  }
+  ~WiredConsole() {
+    if (window) window->close();
+    window.reset();
+  }
+
+  // The start-up sequence with the logins queued so far; shows the main window.
+  bool Start() {
+    const bool reached = window->FormCreate();
+    window->resize(1200, 800);
+    window->show();
+    QApplication::processEvents();
+    return reached;
+  }
+  TDWDockingIForm& dashboard() { return *window->QNTDockingIForm(); }
+  // The open report-filter window (chosen on the dashboard), or null.
+  reports::TfrmMain* filterWindow() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(dashboard().frmMain());
+    return sub ? qobject_cast<reports::TfrmMain*>(sub->widget()) : nullptr;
+  }
+
+  testsupport::FakePrompts prompts;
 
  private:
-  int Answer(QDialog& d) {
-    if (auto* dialog = dynamic_cast<TfrmLogin*>(&d)) {
-      if (logins.empty()) return QDialog::Rejected;
-      const LoginAnswer a = logins.front();
-      logins.erase(logins.begin());
-      QTest::keyClicks(dialog->editID(), a.id);
-      QTest::keyClicks(dialog->editPass(), a.password);
-      QTest::mouseClick(a.pressLogin ? dialog->btnLogin() : dialog->btnCancel(), Qt::LeftButton);
-      return d.result();
-    }
-    return otherDialog ? otherDialog(d) : int(QDialog::Rejected);
+  reports::QtReportWindows* reportWindows_ = nullptr;  // owned by the runtime
+
+  static reports::RuntimeOptions Options(reports::QtReportWindows** windows, framework::UserPrompts& prompts) {
+    reports::RuntimeOptions o;
+    auto w = std::make_unique<reports::QtReportWindows>(prompts);
+    *windows = w.get();
+    o.windows = std::move(w);
+    o.progress = std::make_unique<reports::HeadlessProgress>();
+    o.settings = store::Settings{};
+    return o;
   }
+
+ public:
+  reports::ProgramRuntime runtime;
+  reports::FilterWindowEnv env;
+  std::unique_ptr<framework::TOVApplicationEvents> events;
+  std::unique_ptr<TOrvenstarMainfrm> window;
+
+ private:
+  TOrvenstarMainfrm* mainWindow_ = nullptr;
 };
 
 using store::testing::PlantRow;

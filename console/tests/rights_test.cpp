@@ -132,14 +132,7 @@ TEST(Rights, EachLevelGetsItsMenusListAndAccessLists) {
   }
 }
 
-// Clicks the dashboard's entry named `name` as a user would.
-void Choose(Console& c, const QString& name) {
-  QTreeWidget* tree = c.dashboard().treeReps();
-  const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly);
-  ASSERT_EQ(found.size(), 1) << name.toStdString();
-  tree->scrollToItem(found[0]);
-  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found[0]).center());
-}
+
 
 TEST(Dashboard, ChoosingAReportOpensItsFilterWindowAndLogoutClosesIt) {
   Console c(/*withChain=*/true);
@@ -147,15 +140,15 @@ TEST(Dashboard, ChoosingAReportOpensItsFilterWindowAndLogoutClosesIt) {
   ASSERT_TRUE(c.Start());
   c.window->show();
   ASSERT_TRUE(c.openedReports.empty()) << "nothing opens while the list fills";
-  Choose(c, QStringLiteral("Branch Sales "));
+  Choose(c.dashboard(), QStringLiteral("Branch Sales "));
   ASSERT_EQ(c.openedReports, std::vector<int>{1});
   QPointer<QWidget> branchSales = c.dashboard().frmMain();
   ASSERT_TRUE(branchSales);
   // The entry already chosen opens nothing more.
-  Choose(c, QStringLiteral("Branch Sales "));
+  Choose(c.dashboard(), QStringLiteral("Branch Sales "));
   EXPECT_EQ(c.openedReports, std::vector<int>{1});
   // Another report frees the open filter window first.
-  Choose(c, QStringLiteral("Delivery Charge per Resturant"));
+  Choose(c.dashboard(), QStringLiteral("Delivery Charge per Resturant"));
   EXPECT_EQ(c.openedReports, (std::vector<int>{1, 0x40000}));
   EXPECT_FALSE(branchSales);
   QPointer<QWidget> delivery = c.dashboard().frmMain();

@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "testsupport/process.h"
 #include "testsupport/temp_folder.h"
@@ -114,6 +118,62 @@ TEST(WholeFile, OnlyWritingIsOffered) {
   EXPECT_FALSE(f.open(QIODevice::ReadWrite));
   EXPECT_FALSE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(Entries(dir.qpath()).isEmpty());
+}
+
+// Sets the process's umask for one scope.
+class UmaskScope {
+ public:
+  explicit UmaskScope(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskScope() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+// A group the file may be given other than the user's own: any group for root, else a
+// supplementary group of the user; the user's own group when there is none.
+gid_t OtherGroup() {
+  if (::geteuid() == 0) return ::getegid() + 4242;
+  std::vector<gid_t> groups(static_cast<size_t>(::getgroups(0, nullptr)));
+  groups.resize(static_cast<size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
+  for (gid_t g : groups)
+    if (g != ::getegid()) return g;
+  return ::getegid();
+}
+
+struct stat StatOf(const QString& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+  return st;
+}
+
+TEST(WholeFile, AReplacedFileKeepsItsModeAndGroup) {
+  // Under a strict umask a new file is the owner's alone; one replacing an older file keeps
+  // what the older one allowed, so a reader of that group (the mail engine) still reads it.
+  testsupport::TempFolder dir;
+  const UmaskScope strict(077);
+  const gid_t group = OtherGroup();
+  struct Case {
+    const char* name;
+    mode_t oldMode;  // 0: no file before
+    mode_t expected;
+  };
+  for (const Case c : {Case{"BranchSales.fr3", 0640, 0640}, Case{"Shared.fr3", 0664, 0664},
+                       Case{"ReadOnly.fr3", 0440, 0440}, Case{"New.fr3", 0, 0600}}) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    if (c.oldMode != 0) {
+      ASSERT_TRUE(WriteWholeFile(path, "old"));
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), group), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.oldMode), 0);
+    }
+    QString error;
+    ASSERT_TRUE(WriteWholeFile(path, "new", &error)) << error.toStdString();
+    EXPECT_EQ(Read(path), QByteArray("new"));
+    const struct stat st = StatOf(path);
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(st.st_gid, c.oldMode != 0 ? group : ::getegid());
+  }
 }
 
 }  // namespace

@@ -15,22 +15,13 @@
 #include "framework/mail_details_dialog.h"
 #include "framework/message_dialogs.h"
 #include "framework/user_prompts.h"
+#include "testsupport/layout_direction.h"
 #include "testsupport/qt_print.h"
 
 namespace orv::framework {
 namespace {
 
-// Sets the application's layout direction for one test.
-class Direction {
- public:
-  explicit Direction(Qt::LayoutDirection d) : old_(QGuiApplication::layoutDirection()) {
-    QGuiApplication::setLayoutDirection(d);
-  }
-  ~Direction() { QGuiApplication::setLayoutDirection(old_); }
-
- private:
-  Qt::LayoutDirection old_;
-};
+using Direction = testsupport::LayoutDirectionScope;
 
 // The centre x of the box's icon and of its text, in the box's coordinates.
 std::pair<int, int> IconAndTextCentres(QMessageBox& box) {

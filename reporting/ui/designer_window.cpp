@@ -340,11 +340,13 @@ bool DesignerWindow::OpenFile(const QString& path) {
 }
 
 bool DesignerWindow::Save() {
+  properties_->ApplyEditInProgress();
   if (doc_->filePath().isEmpty()) return SaveAs();
   return SaveFile(doc_->filePath());
 }
 
 bool DesignerWindow::SaveAs() {
+  properties_->ApplyEditInProgress();
   QString start = doc_->filePath();
   if (start.isEmpty()) {
     const QString name = doc_->tpl().name.isEmpty() ? tr("Report") : doc_->tpl().name;
@@ -371,6 +373,7 @@ bool DesignerWindow::SaveFile(const QString& path) {
 }
 
 std::unique_ptr<PreviewWindow> DesignerWindow::CreatePreview() {
+  properties_->ApplyEditInProgress();
   Report copy = *report_;
   copy.SetTemplate(doc_->tpl());
   for (const DataSource* s : sources_) copy.SetDataSource(s);
@@ -390,6 +393,7 @@ void DesignerWindow::Preview() {
 }
 
 void DesignerWindow::done(int result) {
+  properties_->ApplyEditInProgress();
   bool discard = false;
   if (doc_->isModified()) {
     switch (prompts_.AskSaveChanges(this, tr("the report"))) {

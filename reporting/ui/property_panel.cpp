@@ -76,6 +76,14 @@ QWidget* PropertyPanel::WithButton(QWidget* editor, QWidget* button) {
   return row;
 }
 
+void PropertyPanel::ApplyEditInProgress() {
+  object_.text->Commit();
+  // Each edit is applied once: the document records nothing for a value it already holds.
+  for (QLineEdit* edit : findChildren<QLineEdit*>())
+    if (edit->isModified() && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget())) emit edit->editingFinished();
+  for (QAbstractSpinBox* spin : findChildren<QAbstractSpinBox*>()) spin->interpretText();
+}
+
 void PropertyPanel::EditObject(const QString& label, const std::function<void(ReportObject&)>& fn) {
   if (loading_ || !doc_->selectedObject()) return;
   const DesignSelection s = doc_->selection();

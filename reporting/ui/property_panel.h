@@ -126,6 +126,9 @@ class PropertyPanel : public QWidget {
   const PageEditors& pageEditors() const { return page_; }
   // Shows the selection's values.
   void Load();
+  // Applies what is being typed into an editor (the text box, a name, a number) as the
+  // editor's own focus-out or Return would: Save, Preview and Close do not move the focus.
+  void ApplyEditInProgress();
 
  private:
   // A row of a form that only some kinds of object or band show: its field widget and when.

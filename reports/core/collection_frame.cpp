@@ -272,8 +272,9 @@ xb::Term CollectionFrame::SalesQuery(SessionRule rule, const SessionRange& sessi
   const std::vector<int64_t>& payOut =
       zeroIn && c.payTypesOutWithZeroChecks ? *c.payTypesOutWithZeroChecks : c.payTypesOut;
   if (!payOut.empty()) AndWith(&q, !Term::AnyOf(Term::Field("PAY_TYPE"), payOut));
-  if (c.revenueCentreFilter)
-    if (std::optional<Term> rc = options_.RCFilter()) AndWith(&q, *rc);
+  const std::optional<Term> rc =
+      c.revenueCentres == RevenueCentres::Criteria ? options_.RCFilter() : options_.RevCenterRightsFilter();
+  if (rc) AndWith(&q, *rc);
   if (c.moduleCondition) AndWith(&q, *c.moduleCondition);
   return q ? *q : Term::Bool(true);
 }

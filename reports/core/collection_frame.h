@@ -77,13 +77,19 @@ enum class ProgressParts {
   PerMonth,   // pbAll: set per branch to the number of months, one part per month
 };
 
+// Which revenue centres the sales query keeps.
+enum class RevenueCentres {
+  Criteria,    // RCFilter: the criteria, on an interactive run within the user's rights
+  RightsOnly,  // the user's rights alone (reports that offer no revenue-centre choice)
+};
+
 // The conditions of the sales query after the session part.
 struct SalesConditions {
   std::vector<int64_t> payTypesOut{4, 5, 0};
   // Pay types left out instead when zero checks are included; nullopt: payTypesOut.
   std::optional<std::vector<int64_t>> payTypesOutWithZeroChecks;
   ZeroChecks zeroChecks = ZeroChecks::OutUnlessAsked;
-  bool revenueCentreFilter = true;          // apply RCFilter
+  RevenueCentres revenueCentres = RevenueCentres::Criteria;
   std::optional<xb::Term> moduleCondition;  // further conditions of the module, ANDed last
 };
 

@@ -32,4 +32,9 @@ ProgramRuntime::ProgramRuntime(const QString& programFolder, RuntimeOptions opti
 
 ProgramRuntime::~ProgramRuntime() = default;
 
+void ProgramRuntime::ForgetRuns() {
+  modules_.EmptyDatasets();
+  Criteria().Clear();
+}
+
 }  // namespace orv::reports

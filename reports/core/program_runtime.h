@@ -47,6 +47,9 @@ class ProgramRuntime {
   ReportModules& modules() { return modules_; }
   // The module of report key `key`; throws ReportRunError for a value that is no report key.
   TdmReport& Module(int key) { return modules_.Module(key); }
+  // Forgets what the runs so far left (every module's datasets and the criteria rows), as when
+  // another user logs in. Throws ReportBusyError while a run is under way.
+  void ForgetRuns();
   // A writer over the criteria rows (dm().tblFilters) the next run reads.
   CriteriaWriter Criteria() { return CriteriaWriter(dm_.tblFilters); }
 

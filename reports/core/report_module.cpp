@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "data/xb_date.h"
 #include "reporting/error.h"
@@ -21,6 +23,10 @@
 namespace orv::reports {
 
 namespace {
+
+// Characters of a printed criterion: the branches a run applied may be many more than a
+// criteria row holds.
+constexpr int kAppliedCriterionLimit = 4000;
 
 void CheckNotBusy(const ReportContext& ctx) {
   if (ctx.runUnderWay)
@@ -64,6 +70,18 @@ void CheckPeriod(const QDate& from, const QDate& to) {
 
 QString Trimmed(const char* text) { return QString::fromUtf8(text).trimmed(); }
 
+// What the printed criteria say for a list that selects everything, and for one that selects
+// nothing (an empty list would read as "nothing ticked": everything).
+const QString kAppliedAll = QStringLiteral("all");
+const QString kAppliedNone = QStringLiteral("none");
+
+QString AppliedListText(const std::vector<int64_t>& numbers) {
+  if (numbers.empty()) return kAppliedNone;
+  QStringList texts;
+  for (int64_t n : numbers) texts << QString::number(n);
+  return texts.join(u',');
+}
+
 }  // namespace
 
 ProgramPaths ProgramPaths::ForProgramFolder(const QString& programFolder) {
@@ -90,12 +108,13 @@ TdmReport::TdmReport(ReportContext& ctx, const ReportKind& kind) : ctx_(ctx), ki
 
   tblSubData.AddField(QStringLiteral("BranchID"), FieldType::Int32);
 
-  filtersSource_ = std::make_unique<DatasetSource>(QStringLiteral("ReportFilters"), ctx_.dm.tblFilters);
+  tblReportFilters.AddField(QStringLiteral("FilterName"), FieldType::String, kCriterionNameLimit);
+  tblReportFilters.AddField(QStringLiteral("Filter"), FieldType::String, kAppliedCriterionLimit);
   Report.SetDataSource(&dataSource_);
   Report.SetDataSource(&subDataSource_);
   Report.SetDataSource(&totalsSource_);
   Report.SetDataSource(&companiesSource_);
-  Report.SetDataSource(filtersSource_.get());
+  Report.SetDataSource(&filtersSource_);
 }
 
 TdmReport::~TdmReport() = default;
@@ -123,42 +142,68 @@ void TdmReport::LoadTemplate() {
 void TdmReport::DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
                               const QString& AFileName) {
   RunFlag flag(ctx_);
-  RunReport(AShow, {AExportType}, AFromDate.date(), AToDate.date(), AFileName);
+  RunReport(AShow ? RunEnd::Preview : RunEnd::Export, {AExportType}, AFromDate.date(), AToDate.date(), AFileName);
 }
 
 void TdmReport::ExportReport(const std::vector<uint8_t>& AExportTypes, const QDateTime& AFromDate,
                              const QDateTime& AToDate, const QString& AFileName) {
   RunFlag flag(ctx_);
-  RunReport(false, AExportTypes, AFromDate.date(), AToDate.date(), AFileName);
+  RunReport(RunEnd::Export, AExportTypes, AFromDate.date(), AToDate.date(), AFileName);
 }
 
 void TdmReport::DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
                               const QDateTime& AFromDate2, const QDateTime& AToDate2, const QString& AFileName) {
-  CheckNotBusy(ctx_);  // the run under way keeps its second period
-  if (AFromDate2.date().isValid() && AToDate2.date().isValid()) CheckPeriod(AFromDate2.date(), AToDate2.date());
-  dtFromDate2 = AFromDate2;
-  dtToDate2 = AToDate2;
+  SetSecondPeriod(AFromDate2, AToDate2);
   DisplayReport(AShow, AExportType, AFromDate, AToDate, AFileName);
 }
 
 void TdmReport::ExportReport(const std::vector<uint8_t>& AExportTypes, const QDateTime& AFromDate,
                              const QDateTime& AToDate, const QDateTime& AFromDate2, const QDateTime& AToDate2,
                              const QString& AFileName) {
-  CheckNotBusy(ctx_);
-  if (AFromDate2.date().isValid() && AToDate2.date().isValid()) CheckPeriod(AFromDate2.date(), AToDate2.date());
-  dtFromDate2 = AFromDate2;
-  dtToDate2 = AToDate2;
+  SetSecondPeriod(AFromDate2, AToDate2);
   ExportReport(AExportTypes, AFromDate, AToDate, AFileName);
+}
+
+void TdmReport::SetSecondPeriod(const QDateTime& from2, const QDateTime& to2) {
+  CheckNotBusy(ctx_);  // the run under way keeps its second period
+  if (from2.date().isValid() && to2.date().isValid()) CheckPeriod(from2.date(), to2.date());
+  dtFromDate2 = from2;
+  dtToDate2 = to2;
 }
 
 void TdmReport::DesignReport() {
   RunFlag flag(ctx_);
+  OpenDesigner();
+}
+
+void TdmReport::DesignReport(const QDateTime& AFromDate, const QDateTime& AToDate) {
+  RunFlag flag(ctx_);
+  RunReport(RunEnd::Designer, {}, AFromDate.date(), AToDate.date(), {});
+}
+
+void TdmReport::DesignReport(const QDateTime& AFromDate, const QDateTime& AToDate, const QDateTime& AFromDate2,
+                             const QDateTime& AToDate2) {
+  SetSecondPeriod(AFromDate2, AToDate2);
+  DesignReport(AFromDate, AToDate);
+}
+
+void TdmReport::OpenDesigner() {
   DesignExecute();
-  ctx_.windows.ShowDesigner(Report, {&dataSource_, &subDataSource_, &totalsSource_, &companiesSource_, filtersSource_.get()},
+  ctx_.windows.ShowDesigner(Report, {&dataSource_, &subDataSource_, &totalsSource_, &companiesSource_, &filtersSource_},
                             ctx_.paths.designerFolder, QString::fromUtf8(kind_.templateFile));
 }
 
-void TdmReport::RunReport(bool show, const std::vector<uint8_t>& exportTypes, const QDate& from, const QDate& to,
+void TdmReport::EmptyDatasets() {
+  CheckNotBusy(ctx_);
+  tblSubData.ClearMasterLink();
+  tblData.ClearMasterLink();
+  for (data::MemDataset* ds : {&tblSubData, &tblData, &tblCompanies, &tblReportFilters}) ds->CreateDataSet();
+  tblTotals.Close();
+  if (tblTotals.FieldCount() > 0) tblTotals.CreateDataSet();
+  Report.ClearPrepared();
+}
+
+void TdmReport::RunReport(RunEnd end, const std::vector<uint8_t>& exportTypes, const QDate& from, const QDate& to,
                           const QString& fileName) {
   if (!from.isValid() || !to.isValid() || from.year() < 1 || to.year() > 9999)
     throw ReportRunError(QStringLiteral("The report period needs a valid first and last date"));
@@ -167,7 +212,7 @@ void TdmReport::RunReport(bool show, const std::vector<uint8_t>& exportTypes, co
   // Where the run ends: an export removes its earlier file before anything else can fail, so
   // a file left from an earlier run is never taken for this one's.
   std::vector<ExportTarget> exports;
-  if (!show) {
+  if (end == RunEnd::Export) {
     for (uint8_t type : exportTypes)
       if (std::optional<QString> path = ExportPath(ctx_.paths.mailReports, type, fileName)) {
         RemoveOldExport(*path);
@@ -180,16 +225,16 @@ void TdmReport::RunReport(bool show, const std::vector<uint8_t>& exportTypes, co
         throw ExportError(QStringLiteral("Cannot export to %1: the folder %2 does not exist")
                               .arg(target.path, ctx_.paths.mailReports));
     }
-  } else if (!templateProblem_.isEmpty()) {
+  } else if (!templateProblem_.isEmpty() && end == RunEnd::Preview) {
     ctx_.windows.ShowWarning(templateProblem_ + QStringLiteral(" The report is shown without its layout."));
   }
 
   // Every criterion is read before any table is opened: a malformed one changes nothing.
-  const bool interactive = show;
+  const bool interactive = end != RunEnd::Export;
   const CriteriaRows rows(ctx_.dm.tblFilters);
-  const std::optional<xb::Term> selection =
-      BranchSelection({rows.List(kCritCompanies), rows.List(kCritBranches), interactive,
-                       ctx_.session.UserCompanies, ctx_.session.UserBranches});
+  const std::optional<std::vector<int64_t>> companies = rows.List(kCritCompanies);
+  const std::optional<xb::Term> selection = BranchSelection(
+      {companies, rows.List(kCritBranches), interactive, ctx_.session.UserCompanies, ctx_.session.UserBranches});
   ReportOptions options = ReadReportOptions(rows, interactive, ctx_.session.UserRevCenters, options_);
 
   ReportPeriods periods{{data::ToXbDate(from), data::ToXbDate(to)}, std::nullopt};
@@ -216,6 +261,8 @@ void TdmReport::RunReport(bool show, const std::vector<uint8_t>& exportTypes, co
   data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
   branches.Requery(selection);
   FillCompanies(interactive);
+  ShowAppliedCriteria(interactive, interactive ? WithinRights(companies, ctx_.session.UserCompanies) : companies,
+                      options_.revCenters);
   progress.SetAllTotal(branches.RecordCount());
 
   CollectDataExecute(CollectionRun{periods, warnings});
@@ -226,7 +273,7 @@ void TdmReport::RunReport(bool show, const std::vector<uint8_t>& exportTypes, co
   ResumeControls(tblData);
   ResumeControls(tblSubData);
 
-  Output(show, exports, warnings);
+  Output(end, exports, warnings);
 }
 
 void TdmReport::PrepareDatasets() {
@@ -240,6 +287,7 @@ void TdmReport::PrepareDatasets() {
   tblCompanies.CreateDataSet();
   tblData.CreateDataSet();
   tblSubData.CreateDataSet();
+  tblReportFilters.CreateDataSet();
   tblTotals.Close();
   if (tblTotals.FieldCount() > 0) tblTotals.CreateDataSet();
 }
@@ -261,6 +309,61 @@ void TdmReport::FillCompanies(bool interactive) {
   }
 }
 
+void TdmReport::ShowAppliedCriteria(bool interactive, const std::optional<std::vector<int64_t>>& companies,
+                                    const std::optional<std::vector<int64_t>>& revCenters) {
+  std::vector<std::pair<QString, QString>> rows;
+  data::MemDataset& criteria = ctx_.dm.tblFilters;
+  if (criteria.active()) {
+    const int name = criteria.FieldByName(QStringLiteral("FilterName")).index();
+    const int value = criteria.FieldByName(QStringLiteral("Filter")).index();
+    for (int row = 0; row < criteria.RecordCount(); ++row)
+      rows.emplace_back(criteria.ValueAt(row, name).toString(), criteria.ValueAt(row, value).toString());
+  }
+  if (interactive) {
+    // What the run applied, not what was ticked: a criterion narrowed to the rights, or the
+    // rights standing in for one left empty, would otherwise print something else.
+    std::vector<int64_t> companyNumbers;
+    if (companies) {
+      companyNumbers = *companies;
+    } else {
+      const data::Field& coId = tblCompanies.FieldByName(QStringLiteral("CoID"));
+      for (int row = 0; row < tblCompanies.RecordCount(); ++row)
+        companyNumbers.push_back(tblCompanies.ValueAt(row, coId.index()).toLongLong());
+    }
+    std::vector<int64_t> branchNumbers;
+    data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
+    const data::Field& estNo = branches.FieldByName(QStringLiteral("EST_NO"));
+    for (branches.First(); !branches.Eof(); branches.Next()) branchNumbers.push_back(estNo.AsInteger());
+    branches.First();
+    const std::pair<const char*, QString> applied[] = {
+        {kCritCompanies, AppliedListText(companyNumbers)},
+        {kCritBranches, AppliedListText(branchNumbers)},
+        {kCritRevCenters, revCenters ? AppliedListText(*revCenters) : kAppliedAll}};
+    // Each where the window writes it: after the dates, in this order.
+    auto at = std::find_if(rows.begin(), rows.end(), [](const auto& r) {
+      return r.first != QLatin1String(kCritDate) && r.first != QLatin1String(kCritDate2);
+    });
+    for (const auto& [criterion, text] : applied) {
+      const QLatin1String name(criterion);
+      auto found = std::find_if(rows.begin(), rows.end(), [name](const auto& r) { return r.first == name; });
+      if (found != rows.end()) {
+        found->second = text;
+        at = found + 1;
+      } else {
+        at = rows.insert(at, {QString(name), text}) + 1;
+      }
+    }
+  }
+  data::Field& nameField = tblReportFilters.FieldByName(QStringLiteral("FilterName"));
+  data::Field& valueField = tblReportFilters.FieldByName(QStringLiteral("Filter"));
+  for (const auto& [name, value] : rows) {
+    tblReportFilters.Append();
+    nameField.SetAsString(name);
+    valueField.SetAsString(value);
+    tblReportFilters.Post();
+  }
+}
+
 void TdmReport::AppendBranchRow(int32_t coId, int32_t branchId, const QString& branchName) {
   tblData.Append();
   coId_->SetAsInteger(coId);
@@ -278,7 +381,14 @@ void TdmReport::LinkDetails() {
   }
 }
 
-void TdmReport::Output(bool show, const std::vector<ExportTarget>& exports, const RunWarnings& warnings) {
+void TdmReport::Output(RunEnd end, const std::vector<ExportTarget>& exports, const RunWarnings& warnings) {
+  if (end == RunEnd::Designer) {
+    // The designer shows no pages of the run: its warnings come first, in a box.
+    if (!warnings.empty()) ctx_.windows.ShowWarning(RunWarningsText(warnings.messages()));
+    OpenDesigner();
+    return;
+  }
+  const bool show = end == RunEnd::Preview;
   if (!show) {
     // A mailed report says which branches it could not read, as does the engine's output.
     for (const QString& m : warnings.messages()) std::fprintf(stderr, "warning: %s\n", m.toLocal8Bit().constData());

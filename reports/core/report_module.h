@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/mem_dataset.h"
@@ -61,6 +62,17 @@ class TdmReport {
   // Runs DesignExecute, then opens the designer on the report (modal). The datasets keep what
   // the last run left. Throws ReportBusyError while a run is under way.
   void DesignReport();
+  // Collects the period AFromDate .. AToDate as an interactive run does (criteria from
+  // dmZR.tblFilters, within the current user's rights), then runs DesignExecute and opens the
+  // designer, whose preview thus shows the current user's figures. Throws as DisplayReport.
+  void DesignReport(const QDateTime& AFromDate, const QDateTime& AToDate);
+  // The same after storing the second period in dtFromDate2 / dtToDate2.
+  void DesignReport(const QDateTime& AFromDate, const QDateTime& AToDate, const QDateTime& AFromDate2,
+                    const QDateTime& AToDate2);
+  // Empties every dataset a template reads ("Data", "SubData", "Totals", "Companies",
+  // "ReportFilters") and the prepared report: what one user's run left is never shown to the
+  // next. Refused (ReportBusyError) while a run is under way.
+  void EmptyDatasets();
 
   const ReportKind& kind() const { return kind_; }
   const ReportOptions& options() const { return options_; }
@@ -74,6 +86,9 @@ class TdmReport {
   data::MemDataset tblSubData{QStringLiteral("tblSubData")};
   data::MemDataset tblTotals{QStringLiteral("tblTotals")};
   data::MemDataset tblCompanies{QStringLiteral("tblCompanies")};
+  // The criteria rows as the templates print them ("ReportFilters"): dmZR.tblFilters as the
+  // run read them, with the companies, branches and revenue centres an interactive run applied.
+  data::MemDataset tblReportFilters{QStringLiteral("tblReportFilters")};
   QDateTime dtFromDate2, dtToDate2;
 
  protected:
@@ -112,12 +127,21 @@ class TdmReport {
     uint8_t type;
     QString path;
   };
-  void RunReport(bool show, const std::vector<uint8_t>& exportTypes, const QDate& from, const QDate& to,
+  // How a run ends.
+  enum class RunEnd { Preview, Designer, Export };
+  void RunReport(RunEnd end, const std::vector<uint8_t>& exportTypes, const QDate& from, const QDate& to,
                  const QString& fileName);
+  void SetSecondPeriod(const QDateTime& from2, const QDateTime& to2);
   void PrepareDatasets();
+  // Fills tblReportFilters from the criteria rows; an interactive run's rows say what it
+  // applied: `companies` (nullopt: those of tblCompanies), the branches tblESTBCNFG selected
+  // and `revCenters` (nullopt: all).
+  void ShowAppliedCriteria(bool interactive, const std::optional<std::vector<int64_t>>& companies,
+                           const std::optional<std::vector<int64_t>>& revCenters);
+  void OpenDesigner();
   void SelectBranches(bool interactive);
   void FillCompanies(bool interactive);
-  void Output(bool show, const std::vector<ExportTarget>& exports, const RunWarnings& warnings);
+  void Output(RunEnd end, const std::vector<ExportTarget>& exports, const RunWarnings& warnings);
   void ResumeControls(data::MemDataset& ds);  // ends a suspension PrepareDatasets began
   void Cleanup() noexcept;
 
@@ -128,7 +152,7 @@ class TdmReport {
   DatasetSource subDataSource_{QStringLiteral("SubData"), tblSubData};
   DatasetSource totalsSource_{QStringLiteral("Totals"), tblTotals};
   DatasetSource companiesSource_{QStringLiteral("Companies"), tblCompanies};
-  std::unique_ptr<DatasetSource> filtersSource_;
+  DatasetSource filtersSource_{QStringLiteral("ReportFilters"), tblReportFilters};
   std::vector<data::MemDataset*> suspended_;  // datasets whose view refresh the run holds back
   data::Field *coId_, *branchId_, *branchName_;  // base fields of tblData
 };

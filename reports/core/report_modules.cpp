@@ -88,4 +88,9 @@ TdmReport& ReportModules::Module(TReports kind) {
   return *module;
 }
 
+void ReportModules::EmptyDatasets() {
+  for (const std::unique_ptr<TdmReport>& m : modules_)
+    if (m) m->EmptyDatasets();
+}
+
 }  // namespace orv::reports

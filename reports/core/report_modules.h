@@ -24,6 +24,8 @@ class ReportModules {
   TdmReport& Module(int key);
   // The module of `kind`, created on first use.
   TdmReport& Module(TReports kind);
+  // Empties the datasets of every module created so far (TdmReport::EmptyDatasets).
+  void EmptyDatasets();
 
  private:
   ReportContext& ctx_;

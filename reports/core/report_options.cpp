@@ -1,5 +1,7 @@
 #include "reports/core/report_options.h"
 
+#include <algorithm>
+
 #include "reports/core/branch_selection.h"
 #include "reports/filters/criteria.h"
 
@@ -18,6 +20,13 @@ std::optional<xb::Term> ReportOptions::RCFilter() const {
   if (revCenters && revCenters->empty()) return xb::Term::Bool(false);
   return AnyOf("REV_CENTER", revCenters);
 }
+std::optional<xb::Term> ReportOptions::RevCenterRightsFilter() const {
+  if (revCenterRights && revCenterRights->empty()) return xb::Term::Bool(false);
+  return AnyOf("REV_CENTER", revCenterRights);
+}
+bool ReportOptions::RevCenterAllowed(int64_t rc) const {
+  return !revCenterRights || std::find(revCenterRights->begin(), revCenterRights->end(), rc) != revCenterRights->end();
+}
 std::optional<xb::Term> ReportOptions::CoupDiscountFilter() const { return AnyOf("DISC_NO", couponDiscounts); }
 std::optional<xb::Term> ReportOptions::DiscountFilter() const { return AnyOf("DISC_NO", discounts); }
 
@@ -30,7 +39,10 @@ ReportOptions ReadReportOptions(const CriteriaRows& rows, bool interactive, cons
 
   o.revCenters = rows.List(kCritRevCenters);
   if (o.revCenters && o.revCenters->empty()) o.revCenters.reset();  // nothing ticked: all
-  if (interactive) o.revCenters = WithinRights(o.revCenters, revCentersAccess);
+  if (interactive) {
+    o.revCenters = WithinRights(o.revCenters, revCentersAccess);
+    o.revCenterRights = revCentersAccess.AsNumbers();
+  }
 
   o.couponDiscounts = rows.List(kCritCoupon);
   o.discounts = rows.List(kCritDiscount);

@@ -1,8 +1,12 @@
 #include "reports/sales/cash_tray_summary.h"
 
+#include <algorithm>
+
 #include "data/field.h"
 #include "reports/core/fixed_table.h"
+#include "reports/core/report_context.h"
 #include "reports/core/run_warnings.h"
+#include "store/common.h"
 
 namespace orv::reports {
 
@@ -43,13 +47,28 @@ void TdmCashTraySummary::CollectDataExecute(const CollectionRun& run) {
   warnings_ = &run.warnings;
   FrameParameters params;
   params.sales.payTypesOut = {0};
-  params.sales.revenueCentreFilter = false;
+  // No revenue-centre choice is offered, but a user still sees only the centres allowed.
+  params.sales.revenueCentres = RevenueCentres::RightsOnly;
   params.salesFields = sales_.list;
   params.detailTables = {{"PMT", payments_.list}};
-  params.yearTables = {{"DRAW", "SESSION_NO", drawers_.list}, {"LOGIN", "IN_SESS", logins_.list}};
+  // Drawers and logins belong to no revenue centre: their totals hold the takings of every
+  // centre, so a user who may not see all of them does not get them.
+  if (RightsCoverEveryRevCenter())
+    params.yearTables = {{"DRAW", "SESSION_NO", drawers_.list}, {"LOGIN", "IN_SESS", logins_.list}};
+  else
+    run.warnings.General(QStringLiteral("The drawer and login totals are left out: they hold the takings of every "
+                                        "revenue centre, and your level does not allow all of them."));
   params.trimBranchName = false;
   CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
   frame.Run(*this, {Walk::Over(run.periods.first)});
+}
+
+bool TdmCashTraySummary::RightsCoverEveryRevCenter() const {
+  if (!options().revCenterRights) return true;
+  const std::vector<store::TRevCenterMember>& known = ctx_.session.VarrRevCenters;
+  return !known.empty() && std::all_of(known.begin(), known.end(), [this](const store::TRevCenterMember& rc) {
+    return options().RevCenterAllowed(rc.RevCenter);
+  });
 }
 
 void TdmCashTraySummary::BranchStarted(const Branch&) { rec_ = TDataRec{}; }

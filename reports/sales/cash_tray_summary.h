@@ -18,7 +18,8 @@ class TdmCashTraySummary : public TdmReport, private FrameModule {
 
  protected:
   // Runs the frame over the report period with the payments in step and the yearly drawer and
-  // login tables.
+  // login tables. An interactive run reads only the checks of the revenue centres the user may
+  // see, and the drawer and login tables only when the user may see every revenue centre.
   void CollectDataExecute(const CollectionRun& run) override;
 
  private:
@@ -35,6 +36,8 @@ class TdmCashTraySummary : public TdmReport, private FrameModule {
   void YearRowRead(const RowView& row, int table, const BranchWalk& walk) override;
   void BranchFinished(const Branch& branch) override;
   void AddToSlot(int payType, double amount);
+  // Whether the run's revenue-centre rights allow every centre the console knows.
+  bool RightsCoverEveryRevCenter() const;
 
   struct SalesFields {
     FieldList list;

@@ -40,7 +40,8 @@ void TdmRevCentSummary::CollectDataExecute(const CollectionRun& run) {
   written_.clear();
   totals_.clear();
   FrameParameters params;
-  params.sales.revenueCentreFilter = false;
+  // No revenue-centre choice is offered, but a user still sees only the centres allowed.
+  params.sales.revenueCentres = RevenueCentres::RightsOnly;
   params.salesFields = sales_.list;
   params.listTables = {{"REVCENT.DBF", revCent_.list}};
   params.trimBranchName = false;
@@ -79,6 +80,7 @@ void TdmRevCentSummary::CheckRead(const RowView& check, MonthTables& month) {
 void TdmRevCentSummary::BranchFinished(const Branch& branch) {
   for (size_t i = 0; i < slots_.size(); ++i) {
     const int32_t rcNo = static_cast<int32_t>(i + 1);
+    if (!options().RevCenterAllowed(rcNo)) continue;  // not even its name for a user without the right
     // A branch listed twice keeps the detail rows of its first reading.
     if (!written_.emplace(branch.EST_NO, rcNo).second) continue;
     const TDataRec& s = slots_[i];

@@ -18,7 +18,8 @@ class TdmRevCentSummary : public TdmReport, private FrameModule {
   explicit TdmRevCentSummary(ReportContext& ctx);
 
  protected:
-  // Runs the frame over the report period (RCFilter not applied), then the totals.
+  // Runs the frame over the report period (RCFilter not applied; on an interactive run only the
+  // revenue centres the user may see, checks and rows), then the totals.
   void CollectDataExecute(const CollectionRun& run) override;
   // The base link on BranchID, the detail rows ordered by branch and revenue centre.
   void LinkDetails() override;

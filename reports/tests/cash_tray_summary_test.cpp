@@ -116,5 +116,59 @@ TEST(CashTraySummary, PaymentsOutsideTheSlotsAndMonthsWithoutPayments) {
   ExpectMatches(p, expected);
 }
 
+TEST(CashTraySummary, AUserSeesOnlyTheRevenueCentresAllowed) {
+  // A level allowing revenue centres 1 and 3: an interactive run counts only their checks and
+  // payments; the drawer and login totals, which hold every centre's takings, only when the
+  // level allows every centre the console knows. An export run (the mail engine) is not limited.
+  Program p(SalesChain());
+  const Ledger ledger(p.chain);
+  const QDate from(2016, 11, 15), to(2017, 1, 20);
+  const SalesQuestion all{from, to};
+  SalesQuestion allowed{from, to};
+  allowed.revCenters = std::set<int>{1, 3};
+  auto known = [](std::vector<int> centres) {
+    std::vector<store::TRevCenterMember> out;
+    for (int rc : centres) out.push_back({QStringLiteral("RC %1").arg(rc), 1 << rc, rc});
+    return out;
+  };
+  struct RightsCase {
+    const char* what;
+    store::AccessList rights;
+    std::vector<int> knownCentres;
+    bool interactive;
+    const SalesQuestion* checks;  // the ledger's checks the slots count
+    bool drawers;                 // drawer and login totals present
+  };
+  const RightsCase cases[] = {
+      {"centres 1 and 3 of four", store::AccessList::Only({1, 3}), {1, 2, 3, 4}, true, &allowed, false},
+      {"every known centre", store::AccessList::Only({1, 2, 3, 4}), {1, 2, 3, 4}, true, &all, true},
+      {"centres 1 and 3, exported", store::AccessList::Only({1, 3}), {1, 2, 3, 4}, false, &all, true},
+  };
+  for (const RightsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    p.state.UserRevCenters = c.rights;
+    p.state.VarrRevCenters = known(c.knownCentres);
+    p.SetCriteria({{kCritDate, "period"}, {kCritZeroChecks, "False"}});
+    QStringList warnings;
+    if (c.interactive) {
+      warnings = RunShowing(p, kKey, from, to);
+    } else {
+      p.modules.Module(kKey).DisplayReport(false, 2, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59)), {});
+    }
+    std::map<int, ExpectedCashTray> expected = ExpectedCashTraySummary(ledger, p.chain, *c.checks);
+    if (!c.drawers)
+      for (auto& [est, e] : expected)
+        e.cashDecl = e.nonDecl = e.startCash = e.pouts = e.pins = e.moneyDrop = e.empPouts = 0;
+    ExpectMatches(p, expected);
+    EXPECT_EQ(warnings.filter(QStringLiteral("drawer and login totals are left out")).size(), c.drawers ? 0 : 1)
+        << warnings.join(u'\n').toStdString();
+  }
+  // The restriction is visible in the figures: the ledger's centres 2 and 4 hold payments.
+  const auto everything = ExpectedCashTraySummary(ledger, p.chain, all);
+  const auto narrowed = ExpectedCashTraySummary(ledger, p.chain, allowed);
+  EXPECT_GT(everything.at(1).qty[0], narrowed.at(1).qty[0]);
+  EXPECT_GT(narrowed.at(1).qty[0], 0);
+}
+
 }  // namespace
 }  // namespace orv::reports::test

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "reports/filters/criteria.h"
@@ -257,6 +258,78 @@ TEST(ReportModules, DesignerPeriodAndSecondPeriod) {
   m.DisplayReport(false, 2, kFromTime, kToTime, from2, to2, {});
   EXPECT_EQ(m.dtFromDate2, from2);
   EXPECT_EQ(m.dtToDate2, to2);  // the collection receives both periods (collection_frame_test)
+}
+
+// The criteria rows the templates print ("ReportFilters") after a run, by name.
+std::map<QString, QString> PrintedCriteria(TdmReport& m) {
+  std::map<QString, QString> out;
+  data::MemDataset& rows = m.tblReportFilters;
+  for (int row = 0; row < rows.RecordCount(); ++row)
+    out[rows.ValueAt(row, rows.FieldByName(QStringLiteral("FilterName")).index()).toString()] =
+        rows.ValueAt(row, rows.FieldByName(QStringLiteral("Filter")).index()).toString();
+  return out;
+}
+
+TEST(ReportModules, ThePrintedSelectionSaysWhatTheRunApplied) {
+  // The default chain: branches 1, 2, 4 and 6 (its folder missing) in company 1, branches 3 and
+  // 5 (its folder empty) in company 2.
+  Program p(SmallChain());
+  using store::AccessList;
+  struct Case {
+    const char* what;
+    bool interactive;
+    AccessList companies, branches, centres;
+    std::vector<std::pair<QString, QString>> criteria;
+    const char *printedCompanies, *printedBranches, *printedCentres;  // nullptr: no such row
+    std::set<int> reported;
+  };
+  const AccessList level1 = AccessList::Only({1}), level14 = AccessList::Only({1, 4}), level13 = AccessList::Only({1, 3});
+  const Case cases[] = {
+      {"nothing ticked, an ordinary level", true, level1, level14, level13,
+       {{kCritCompanies, ""}, {kCritBranches, ""}}, "1", "1,4", "1,3", {1, 4}},
+      {"no company or branch row, an ordinary level", true, level1, level14, level13, {}, "1", "1,4", "1,3", {1, 4}},
+      {"the administrator's saved filter, an ordinary level", true, level1, level14, level13,
+       {{kCritCompanies, "1,2"}, {kCritBranches, "2,3"}, {kCritRevCenters, "2,4"}}, "1", "none", "none", {}},
+      {"nothing ticked, the administrator", true, AccessList::All(), AccessList::All(), AccessList::All(),
+       {{kCritCompanies, ""}, {kCritBranches, ""}}, "1,2", "1,2,3,4,5,6", "all", {1, 2, 3, 4, 5, 6}},
+      {"a company ticked, the administrator", true, AccessList::All(), AccessList::All(), AccessList::All(),
+       {{kCritCompanies, "2"}, {kCritBranches, ""}, {kCritRevCenters, "2"}}, "2", "3,5", "2", {3, 5}},
+      {"an export keeps the rows as written", false, level1, level14, level13,
+       {{kCritCompanies, "1,2"}, {kCritBranches, "2,3"}, {kCritRevCenters, "2,4"}}, "1,2", "2,3", "2,4", {2, 3}},
+      {"an export without rows adds none", false, level1, level14, level13, {}, nullptr, nullptr, nullptr,
+       {1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p.state.UserCompanies = c.companies;
+    p.state.UserBranches = c.branches;
+    p.state.UserRevCenters = c.centres;
+    std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "01/11/2016 - 31/01/2017"}};
+    criteria.insert(criteria.end(), c.criteria.begin(), c.criteria.end());
+    criteria.emplace_back(kCritZeroChecks, "False");
+    p.SetCriteria(criteria);
+    p.BranchSales().DisplayReport(c.interactive, c.interactive ? 1 : 2, kFromTime, kToTime, {});
+    EXPECT_EQ(BranchIds(p.BranchSales()), c.reported);
+    const std::map<QString, QString> printed = PrintedCriteria(p.BranchSales());
+    auto expect = [&](const char* name, const char* value) {
+      const auto it = printed.find(QLatin1String(name));
+      if (!value) {
+        EXPECT_TRUE(it == printed.end()) << name;
+        return;
+      }
+      ASSERT_TRUE(it != printed.end()) << name;
+      EXPECT_EQ(it->second.toStdString(), value) << name;
+    };
+    expect(kCritCompanies, c.printedCompanies);
+    expect(kCritBranches, c.printedBranches);
+    expect(kCritRevCenters, c.printedCentres);
+    // Every other row as written, and in the window's order: the dates first, the applied
+    // lists after them.
+    EXPECT_EQ(printed.at(QLatin1String(kCritZeroChecks)), QStringLiteral("False"));
+    EXPECT_EQ(p.BranchSales().tblReportFilters.ValueAt(0, 0).toString(), QLatin1String(kCritDate));
+    if (c.printedCompanies)
+      EXPECT_EQ(p.BranchSales().tblReportFilters.ValueAt(1, 0).toString(), QLatin1String(kCritCompanies));
+  }
 }
 
 // Branch tables are named by two-digit years: a period reaching the same two-digit year twice

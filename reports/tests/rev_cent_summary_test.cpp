@@ -118,5 +118,60 @@ TEST(RevCentSummary, MissingListsAndNumbersOutsideTheList) {
   EXPECT_EQ(RowsByBranch(p.modules.Module(kKey).tblData).count(2), 1u);
 }
 
+TEST(RevCentSummary, AUserSeesOnlyTheRevenueCentresAllowed) {
+  // A level allowing revenue centres 1 and 3: an interactive run lists only those, with their
+  // ledger figures, under each branch and in the totals; an export run lists every centre.
+  Program p(SalesChain(5));
+  const Ledger ledger(p.chain);
+  const QDate from(2016, 11, 1), to(2017, 1, 31);
+  const std::set<int> allowed{1, 3};
+  p.state.UserRevCenters = store::AccessList::Only({1, 3});
+  p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritZeroChecks, "False"}});
+  const auto expected = ExpectedRevCentres(ledger, p.chain, {from, to});
+  TdmReport& m = p.modules.Module(kKey);
+  for (const bool interactive : {true, false}) {
+    SCOPED_TRACE(interactive ? "interactive" : "exported");
+    DatasetRows totals;
+    KeepAtPreview(p, m.tblTotals, &totals);
+    if (interactive) {
+      RunShowing(p, kKey, from, to);
+    } else {
+      // The run closes "Totals" when it ends; an export run's detail rows stay to be read.
+      m.DisplayReport(false, 2, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59)), {});
+    }
+    // (branch, centre) -> figures the run shows, and the ledger's answer for the same keys.
+    std::map<std::pair<int, int>, std::pair<int, double>> shown, wanted;
+    std::map<int, std::pair<int, double>> shownTotals, wantedTotals;
+    for (int row = 0; row < m.tblSubData.RecordCount(); ++row)
+      shown[{Cell(m.tblSubData, row, "BranchID").toInt(), Cell(m.tblSubData, row, "RCNo").toInt()}] = {
+          Cell(m.tblSubData, row, "Qty").toInt(), Cell(m.tblSubData, row, "Sales").toDouble()};
+    for (const auto& row : totals) shownTotals[row.at("RCNo").toInt()] = {row.at("SumQty").toInt(), row.at("SumSales").toDouble()};
+    for (const auto& [est, centres] : expected)
+      for (size_t i = 0; i < centres.size(); ++i) {
+        const int rc = static_cast<int>(i + 1);
+        if (interactive && !allowed.count(rc)) continue;
+        wanted[{est, rc}] = {centres[i].qty, centres[i].sales / 100.0};
+        wantedTotals[rc].first += centres[i].qty;
+        wantedTotals[rc].second += centres[i].sales / 100.0;
+      }
+    ASSERT_EQ(shown.size(), wanted.size());
+    for (const auto& [key, figures] : wanted) {
+      SCOPED_TRACE("branch " + std::to_string(key.first) + " centre " + std::to_string(key.second));
+      ASSERT_TRUE(shown.count(key));
+      EXPECT_EQ(shown[key].first, figures.first);
+      EXPECT_NEAR(shown[key].second, figures.second, 0.005);
+    }
+    if (!interactive) continue;
+    ASSERT_EQ(shownTotals.size(), 2u);
+    for (const auto& [rc, figures] : wantedTotals) {
+      EXPECT_EQ(shownTotals.at(rc).first, figures.first) << "centre " << rc;
+      EXPECT_NEAR(shownTotals.at(rc).second, figures.second, 0.01) << "centre " << rc;
+    }
+  }
+  // The ledger has sales in the centres left out, so leaving them out shows.
+  EXPECT_GT(expected.at(1).at(1).qty, 0);
+  EXPECT_GT(expected.at(1).at(3).qty, 0);
+}
+
 }  // namespace
 }  // namespace orv::reports::test

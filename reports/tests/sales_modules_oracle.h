@@ -40,6 +40,7 @@ inline std::map<int, ExpectedCashTray> ExpectedCashTraySummary(const Ledger& led
   std::map<int, ExpectedCashTray> out;
   for (const LedgerCheck* k : ChecksInSessionRange(ledger, q)) {
     if (k->payType == 0 || (k->total == 0 && !q.zeroChecks)) continue;
+    if (q.revCenters && !q.revCenters->count(k->revCenter)) continue;
     ExpectedCashTray& e = out[k->estNo];
     if (k->payType == 4 || k->payType == 5) {
       e.pmt[k->payType - 1] += k->total;

@@ -428,18 +428,19 @@ void TfrmMain::RunReport() {
   criteria.Clear();
   for (const CriterionRow& r : rows) criteria.AddText(r.name, r.value);
   // Nothing of this window is touched once the run has started: it may be closed meanwhile.
-  if (cbDesign->isChecked()) {
-    module.DesignReport();
-    return;
-  }
+  // The designer gets a run of its own, so its preview shows this user's figures and criteria.
+  const bool design = cbDesign->isChecked();
   auto start = [](const QDate& d) { return QDateTime(d, QTime(0, 0)); };
   auto end = [](const QDate& d) { return QDateTime(d, QTime::fromMSecsSinceStartOfDay(kEndOfDayMillis)); };
   if (IsSingleDateKey(reportKey_)) {
-    module.DisplayReport(true, 1, start(v.single), start(v.single), {});
+    if (design) module.DesignReport(start(v.single), start(v.single));
+    else module.DisplayReport(true, 1, start(v.single), start(v.single), {});
   } else if (reportKey_ == 512) {
-    module.DisplayReport(true, 1, start(v.from), end(v.to), start(v.from2), end(v.to2), {});
+    if (design) module.DesignReport(start(v.from), end(v.to), start(v.from2), end(v.to2));
+    else module.DisplayReport(true, 1, start(v.from), end(v.to), start(v.from2), end(v.to2), {});
   } else {
-    module.DisplayReport(true, 1, start(v.from), end(v.to), {});
+    if (design) module.DesignReport(start(v.from), end(v.to));
+    else module.DisplayReport(true, 1, start(v.from), end(v.to), {});
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QToolButton>
 #include <QUndoStack>
 
 #include "reporting/template_file.h"
@@ -18,6 +19,7 @@
 #include "reporting/ui/field_tree.h"
 #include "reporting/ui/preview_window.h"
 #include "reporting/ui/property_panel.h"
+#include "reporting/ui/property_widgets.h"
 #include "reporting/ui/template_defaults.h"
 #include "sales_sample.h"
 #include "testsupport/temp_folder.h"
@@ -298,6 +300,44 @@ TEST_F(DesignerTest, SaveAndOpenRoundTrip) {
   ASSERT_EQ(secondPrompts.errors.size(), 1);
   EXPECT_TRUE(secondPrompts.errors[0].contains("bad.fr3"));
   EXPECT_TRUE(second.document()->tpl() == doc()->tpl());
+}
+
+TEST_F(DesignerTest, SaveAndPreviewTakeTheTextBeingTyped) {
+  // The text box applies its text on focus-out; pressing Save or Preview in the toolbar leaves
+  // the focus in the box, so the typing would be lost there.
+  testsupport::TempFolder dir;
+  const QString path = dir.filePath("BranchSales.fr3");
+  w->SetTemplateFile(path);
+  auto toolButton = [&](const QString& text) -> QToolButton* {
+    for (QToolButton* b : w->findChildren<QToolButton*>())
+      if (b->defaultAction() && b->defaultAction()->text() == text) return b;
+    return nullptr;
+  };
+  QToolButton* save = toolButton("Save");
+  ASSERT_TRUE(save);
+  QTest::mouseClick(canvas(), Qt::LeftButton, {}, ObjectRect("MasterData1", 0).center());
+  ASSERT_TRUE(doc()->selectedObject());
+  const QString before = Object("MasterData1", 0).text;
+  CommitTextEdit* text = w->properties()->objectEditors().text;
+  ASSERT_TRUE(text->isVisible());
+  text->setFocus();
+  text->moveCursor(QTextCursor::End);
+  QTest::keyClicks(text, " net");
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(LoadTemplate(path).pages[0].bands[BandIndex("MasterData1")].objects[0].text, before + " net");
+  EXPECT_FALSE(doc()->isModified());
+  EXPECT_FALSE(w->windowTitle().endsWith("*")) << w->windowTitle().toStdString();
+
+  // Typed again, previewed without leaving the box: the preview shows the new text.
+  text->selectAll();
+  QTest::keyClicks(text, "Typed just now");
+  std::unique_ptr<PreviewWindow> preview = w->CreatePreview();
+  ASSERT_TRUE(preview);
+  QStringList texts;
+  for (const DrawItem& it : preview->report().pages[0].items) texts << it.text;
+  EXPECT_TRUE(texts.contains("Typed just now")) << texts.join("|").toStdString();
+  EXPECT_TRUE(doc()->isModified());
+  EXPECT_TRUE(w->windowTitle().endsWith("*")) << w->windowTitle().toStdString();
 }
 
 TEST_F(DesignerTest, ClosingHandsTheTemplateBackUnlessDiscarded) {

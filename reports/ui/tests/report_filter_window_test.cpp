@@ -176,8 +176,11 @@ TEST_F(FilterWindowTest, SingleDateAndTwoPeriodKeysPassTheirDates) {
   EXPECT_EQ(w->editDate->date(), QDate(2016, 1, 1));  // code 0 leaves the date
   w->cbDesign->setChecked(true);
   EXPECT_EQ(w->btnPrint->text(), QStringLiteral("Design Report"));
-  w->btnPrint->click();  // the designer opens without a run
+  w->btnPrint->click();  // the designer opens after a run for the current user
   EXPECT_EQ(CriteriaInTable().at(0), (CriterionRow{QStringLiteral("Date:"), QStringLiteral("2016-01-01")}));
+  EXPECT_EQ(windows.designers.size(), 1u);
+  EXPECT_TRUE(windows.previews.empty());
+  EXPECT_GT(runtime.Module(128).tblData.RecordCount(), 0);  // the rows the designer's preview shows
 
   TfrmMain* two = Open(512);
   two->cxComboBox1->setCurrentText(QStringLiteral("Last Month"));
