@@ -248,9 +248,10 @@ TEST_F(TaskListTest, RunThroughTheRealJobRunnerReachesTheEngineWithTheWholeName)
 
   TaskListHooks hooks;
   int starts = 0;
+  // Counts the processes started: a refusal throws before any is.
   hooks.start = [&starts, start = DetachedStarter(jobs_.path())](const QString& program, const QStringList& args) {
-    ++starts;
     start(program, args);
+    ++starts;
   };
   auto w = Open(std::move(hooks));
   w->SelectRows({0});
