@@ -115,7 +115,6 @@ class TdmReport {
   void RunReport(bool show, const std::vector<uint8_t>& exportTypes, const QDate& from, const QDate& to,
                  const QString& fileName);
   void PrepareDatasets();
-  void SelectBranches(bool interactive);
   void FillCompanies(bool interactive);
   void Output(bool show, const std::vector<ExportTarget>& exports, const RunWarnings& warnings);
   void ResumeControls(data::MemDataset& ds);  // ends a suspension PrepareDatasets began
