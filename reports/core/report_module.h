@@ -13,6 +13,7 @@
 #include "data/mem_dataset.h"
 #include "reporting/report.h"
 #include "reports/core/dataset_source.h"
+#include "reports/core/export_file.h"
 #include "reports/core/report_kinds.h"
 #include "reports/core/report_options.h"
 #include "reports/core/report_periods.h"
@@ -36,15 +37,16 @@ class TdmReport {
 
   // Runs one report over the period AFromDate .. AToDate (their dates): datasets and options
   // from dmZR.tblFilters, the module's collection, then a preview (AShow) or an export to
-  // "<MailReports>/<AFileName>.xls" (AExportType 0) or ".pdf" (1); any other type exports
-  // nothing. The run's warnings are shown when a preview closes (ReportWindows::
-  // ShowRunWarnings), or printed on pages after the report's own in an export, and on
-  // standard error. The cleanup (progress window closed, shared tables closed, datasets rewound)
-  // runs before any error leaves. Throws ReportBusyError while another run of this program is
-  // under way, CriteriaError for a malformed criterion, ReportRunError for a period (or second
-  // period) that ends before it starts or reaches the same two-digit year again (100 years or
-  // more), ExportError when the export cannot be written (bad name, missing template, write
-  // failure; the target is removed first, so no older file survives), and the engines' errors.
+  // "<MailReports>/<AFileName>.xls" (AExportType kExportSpreadsheet) or ".pdf" (kExportPdf);
+  // kExportNothing (or any other type) exports nothing, and a preview ignores the type. The
+  // run's warnings are shown when a preview closes (ReportWindows::ShowRunWarnings), or
+  // printed on pages after the report's own in an export, and on standard error. The cleanup
+  // (progress window closed, shared tables closed, datasets rewound) runs before any error
+  // leaves. Throws ReportBusyError while another run of this program is under way,
+  // CriteriaError for a malformed criterion, ReportRunError for a period (or second period)
+  // that ends before it starts or reaches the same two-digit year again (100 years or more),
+  // ExportError when the export cannot be written (bad name, missing template, write failure;
+  // the target is removed first, so no older file survives), and the engines' errors.
   void DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
                      const QString& AFileName);
   // The same after storing the second period in dtFromDate2 / dtToDate2 (item sales comparison).

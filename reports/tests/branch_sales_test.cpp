@@ -349,7 +349,7 @@ TEST(BranchSales, DamagedNumbersAndDatesLeaveTheirRowOutWithAWarning) {
 
     p.windows.warnings.clear();
     p.SetCriteria({{kCritDate, "15/11/2016 - 20/01/2017"}});
-    p.BranchSales().DisplayReport(true, 0, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
+    p.BranchSales().DisplayReport(true, kExportNothing, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
 
     // The ledger less what the damage takes: the check, or the session row (the range then
     // ends at its neighbour when the row was the first or last; the table's every session

@@ -144,7 +144,7 @@ class FrameProbe : public TdmReport, private FrameModule {
   // An export run of type 2 (nothing written) over from .. to.
   void Collect(Program& p, QDate from, QDate to) {
     seen.clear();
-    DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+    DisplayReport(false, kExportNothing, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
   }
 
  protected:
@@ -205,7 +205,7 @@ TEST(CollectionFrame, WalksTwoPeriodsEachWithItsOwnOpenSessionRule) {
     return std::vector<Walk>{Walk::Over(r.first), Walk{r.first, SessionRule::Period, OpenSessions::Kept},
                              Walk::Over(*r.second)};
   };
-  probe.DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), QDateTime(from2, QTime()),
+  probe.DisplayReport(false, kExportNothing, QDateTime(from, QTime()), QDateTime(to, QTime()), QDateTime(from2, QTime()),
                       QDateTime(to2, QTime()), {});
   ASSERT_TRUE(probe.periods && probe.periods->second);
   EXPECT_EQ(probe.periods->first, (RunPeriod{data::ToXbDate(from), data::ToXbDate(to)}));
@@ -661,7 +661,7 @@ TEST(CollectionFrame, ModuleSuppliesItsOwnDetailLink) {
     Program p(SmallChain());
     LinkProbe probe(p.ctx, c.ownLink);
     p.SetCriteria({});
-    probe.DisplayReport(true, 0, QDateTime(QDate(2016, 12, 1), QTime()), QDateTime(QDate(2016, 12, 1), QTime()), {});
+    probe.DisplayReport(true, kExportNothing, QDateTime(QDate(2016, 12, 1), QTime()), QDateTime(QDate(2016, 12, 1), QTime()), {});
     EXPECT_EQ(p.windows.previewTexts, c.texts);
   }
 }

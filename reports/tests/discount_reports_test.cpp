@@ -276,7 +276,7 @@ Outcome RunCase(const Case& c) {
     SCOPED_TRACE("report " + std::to_string(key));
     p.windows.warnings.clear();
     TdmReport& m = p.modules.Module(key);
-    m.DisplayReport(true, 1, QDateTime(c.q.from, QTime(0, 0)), QDateTime(c.q.to, QTime(23, 59)), {});
+    m.DisplayReport(true, kExportNothing, QDateTime(c.q.from, QTime(0, 0)), QDateTime(c.q.to, QTime(23, 59)), {});
     EXPECT_TRUE(m.templateProblem().isEmpty()) << m.templateProblem().toStdString();
     if (key == kBranchDiscounts) ExpectBranchDiscounts(m, o.discounts);
     if (key == kTypesSummary) ExpectTypesSummary(m, o.summary);
@@ -389,8 +389,8 @@ TEST(DiscountReports, ExportsReadBack) {
     TdmReport& m = p.modules.Module(e.key);
     const QString name = QStringLiteral("Report%1").arg(e.key);
     const QDateTime from(q.from, QTime(0, 0)), to(q.to, QTime(23, 59));
-    m.DisplayReport(false, 1, from, to, name);
-    m.DisplayReport(false, 0, from, to, name);
+    m.DisplayReport(false, kExportPdf, from, to, name);
+    m.DisplayReport(false, kExportSpreadsheet, from, to, name);
     const QString pdf = testsupport::ReadPdfText(p.MailFile(name + QStringLiteral(".pdf")).toStdString());
     EXPECT_TRUE(pdf.contains(e.title));
     EXPECT_TRUE(pdf.contains(e.someText)) << e.someText.toStdString();
@@ -426,7 +426,7 @@ TEST(DiscountReports, DetailLinesFollowTheCurrentCheck) {
   Program p(SmallChain());
   p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
   TdmReport& m = p.modules.Module(kDetailDiscounts);
-  m.DisplayReport(false, 2, QDateTime(QDate(2016, 12, 1), QTime(0, 0)), QDateTime(QDate(2016, 12, 31), QTime(23, 59)), {});
+  m.DisplayReport(false, kExportNothing, QDateTime(QDate(2016, 12, 1), QTime(0, 0)), QDateTime(QDate(2016, 12, 31), QTime(23, 59)), {});
   std::map<OrderKey, int> lines;
   Rows all{m.tblSubData};
   for (int i = 0; i < all.count(); ++i) ++lines[{all(i, "BranchID").toInt(), all(i, "OrderNo").toInt()}];

@@ -130,7 +130,7 @@ inline std::map<int, ItemTotal> ExpectedItemTotals(const Ledger& ledger, const I
 inline void RunWithPreview(Program& p, int key, QDate from, QDate to, std::function<void()> whilePreviewed) {
   p.windows.onPreview = std::move(whilePreviewed);
   p.windows.warnings.clear();
-  p.modules.Module(key).DisplayReport(true, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+  p.modules.Module(key).DisplayReport(true, kExportNothing, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
   p.windows.onPreview = nullptr;
 }
 

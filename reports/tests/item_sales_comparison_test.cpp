@@ -88,7 +88,7 @@ TEST(ItemSalesComparison, MatchesTheLedger) {
                                                          {kCritDate2, PeriodText(c.from2, c.to2)}};
     criteria.insert(criteria.end(), c.criteria.begin(), c.criteria.end());
     p.SetCriteria(criteria);
-    p.modules.Module(512).DisplayReport(false, 2, At(c.from), At(c.to), At(c.from2), At(c.to2), {});
+    p.modules.Module(512).DisplayReport(false, kExportNothing, At(c.from), At(c.to), At(c.from2), At(c.to2), {});
     SalesQuestion q1 = ItemQuestion(c.from, c.to, c.open, c.zero);
     SalesQuestion q2 = ItemQuestion(c.from2, c.to2, /*openSessions=*/true, c.zero);
     const auto expected = ExpectedPairs(ledger, items, q1, q2, c.items);
@@ -115,7 +115,7 @@ TEST(ItemSalesComparison, ItemsOfOnePeriodOnlyAndNamesFromTheMenu) {
   const ItemLedger items(p.chain);
   const QDate f1(2016, 11, 1), t1(2016, 11, 3), f2(2017, 1, 10), t2(2017, 1, 12);
   p.SetCriteria({{kCritDate, PeriodText(f1, t1)}, {kCritDate2, PeriodText(f2, t2)}});
-  p.modules.Module(512).DisplayReport(false, 2, At(f1), At(t1), At(f2), At(t2), {});
+  p.modules.Module(512).DisplayReport(false, kExportNothing, At(f1), At(t1), At(f2), At(t2), {});
   const auto expected = ExpectedPairs(ledger, items, ItemQuestion(f1, t1), ItemQuestion(f2, t2, true), std::nullopt);
   ExpectPairsMatch(PairRows(p.modules.Module(512)), expected);
   int onlySecond = 0;
@@ -133,7 +133,7 @@ TEST(ItemSalesComparison, ItemsOfOnePeriodOnlyAndNamesFromTheMenu) {
 TEST(ItemSalesComparison, NeedsASecondPeriod) {
   Program p;
   p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}});
-  EXPECT_THROW(p.modules.Module(512).DisplayReport(false, 2, At({2016, 11, 1}), At({2016, 11, 30}), {}), ReportRunError);
+  EXPECT_THROW(p.modules.Module(512).DisplayReport(false, kExportNothing, At({2016, 11, 1}), At({2016, 11, 30}), {}), ReportRunError);
 }
 
 TEST(ItemSalesComparison, ExportsReadBack) {
@@ -147,7 +147,7 @@ TEST(ItemSalesComparison, ExportsReadBack) {
   const auto expected = ExpectedPairs(ledger, items, ItemQuestion(f1, t1), ItemQuestion(f2, t2, true), std::nullopt);
   double cost = 0, cost2 = 0;
   for (const auto& [i, e] : expected) cost += e.first.cost, cost2 += e.second.cost;
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+  for (uint8_t type : {kExportSpreadsheet, kExportPdf})
     p.modules.Module(512).DisplayReport(false, type, At(f1), At(t1), At(f2), At(t2), QStringLiteral("Compare"));
   ExpectPdfTexts(p.MailFile(QStringLiteral("Compare.pdf")),
                  {"Item Sales Comparison", "First period", "Second period", "01/12/2016 - 31/12/2016", "All items"});

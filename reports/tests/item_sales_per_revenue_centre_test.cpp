@@ -232,7 +232,7 @@ TEST(ItemSalesPerRevenueCentre, CentresAddUpToTheItemSales) {
   for (const char* zero : {"False", "True"}) {
     SCOPED_TRACE(zero);
     p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritZeroChecks, zero}});
-    p.modules.Module(32).DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+    p.modules.Module(32).DisplayReport(false, kExportNothing, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
     const CentreTotals totals = Collect(p, from, to);
     double items = 0, centres = 0, gross = 0, centreGross = 0;
     data::MemDataset& sub = p.modules.Module(32).tblSubData;
@@ -254,7 +254,7 @@ TEST(ItemSalesPerRevenueCentre, ExportsReadBack) {
   const QDate from(2016, 12, 1), to(2016, 12, 31);
   p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
   const Expected e = ExpectedPerCentre(ledger, items, ItemQuestion(from, to), std::nullopt, std::nullopt);
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+  for (uint8_t type : {kExportSpreadsheet, kExportPdf})
     p.modules.Module(0x8000).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()),
                                            QStringLiteral("PerCentre"));
   ExpectPdfTexts(p.MailFile(QStringLiteral("PerCentre.pdf")), {"Item Sales per Revenue Centre", "Dining Room", "All branches"});

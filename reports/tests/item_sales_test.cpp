@@ -70,7 +70,7 @@ void ExpectItemsMatch(TdmReport& module, const std::map<int, ItemTotal>& expecte
 }
 
 void Collect(Program& p, QDate from, QDate to, bool show = false) {
-  p.modules.Module(32).DisplayReport(show, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+  p.modules.Module(32).DisplayReport(show, kExportNothing, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
 }
 
 TEST(ItemSales, MatchesTheLedger) {
@@ -271,7 +271,7 @@ TEST(ItemSales, ExportsReadBack) {
                   })->first;
   const std::string topName = items.Item(1, top).name, topGroup = items.Group(1, items.Item(1, top).group);
 
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+  for (uint8_t type : {kExportSpreadsheet, kExportPdf})
     p.modules.Module(32).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()), QStringLiteral("Items"));
   ExpectPdfTexts(p.MailFile(QStringLiteral("Items.pdf")), {"Item Sales", topName, topGroup + " total", "All items"});
   // The grand totals appear as numbers.

@@ -247,7 +247,7 @@ TEST(MenuMixForAPeriod, ExportsReadBack) {
       ExpectedMix(ledger, items, ItemQuestion(from, to), {1, 2, 3, 4, 5}, std::nullopt, std::nullopt, items.menus.at(1));
   double grand = 0;
   for (const auto& [est, t] : e.total) grand += t;
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+  for (uint8_t type : {kExportSpreadsheet, kExportPdf})
     p.modules.Module(0x20000).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()), QStringLiteral("Mix"));
   ExpectPdfTexts(p.MailFile(QStringLiteral("Mix.pdf")), {"Menu Mix for a Period", "Per group and branch", "Per branch", "All branches", "100.00"});
   ExpectXlsNumbers(p.MailFile(QStringLiteral("Mix.xls")), {grand});

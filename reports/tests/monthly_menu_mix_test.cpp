@@ -111,7 +111,7 @@ TEST(MonthlyMenuMix, MatchesTheLedger) {
     std::vector<std::pair<QString, QString>> criteria = {{kCritDate, c.from.toString(QStringLiteral("dd/MM/yyyy"))}};
     criteria.insert(criteria.end(), c.criteria.begin(), c.criteria.end());
     p.SetCriteria(criteria);
-    p.modules.Module(0x10000).DisplayReport(false, 2, QDateTime(c.from, QTime()), QDateTime(c.to, QTime()), {});
+    p.modules.Module(0x10000).DisplayReport(false, kExportNothing, QDateTime(c.from, QTime()), QDateTime(c.to, QTime()), {});
     const auto expected = ExpectedMix(ledger, items, c.q);
     if (c.q.groups && c.q.groups->empty()) EXPECT_TRUE(expected.empty());
     else EXPECT_FALSE(expected.empty());
@@ -131,7 +131,7 @@ TEST(MonthlyMenuMix, ExportsReadBack) {
   double dec = 0;
   for (const auto& [key, m] : expected)
     if (key.first == 1) dec += m[12];
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+  for (uint8_t type : {kExportSpreadsheet, kExportPdf})
     p.modules.Module(0x10000).DisplayReport(false, type, QDateTime(QDate(2016, 12, 1), QTime()),
                                             QDateTime(QDate(2016, 12, 1), QTime()), QStringLiteral("Mix"));
   ExpectPdfTexts(p.MailFile(QStringLiteral("Mix.pdf")), {"Branch Monthly Menu Mix", "Dec", "total", "100.00%"});

@@ -41,7 +41,7 @@ class HookLog : public TdmReport, private FrameModule {
   void Collect(const QDate& from, const QDate& to) {
     log.clear();
     warnings.clear();
-    DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+    DisplayReport(false, kExportNothing, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
   }
 
  protected:

@@ -102,7 +102,7 @@ TEST(Refunds, MatchesTheLedger) {
     std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "01/11/2016 - 31/01/2017"}};
     criteria.insert(criteria.end(), c.criteria.begin(), c.criteria.end());
     p.SetCriteria(criteria);
-    p.modules.Module(1024).DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+    p.modules.Module(1024).DisplayReport(false, kExportNothing, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
     const auto expected = ExpectedRefunds(ledger, items, p.chain, ItemQuestion(from, to, false, c.zero), c.items);
     ExpectRefundsMatch(p.modules.Module(1024), expected);
     EXPECT_EQ(p.modules.Module(1024).tblData.RecordCount(), 6);
@@ -133,7 +133,7 @@ TEST(Refunds, ExportsReadBack) {
   ASSERT_FALSE(expected.empty());
   double amount = 0;
   for (const RefundRow& r : expected) amount += r.amount;
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+  for (uint8_t type : {kExportSpreadsheet, kExportPdf})
     p.modules.Module(1024).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()), QStringLiteral("Refunds"));
   ExpectPdfTexts(p.MailFile(QStringLiteral("Refunds.pdf")),
                  {"Refunds", "refunded lines", "All branches", std::to_string(expected.front().bill)});

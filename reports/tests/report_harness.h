@@ -433,7 +433,7 @@ class Program : public ChainFolder {
 
   // Runs branch sales without output (export type 2).
   void Collect(const QDate& from, const QDate& to) {
-    BranchSales().DisplayReport(false, 2, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
+    BranchSales().DisplayReport(false, kExportNothing, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
   }
 
   ProgramRuntime runtime;

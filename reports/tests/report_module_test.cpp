@@ -64,9 +64,9 @@ TEST(ReportModules, EveryKeyHasItsModuleAndOtherValuesAreRefused) {
     distinct.insert(&m);
     // no output asked; the item sales comparison runs over two periods
     if (k.kind == TReports::RNItemSalesComparison)
-      EXPECT_NO_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, kFromTime, kToTime, {}));
+      EXPECT_NO_THROW(m.DisplayReport(false, kExportNothing, kFromTime, kToTime, kFromTime, kToTime, {}));
     else
-      EXPECT_NO_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, {}));
+      EXPECT_NO_THROW(m.DisplayReport(false, kExportNothing, kFromTime, kToTime, {}));
   }
   EXPECT_EQ(distinct.size(), ReportKinds().size());
   for (const int notAKey : {0, 3, -1, 0x80000, 0x40001}) {
@@ -92,12 +92,12 @@ TEST(ReportModules, OneRunAtATime) {
     ++nested;
     for (TdmReport* m : {&p.BranchSales(), &p.modules.Module(4)}) {
       try {
-        m->DisplayReport(false, 1, kFromTime, kToTime, QStringLiteral("Second"));
+        m->DisplayReport(false, kExportPdf, kFromTime, kToTime, QStringLiteral("Second"));
       } catch (const ReportBusyError&) {
         ++refused;
       }
       try {
-        m->DisplayReport(false, 1, kFromTime, kToTime, kFromTime, kToTime, QStringLiteral("Second"));
+        m->DisplayReport(false, kExportPdf, kFromTime, kToTime, kFromTime, kToTime, QStringLiteral("Second"));
       } catch (const ReportBusyError&) {
         ++refused;
       }
@@ -159,7 +159,7 @@ TEST(ReportModules, InteractiveRunsStayWithinTheUsersRights) {
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
   p.state.UserCompanies = store::AccessList::Only({1});
   p.state.UserBranches = store::AccessList::Only({1, 2, 3});
-  m.DisplayReport(true, 1, kFromTime, kToTime, {});
+  m.DisplayReport(true, kExportNothing, kFromTime, kToTime, {});
   EXPECT_EQ(BranchIds(m), (std::set<int>{1, 2}));  // branch 3 belongs to company 2
   EXPECT_EQ(m.tblCompanies.RecordCount(), 1);
   ASSERT_EQ(p.windows.previews.size(), 1u);
@@ -169,27 +169,27 @@ TEST(ReportModules, InteractiveRunsStayWithinTheUsersRights) {
 
   // Nothing ticked: still only what the rights allow.
   p.SetCriteria({{kCritCompanies, ""}, {kCritBranches, ""}});
-  m.DisplayReport(true, 1, kFromTime, kToTime, {});
+  m.DisplayReport(true, kExportNothing, kFromTime, kToTime, {});
   EXPECT_EQ(BranchIds(m), (std::set<int>{1, 2}));
 
   // Empty rights: no branch and no company.
   p.state.UserCompanies = store::AccessList::None();
   p.state.UserBranches = store::AccessList::None();
   p.SetCriteria({});
-  m.DisplayReport(true, 1, kFromTime, kToTime, {});
+  m.DisplayReport(true, kExportNothing, kFromTime, kToTime, {});
   EXPECT_TRUE(BranchIds(m).empty());
   EXPECT_EQ(m.tblCompanies.RecordCount(), 0);
   EXPECT_EQ(p.windows.previews.size(), 3u);
 
   // An export run ignores the rights and reports every branch and company.
-  m.DisplayReport(false, 2, kFromTime, kToTime, {});
+  m.DisplayReport(false, kExportNothing, kFromTime, kToTime, {});
   EXPECT_EQ(BranchIds(m).size(), 6u);
   EXPECT_EQ(m.tblCompanies.RecordCount(), 2);
 
   // Rights not loaded (the administrator): an interactive run is not limited either.
   p.state.UserCompanies = store::AccessList::All();
   p.state.UserBranches = store::AccessList::All();
-  m.DisplayReport(true, 1, kFromTime, kToTime, {});
+  m.DisplayReport(true, kExportNothing, kFromTime, kToTime, {});
   EXPECT_EQ(BranchIds(m).size(), 6u);
   EXPECT_EQ(m.tblCompanies.RecordCount(), 2);
 }
@@ -200,7 +200,7 @@ TEST(ReportModules, PreviewShowsDetailRowsUnderTheirBranch) {
   p.state.UserCompanies = store::AccessList::Only({1, 2});
   p.state.UserBranches = store::AccessList::Only({1, 2, 3, 4});
   p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}, {kCritDetails, "True"}});
-  m.DisplayReport(true, 1, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2016, 11, 30), QTime()), {});
+  m.DisplayReport(true, kExportNothing, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2016, 11, 30), QTime()), {});
   EXPECT_TRUE(p.windows.previewOutline);  // the outline shows with details
   const QStringList& texts = p.windows.previewTexts;
   // Each detail row's check number follows its own branch's row and precedes the next one.
@@ -223,7 +223,7 @@ TEST(ReportModules, PreviewShowsDetailRowsUnderTheirBranch) {
 
   // Without details the outline stays hidden and no check number is printed.
   p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}});
-  m.DisplayReport(true, 1, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2016, 11, 30), QTime()), {});
+  m.DisplayReport(true, kExportNothing, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2016, 11, 30), QTime()), {});
   EXPECT_FALSE(p.windows.previewOutline);
   EXPECT_FALSE(p.windows.previewTexts.contains(firstBill[1]));
 }
@@ -234,7 +234,7 @@ TEST(ReportModules, MissingTemplateWarnsOnAnInteractiveRun) {
   p.state.UserBranches = store::AccessList::Only({1});
   p.SetCriteria({});
   EXPECT_FALSE(p.BranchSales().templateProblem().isEmpty());
-  p.BranchSales().DisplayReport(true, 1, kFromTime, kToTime, {});
+  p.BranchSales().DisplayReport(true, kExportNothing, kFromTime, kToTime, {});
   ASSERT_EQ(p.windows.warnings.size(), 1u);
   EXPECT_TRUE(p.windows.warnings[0].contains(QStringLiteral("BranchSales.fr3")));
   EXPECT_EQ(p.windows.previews.size(), 1u);  // the run goes on and shows what it has
@@ -250,11 +250,11 @@ TEST(ReportModules, DesignerPeriodAndSecondPeriod) {
   EXPECT_EQ(p.windows.designerSources, 5);
 
   p.SetCriteria({});
-  EXPECT_THROW(m.DisplayReport(false, 1, kToTime, kFromTime, QStringLiteral("Weekly")), ReportRunError);
+  EXPECT_THROW(m.DisplayReport(false, kExportPdf, kToTime, kFromTime, QStringLiteral("Weekly")), ReportRunError);
   EXPECT_FALSE(QFileInfo::exists(p.MailFile(QStringLiteral("Weekly.pdf"))));
 
   const QDateTime from2(QDate(2016, 12, 1), QTime()), to2(QDate(2016, 12, 31), QTime());
-  m.DisplayReport(false, 2, kFromTime, kToTime, from2, to2, {});
+  m.DisplayReport(false, kExportNothing, kFromTime, kToTime, from2, to2, {});
   EXPECT_EQ(m.dtFromDate2, from2);
   EXPECT_EQ(m.dtToDate2, to2);  // the collection receives both periods (collection_frame_test)
 }
@@ -279,15 +279,15 @@ TEST(ReportModules, PeriodsLongerThanTwoDigitYearsTellApartAreRefused) {
     const QDateTime from(c.from, QTime()), to(c.to, QTime());
     if (c.refused) {
       try {
-        m.DisplayReport(false, 2, from, to, {});
+        m.DisplayReport(false, kExportNothing, from, to, {});
         ADD_FAILURE() << "no error";
       } catch (const ReportRunError& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("too long"))) << e.what();
       }
       // The second period is held to the same rule.
-      EXPECT_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, from, to, {}), ReportRunError);
+      EXPECT_THROW(m.DisplayReport(false, kExportNothing, kFromTime, kToTime, from, to, {}), ReportRunError);
     } else {
-      EXPECT_NO_THROW(m.DisplayReport(false, 2, from, to, {}));
+      EXPECT_NO_THROW(m.DisplayReport(false, kExportNothing, from, to, {}));
     }
   }
 }

@@ -79,7 +79,7 @@ TEST(RunWarnings, BranchesThatCannotBeReadAreNamedInEveryOutput) {
       const QDateTime from(QDate(2016, 11, 1), QTime()), to(QDate(2017, 1, 31), QTime());
 
       testing::internal::CaptureStderr();
-      const uint8_t type = out == Output::Xls ? 0 : 1;
+      const uint8_t type = out == Output::Xls ? kExportSpreadsheet : kExportPdf;
       p.BranchSales().DisplayReport(out == Output::Interactive, type, from, to, QStringLiteral("Weekly"));
       const QString stderrText = QString::fromStdString(testing::internal::GetCapturedStderr());
 
@@ -125,7 +125,7 @@ TEST(RunWarnings, ARunThatReadsEverythingHasNone) {
   Program p(o);
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritCompanies, "1,2"}, {kCritBranches, "1,2,3,4"}});
   testing::internal::CaptureStderr();
-  p.BranchSales().DisplayReport(false, 1, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2017, 1, 31), QTime()),
+  p.BranchSales().DisplayReport(false, kExportPdf, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2017, 1, 31), QTime()),
                                 QStringLiteral("Weekly"));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("warning: "), std::string::npos) << err;

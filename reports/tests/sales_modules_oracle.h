@@ -214,7 +214,7 @@ inline void KeepAtPreview(Program& p, data::MemDataset& d, DatasetRows* out) {
 // one per line.
 inline QStringList RunShowing(Program& p, int key, const QDate& from, const QDate& to) {
   p.windows.warnings.clear();
-  p.modules.Module(key).DisplayReport(true, 1, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
+  p.modules.Module(key).DisplayReport(true, kExportNothing, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
   QStringList out;
   for (const QString& w : p.windows.warnings) out << w.split(u'\n');
   return out;

@@ -204,7 +204,7 @@ inline std::vector<std::pair<QString, QString>> SalesCriteria(const QDate& from,
 inline QStringList CollectWithWarnings(TdmReport& module, const QDate& from, const QDate& to) {
   testing::internal::CaptureStderr();
   try {
-    module.DisplayReport(false, 2, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
+    module.DisplayReport(false, kExportNothing, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
   } catch (...) {
     testing::internal::GetCapturedStderr();
     throw;

@@ -84,7 +84,7 @@ TEST(SalesReports, TemplatesExportToPdfAndXls) {
     ASSERT_TRUE(module.templateProblem().isEmpty()) << module.templateProblem().toStdString();
     p.SetCriteria({{kCritDate, c.from.toString("dd/MM/yyyy") + " - " + c.to.toString("dd/MM/yyyy")}});
     const QDateTime from(c.from, QTime(0, 0)), to(c.to, QTime(23, 59, 59, 999));
-    module.DisplayReport(false, 1, from, to, QStringLiteral("Out"));
+    module.DisplayReport(false, kExportPdf, from, to, QStringLiteral("Out"));
     double figure = 0;
     QString branch;
     for (int row = 0; row < module.tblData.RecordCount(); ++row) {
@@ -100,7 +100,7 @@ TEST(SalesReports, TemplatesExportToPdfAndXls) {
                                                                      : Money(figure);
     EXPECT_TRUE(pdf.contains(shown)) << "the grand figure " << shown.toStdString();
 
-    module.DisplayReport(false, 0, from, to, QStringLiteral("Out"));
+    module.DisplayReport(false, kExportSpreadsheet, from, to, QStringLiteral("Out"));
     bool title = false, number = false;
     QStringList sheetTexts;
     for (const testsupport::XlsCell& cell : testsupport::ReadXls(p.MailFile(QStringLiteral("Out.xls")).toStdString())) {

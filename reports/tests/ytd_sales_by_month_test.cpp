@@ -47,7 +47,7 @@ TEST(YtdSalesByMonth, EveryMonthOfTheReportYearMatchesTheLedger) {
     SCOPED_TRACE(c.what);
     p.SetCriteria(SalesCriteria(c.date, c.date, c.zeroChecks, c.revCenters));
     // Shown, so that the chart is drawn from the run's Totals.
-    ytd.DisplayReport(true, 0, QDateTime(c.date, QTime(0, 0)), QDateTime(c.date, QTime(23, 59)), {});
+    ytd.DisplayReport(true, kExportNothing, QDateTime(c.date, QTime(0, 0)), QDateTime(c.date, QTime(23, 59)), {});
     const std::map<int, YtdBranch> expected = ExpectedYtd(s, c.date.year(), c.zeroChecks, c.revCenters);
 
     data::MemDataset& d = ytd.tblData;

@@ -435,11 +435,11 @@ void TfrmMain::RunReport() {
   auto start = [](const QDate& d) { return QDateTime(d, QTime(0, 0)); };
   auto end = [](const QDate& d) { return QDateTime(d, QTime::fromMSecsSinceStartOfDay(kEndOfDayMillis)); };
   if (IsSingleDateKey(reportKey_)) {
-    module.DisplayReport(true, 1, start(v.single), start(v.single), {});
+    module.DisplayReport(true, kExportNothing, start(v.single), start(v.single), {});
   } else if (reportKey_ == 512) {
-    module.DisplayReport(true, 1, start(v.from), end(v.to), start(v.from2), end(v.to2), {});
+    module.DisplayReport(true, kExportNothing, start(v.from), end(v.to), start(v.from2), end(v.to2), {});
   } else {
-    module.DisplayReport(true, 1, start(v.from), end(v.to), {});
+    module.DisplayReport(true, kExportNothing, start(v.from), end(v.to), {});
   }
 }
 
