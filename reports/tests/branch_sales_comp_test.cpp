@@ -1,6 +1,6 @@
 // Branch sales comparison against the ledger: per branch the checks and sales of the sessions
 // that opened on each of the five comparison days, and the days as the template shows them.
-#include "reports/sales/branch_sales_comp.h"
+#include "reports/sales/branch_sales_comp_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Hourly sales against the ledger: 24 rows per branch, numbered from the business day's start
 // hour, each with the checks opened in that hour; start times and opening times that are no
 // time.
-#include "reports/sales/hourly_sales.h"
+#include "reports/sales/hourly_sales_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "reports/filters/criteria.h"
-#include "reports/items/item_sales_per_revenue_centre.h"
+#include "reports/items/item_sales_per_revenue_centre_internal.h"
 #include "reports/tests/item_ledger.h"
 #include "testsupport/readers.h"
 #include "xbase/names.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "reports/filters/criteria.h"
-#include "reports/items/menu_mix_for_a_period.h"
+#include "reports/items/menu_mix_for_a_period_internal.h"
 #include "reports/tests/item_ledger.h"
 #include "testsupport/readers.h"
 #include "xbase/names.h"
