@@ -29,10 +29,10 @@ std::map<int, Pair> PairRows(TdmReport& module) {
   data::MemDataset& d = module.tblSubData;
   std::map<int, Pair> out;
   for (int r = 0; r < d.RecordCount(); ++r) {
-    auto v = [&](const char* f) { return d.ValueAt(r, Col(d, f)).toDouble(); };
-    const int item = d.ValueAt(r, Col(d, "ItemNo")).toInt();
+    auto v = [&](const char* f) { return Cell(d, r, f).toDouble(); };
+    const int item = Cell(d, r, "ItemNo").toInt();
     EXPECT_EQ(out.count(item), 0u) << "item " << item << " twice";
-    EXPECT_EQ(d.ValueAt(r, Col(d, "BranchID")).toInt(), 0);
+    EXPECT_EQ(Cell(d, r, "BranchID").toInt(), 0);
     out[item] = {{v("Qty"), v("Gross"), v("Net"), v("Cost")}, {v("Qty2"), v("Gross2"), v("Net2"), v("Cost2")}};
   }
   return out;
@@ -77,8 +77,7 @@ TEST(ItemSalesComparison, MatchesTheLedger) {
        std::set<int>{5, 7}},
       {"an empty items row counts every item", {2016, 11, 1}, {2016, 11, 30}, {2016, 12, 1}, {2016, 12, 31}, {{kCritItems, ""}}, false, false, std::nullopt},
   };
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 12;
+  orv::chain::ChainOptions o = SmallChain(12);
   Program p(o);
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
@@ -108,8 +107,7 @@ TEST(ItemSalesComparison, MatchesTheLedger) {
 }
 
 TEST(ItemSalesComparison, ItemsOfOnePeriodOnlyAndNamesFromTheMenu) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 12;
+  orv::chain::ChainOptions o = SmallChain(12);
   Program p(o);
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
@@ -123,10 +121,10 @@ TEST(ItemSalesComparison, ItemsOfOnePeriodOnlyAndNamesFromTheMenu) {
   EXPECT_GT(onlySecond, 0) << "short periods should leave some items sold in one of them only";
   data::MemDataset& d = p.modules.Module(512).tblSubData;
   for (int r = 0; r < d.RecordCount(); ++r) {
-    const int item = d.ValueAt(r, Col(d, "ItemNo")).toInt();
-    EXPECT_EQ(d.ValueAt(r, Col(d, "ItemName")).toString().toStdString(), items.Item(1, item).name.substr(0, 25));
-    EXPECT_EQ(d.ValueAt(r, Col(d, "GNo")).toInt(), items.Item(1, item).group);
-    EXPECT_EQ(d.ValueAt(r, Col(d, "GName")).toString().toStdString(), items.Group(1, items.Item(1, item).group).substr(0, 25));
+    const int item = Cell(d, r, "ItemNo").toInt();
+    EXPECT_EQ(Cell(d, r, "ItemName").toString().toStdString(), items.Item(1, item).name.substr(0, 25));
+    EXPECT_EQ(Cell(d, r, "GNo").toInt(), items.Item(1, item).group);
+    EXPECT_EQ(Cell(d, r, "GName").toString().toStdString(), items.Group(1, items.Item(1, item).group).substr(0, 25));
   }
 }
 
@@ -137,8 +135,7 @@ TEST(ItemSalesComparison, NeedsASecondPeriod) {
 }
 
 TEST(ItemSalesComparison, ExportsReadBack) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 6;
+  orv::chain::ChainOptions o = SmallChain(6);
   Program p(o);
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);

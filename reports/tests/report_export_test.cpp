@@ -35,8 +35,7 @@ QString Money(int64_t cents) {
 class ExportRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    orv::chain::ChainOptions o;
-    o.checksPerDay = 12;
+    orv::chain::ChainOptions o = SmallChain(12);
     p_ = std::make_unique<Program>(o);
     p_->SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritZeroChecks, "False"}});
   }
@@ -125,8 +124,7 @@ TEST_F(ExportRuns, AFailedExportIsReportedAndLeavesNoOlderFile) {
 
   // A missing template: an error on an export run, and the older file is gone.
   p_ = nullptr;
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 5;
+  orv::chain::ChainOptions o = SmallChain(5);
   Program bare(o, /*withTemplates=*/false);
   bare.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
   QFile stale(bare.MailFile(QStringLiteral("Weekly.pdf")));
