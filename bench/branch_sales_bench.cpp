@@ -92,13 +92,13 @@ Result Measure(const fs::path& chain, const std::string& runReport, int runs, bo
   // "Warm" means warm: a chain left on disk since it was made would put a disk read into the
   // first run's anchor, and the run's buffers would still be growing.
   b::ReadRaw(files);
-  report.DisplayReport(false, 2, from, to, {});
+  report.DisplayReport(false, r::kExportNothing, from, to, {});
   for (int i = 0; i < runs; ++i) {
     const double raw = b::ReadRaw(files).seconds;
     threads = 0;  // sized to the machine
-    const double collect = b::Time([&] { report.DisplayReport(false, 2, from, to, {}); });
+    const double collect = b::Time([&] { report.DisplayReport(false, r::kExportNothing, from, to, {}); });
     threads = 1;
-    const double serial = b::Time([&] { report.DisplayReport(false, 2, from, to, {}); });
+    const double serial = b::Time([&] { report.DisplayReport(false, r::kExportNothing, from, to, {}); });
     threads = 0;
     const double process = b::Time([&] { RunChild(child); });
     res.warm.raw.push_back(raw);

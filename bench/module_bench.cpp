@@ -77,8 +77,8 @@ Figures Measure(const fs::path& chain, const ModuleCase& c, int runs) {
     f.rawBytes = raw.bytes;
     // Collection and the PDF, as the mail engine runs it.
     f.run.push_back(b::Time([&] {
-      if (c.secondPeriod) report.DisplayReport(false, 1, from, to, from, to, QStringLiteral("ModuleBench"));
-      else report.DisplayReport(false, 1, from, to, QStringLiteral("ModuleBench"));
+      if (c.secondPeriod) report.DisplayReport(false, r::kExportPdf, from, to, from, to, QStringLiteral("ModuleBench"));
+      else report.DisplayReport(false, r::kExportPdf, from, to, QStringLiteral("ModuleBench"));
     }));
   }
   f.peak = b::PeakRssBytes();

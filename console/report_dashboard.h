@@ -47,7 +47,6 @@ class TDWDockingIForm : public QDockWidget {
   QTreeWidget* treeReps() const { return treeReps_; }
   // The filter window opened last, while it exists.
   QWidget* frmMain() const { return frmMain_; }
-  const std::array<TMember, reports::kReportKindCount>& VarrMemberReports() const { return VarrMemberReports_; }
   // The report keys listed, in the list's order.
   std::vector<int> ListedKeys() const;
 

@@ -44,7 +44,6 @@ class Report {
   void SetVariable(const QString& name, const QVariant& value);
   // Sets a variable to an expression evaluated where it is read ("'Mon, Jan 5, 2015'").
   void SetVariableExpression(const QString& name, const QString& expression);
-  void ClearVariables() { inputs_.variables.clear(); }
   // Shows only the rows of `dataset` whose `detailFields` equal the master row's
   // `masterFields` wherever a detail band shows it; replaces a link the band declares.
   void SetDetailLink(const QString& dataset, const QStringList& masterFields,

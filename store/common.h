@@ -50,10 +50,8 @@ struct Common {
   std::vector<TRecipient> VarrRecipients;
   bool VbSystemStarted = false;
 
-  // The rights as xBase filter text, for the places that need text (AccessList::FilterText).
+  // The companies right as xBase filter text, for the places that need text (AccessList::FilterText).
   QString VsUserCompaniesFilter() const { return UserCompanies.FilterText("CEN_NO"); }
-  QString VsUserBranchesFilter() const { return UserBranches.FilterText("EST_NO"); }
-  QString VsUserRevCentersFilter() const { return UserRevCenters.FilterText("REV_CENTER"); }
 };
 
 }  // namespace orv::store

@@ -1,14 +1,19 @@
 #pragma once
-// The file an export run writes: "<MailReports folder>/<name>.xls" (export type 0) or ".pdf"
-// (type 1). The name is a plain file name, so an export can never write outside MailReports.
+// The file an export run writes: "<MailReports folder>/<name>.xls" (kExportSpreadsheet) or
+// ".pdf" (kExportPdf). The name is a plain file name, so an export can never write outside
+// MailReports.
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 namespace orv::reports {
 
+// Export types. The values are stored (EXPORTTYPE of Task.DBF rows) and passed to the mail
+// engine, so they never change.
 inline constexpr uint8_t kExportSpreadsheet = 0;
 inline constexpr uint8_t kExportPdf = 1;
+// A run that writes no file: a preview, or a collection whose datasets are read afterwards.
+inline constexpr uint8_t kExportNothing = 2;
 
 // The target of export type `exportType` for `name` in `folder`; nullopt for any other type
 // (nothing is written). Throws ExportError for an empty name or ".", a name holding "/", "\",

@@ -14,6 +14,7 @@
 #include "data/mem_dataset.h"
 #include "reporting/report.h"
 #include "reports/core/dataset_source.h"
+#include "reports/core/export_file.h"
 #include "reports/core/report_kinds.h"
 #include "reports/core/report_options.h"
 #include "reports/core/report_periods.h"
@@ -37,15 +38,17 @@ class TdmReport {
 
   // Runs one report over the period AFromDate .. AToDate (their dates): datasets and options
   // from dmZR.tblFilters, the module's collection, then a preview (AShow) or an export to
-  // "<MailReports>/<AFileName>.xls" (AExportType 0) or ".pdf" (1); any other type exports
-  // nothing. The run's warnings are printed on pages after the report's own, in the preview
-  // (which shows them above its pages as well, ReportWindows::ShowPreview) as in an export;
-  // an export writes them to standard error too. The cleanup (progress window closed, shared tables closed, datasets rewound)
-  // runs before any error leaves. Throws ReportBusyError while another run of this program is
-  // under way, CriteriaError for a malformed criterion, ReportRunError for a period (or second
-  // period) that ends before it starts or reaches the same two-digit year again (100 years or
-  // more), ExportError when the export cannot be written (bad name, missing template, write
-  // failure; the target is removed first, so no older file survives), and the engines' errors.
+  // "<MailReports>/<AFileName>.xls" (AExportType kExportSpreadsheet) or ".pdf" (kExportPdf);
+  // kExportNothing (or any other type) exports nothing, and a preview ignores the type. The
+  // run's warnings are printed on pages after the report's own, in the preview (which shows
+  // them above its pages as well, ReportWindows::ShowPreview) as in an export; an export writes
+  // them to standard error too. The cleanup (progress window closed, shared tables closed,
+  // datasets rewound) runs before any error leaves. Throws ReportBusyError while another run of
+  // this program is under way, CriteriaError for a malformed criterion, ReportRunError for a
+  // period (or second period) that ends before it starts or reaches the same two-digit year
+  // again (100 years or more), ExportError when the export cannot be written (bad name, missing
+  // template, write failure; the target is removed first, so no older file survives), and the
+  // engines' errors.
   void DisplayReport(bool AShow, uint8_t AExportType, const QDateTime& AFromDate, const QDateTime& AToDate,
                      const QString& AFileName);
   // The same after storing the second period in dtFromDate2 / dtToDate2 (item sales comparison).
@@ -139,7 +142,6 @@ class TdmReport {
   void ShowAppliedCriteria(bool interactive, const std::optional<std::vector<int64_t>>& companies,
                            const std::optional<std::vector<int64_t>>& revCenters);
   void OpenDesigner();
-  void SelectBranches(bool interactive);
   void FillCompanies(bool interactive);
   void Output(RunEnd end, const std::vector<ExportTarget>& exports, const RunWarnings& warnings);
   void ResumeControls(data::MemDataset& ds);  // ends a suspension PrepareDatasets began

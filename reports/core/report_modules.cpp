@@ -29,36 +29,31 @@ namespace {
 
 using MakeModule = std::unique_ptr<TdmReport> (*)(ReportContext& ctx);
 
-template <typename Module>
-std::unique_ptr<TdmReport> Make(ReportContext& ctx) {
-  return std::make_unique<Module>(ctx);
-}
-
 struct ModuleOfKind {
   TReports kind;
   MakeModule make;
 };
 // The module of every report kind, in TReports order.
 constexpr ModuleOfKind kModules[] = {
-    {TReports::RNBranchSales, &Make<TdmBranchSales>},
-    {TReports::RNBranchSalesComparison, &Make<TdmBranchSalesComp>},
-    {TReports::RNCashTraySummary, &Make<TdmCashTraySummary>},
-    {TReports::RNHourlySales, &Make<TdmHourlySales>},
-    {TReports::RNItemSales, &Make<TdmDailyItemSales>},
-    {TReports::RNItemSalesComparison, &Make<TdmItemSalesComparison>},
-    {TReports::RNRefunds, &Make<TdmRefunds>},
-    {TReports::RNRevenueCenters, &Make<TdmRevCentSummary>},
-    {TReports::RNSalesByGroupType, &Make<TdmSalesByGroupType>},
-    {TReports::RNSalesSummaryByValues, &Make<TdmSalesByVal>},
-    {TReports::RNYTDSalesByMonth, &Make<TdmYTDSalesByMonth>},
-    {TReports::RNBranchDiscounts, &Make<TdmBranchDiscounts>},
-    {TReports::RNBranchDetailDiscounts, &Make<TdmBranchDetailDiscounts>},
-    {TReports::RNBranchDiscountsTypesSummarry, &Make<TBranchDiscountsTypesSummaryData>},
-    {TReports::RNSessionSalesByTaxes, &Make<TdmSalesbytaxes>},
-    {TReports::RNItemSalesperRevenueCenter, &Make<TdmItemSalesperRevenueCenter>},
-    {TReports::RNBranchMonthlyMenumix, &Make<TdmBranchMonthlyMenumix>},
-    {TReports::RNMenumixforaperiod, &Make<TdmMenumixforaperiod>},
-    {TReports::RNDeliveryChargeperresturant, &Make<TdmDeliveryChargereportperresturant>},
+    {TReports::RNBranchSales, &MakeBranchSales},
+    {TReports::RNBranchSalesComparison, &MakeBranchSalesComp},
+    {TReports::RNCashTraySummary, &MakeCashTraySummary},
+    {TReports::RNHourlySales, &MakeHourlySales},
+    {TReports::RNItemSales, &MakeDailyItemSales},
+    {TReports::RNItemSalesComparison, &MakeItemSalesComparison},
+    {TReports::RNRefunds, &MakeRefunds},
+    {TReports::RNRevenueCenters, &MakeRevCentSummary},
+    {TReports::RNSalesByGroupType, &MakeSalesByGroupType},
+    {TReports::RNSalesSummaryByValues, &MakeSalesByVal},
+    {TReports::RNYTDSalesByMonth, &MakeYTDSalesByMonth},
+    {TReports::RNBranchDiscounts, &MakeBranchDiscounts},
+    {TReports::RNBranchDetailDiscounts, &MakeBranchDetailDiscounts},
+    {TReports::RNBranchDiscountsTypesSummarry, &MakeBranchDiscountsTypesSummaryData},
+    {TReports::RNSessionSalesByTaxes, &MakeSalesbytaxes},
+    {TReports::RNItemSalesperRevenueCenter, &MakeItemSalesperRevenueCenter},
+    {TReports::RNBranchMonthlyMenumix, &MakeBranchMonthlyMenumix},
+    {TReports::RNMenumixforaperiod, &MakeMenumixforaperiod},
+    {TReports::RNDeliveryChargeperresturant, &MakeDeliveryChargereportperresturant},
 };
 
 constexpr bool EveryKindInOrder() {

@@ -1,4 +1,4 @@
-#include "reports/discounts/branch_detail_discounts.h"
+#include "reports/discounts/branch_detail_discounts_internal.h"
 
 #include <QLocale>
 #include <cstdio>
@@ -204,5 +204,7 @@ void TdmBranchDetailDiscounts::BranchFinished(const Branch& branch) {
   }
   orders_.clear();
 }
+
+std::unique_ptr<TdmReport> MakeBranchDetailDiscounts(ReportContext& ctx) { return std::make_unique<TdmBranchDetailDiscounts>(ctx); }
 
 }  // namespace orv::reports

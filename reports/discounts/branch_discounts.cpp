@@ -1,4 +1,4 @@
-#include "reports/discounts/branch_discounts.h"
+#include "reports/discounts/branch_discounts_internal.h"
 
 #include <cmath>
 
@@ -91,5 +91,7 @@ void TdmBranchDiscounts::BranchFinished(const Branch& branch) {
   }
   bookings_.clear();
 }
+
+std::unique_ptr<TdmReport> MakeBranchDiscounts(ReportContext& ctx) { return std::make_unique<TdmBranchDiscounts>(ctx); }
 
 }  // namespace orv::reports

@@ -2,59 +2,14 @@
 // TdmBranchDiscounts (report key 2048): per branch, each check discount, coupon and item
 // discount used in the period with its amount, number of uses and percentages, one row per
 // branch, number and kind.
-#include <map>
-#include <utility>
-
-#include "reports/discounts/discount_report.h"
+#include <memory>
 
 namespace orv::reports {
 
-class TdmBranchDiscounts : public DiscountReport {
- public:
-  // DataModuleCreate: the base step, the module's fields, then "BranchDiscounts.fr3".
-  explicit TdmBranchDiscounts(ReportContext& ctx);
+class TdmReport;
+struct ReportContext;
 
- protected:
-  // Runs the frame over the report period; each branch's bookings become its rows.
-  void CollectDataExecute(const CollectionRun& run) override;
-
- private:
-  // One row being booked: Disc_Name and Disc_Type are those of its first use.
-  struct Booking {
-    QString name;
-    int32_t type = 0;
-    double amount = 0, pct = 0;
-    int32_t trans = 0;
-  };
-
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-  void Book(int32_t n, Kind k, const QString& name, int32_t type, double amount, double pct, int32_t trans);
-  QString DiscountName(int32_t n) const;
-
-  struct SalesFields {
-    FieldList list;
-    IntField billNo = list.Int("BILL_NO"), discType = list.Int("DISC_TYPE");
-    NumberField discount = list.Number("DISCOUNT"), discPct = list.Number("DISC_PCT");
-  };
-  struct CouponUseFields {  // DSCmmyy
-    FieldList list;
-    IntField discNo = list.Int("DISC_NO"), discType = list.Int("DISC_TYPE");
-    NumberField amount = list.Number("DISC_AMT"), pct = list.Number("PCT_AMT");
-  };
-  struct LineFields {  // SDETmmyy
-    FieldList list;
-    IntField discNo = list.Int("DISC_NO");
-    NumberField quantity = list.Number("QUANTY"), itemAdj = list.Number("ITEM_ADJ");
-  };
-  static constexpr int kCouponUses = 0, kLines = 1;  // detail tables, in this order
-
-  const SalesFields sales_;
-  const CouponUseFields couponUses_;
-  const LineFields lines_;
-  std::map<std::pair<int32_t, int32_t>, Booking> bookings_;  // (Disc_No, flag) of the branch
-  data::Field *discNo_, *discName_, *discAmt_, *discType_, *discTrans_, *discPct_, *flag_;
-};
+// The module (TdmBranchDiscounts), its fields added and its template loaded.
+std::unique_ptr<TdmReport> MakeBranchDiscounts(ReportContext& ctx);
 
 }  // namespace orv::reports

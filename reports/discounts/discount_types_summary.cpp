@@ -1,4 +1,4 @@
-#include "reports/discounts/discount_types_summary.h"
+#include "reports/discounts/discount_types_summary_internal.h"
 
 #include "data/field.h"
 #include "reports/core/run_warnings.h"
@@ -110,5 +110,7 @@ void TBranchDiscountsTypesSummaryData::BranchFinished(const Branch& branch) {
   }
   bookings_.clear();
 }
+
+std::unique_ptr<TdmReport> MakeBranchDiscountsTypesSummaryData(ReportContext& ctx) { return std::make_unique<TBranchDiscountsTypesSummaryData>(ctx); }
 
 }  // namespace orv::reports

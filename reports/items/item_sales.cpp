@@ -1,4 +1,4 @@
-#include "reports/items/item_sales.h"
+#include "reports/items/item_sales_internal.h"
 
 #include "data/field.h"
 #include "reports/filters/criteria.h"
@@ -116,5 +116,7 @@ TdmDailyItemSales::TdmDailyItemSales(ReportContext& ctx)
 }
 
 void TdmDailyItemSales::CollectDataExecute(const CollectionRun& run) { Collect(run, {Walk::Over(run.periods.first)}); }
+
+std::unique_ptr<TdmReport> MakeDailyItemSales(ReportContext& ctx) { return std::make_unique<TdmDailyItemSales>(ctx); }
 
 }  // namespace orv::reports

@@ -3,74 +3,14 @@
 // for one period (item sales) or two side by side (the comparison): one row per branch in
 // "Data", one per counted item in "SubData" with its group (BranchID 0).
 // TdmDailyItemSales (report key 32) is the one-period report.
-#include <vector>
-
-#include "reports/items/item_lines.h"
-#include "reports/items/item_report.h"
+#include <memory>
 
 namespace orv::reports {
 
-class ItemTotalsReport : public ItemReport {
- protected:
-  struct Shape {
-    int periods;                      // 1 or 2
-    bool cost;                        // a Cost column per period
-    NumberChoice::EmptyRow emptyItems;  // what an "Items" row with an empty value selects
-    bool branchRowFirst;              // the branch row before the branch's tables are read
-  };
-  // Adds the detail fields: GNo, GName, ItemNo, ItemName, then per period Qty, Gross, Net
-  // (Cost), the second period's named with a "2".
-  ItemTotalsReport(ReportContext& ctx, const ReportKind& kind, Shape shape);
+class TdmReport;
+struct ReportContext;
 
-  // Runs the frame over `walks` (walk i fills period i; item discounts lower the first
-  // period's net only), then writes the item rows.
-  void Collect(const CollectionRun& run, const std::vector<Walk>& walks);
-  // The item rows stand alone: no link to the branch rows; shown by group.
-  void LinkDetails() override;
-  void ReleaseItems() noexcept override;
-
- private:
-  struct Figures {
-    double Qty = 0, Gross = 0, Net = 0, Cost = 0;
-  };
-  // One item's figures over all branches, per period.
-  struct TSubData {
-    bool counted = false;  // a sale or discount line of the item was read
-    Figures range[2];
-  };
-
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-  void AppendBranch(const Branch& branch);
-  void AppendItemRows();
-
-  struct SalesFields {
-    FieldList list;
-    IntField billNo = list.Int("BILL_NO");
-  };
-  struct LineFields : SaleLineFields {
-    NumberField cost = list.Number("COST");
-  };
-  const SalesFields sales_;
-  const LineFields lines_;
-  const ItemDiscountFields discounts_;
-  const Shape shape_;
-
-  NumberChoice items_;
-  std::vector<TSubData> totals_;  // [1..7200]
-
-  data::Field *gNo_, *gName_, *itemNo_, *itemName_;
-  data::Field* figures_[2][4] = {};  // per period: Qty, Gross, Net, Cost
-};
-
-class TdmDailyItemSales : public ItemTotalsReport {
- public:
-  // DataModuleCreate: the base step, the module's fields, then "TotalItemSales.fr3".
-  explicit TdmDailyItemSales(ReportContext& ctx);
-
- protected:
-  void CollectDataExecute(const CollectionRun& run) override;
-};
+// The module (TdmDailyItemSales), its fields added and its template loaded.
+std::unique_ptr<TdmReport> MakeDailyItemSales(ReportContext& ctx);
 
 }  // namespace orv::reports

@@ -1,4 +1,4 @@
-#include "reports/items/item_sales_comparison.h"
+#include "reports/items/item_sales_comparison_internal.h"
 
 #include "reports/core/report_errors.h"
 
@@ -16,5 +16,7 @@ void TdmItemSalesComparison::CollectDataExecute(const CollectionRun& run) {
   second.open = OpenSessions::Kept;
   Collect(run, {Walk::Over(run.periods.first), second});
 }
+
+std::unique_ptr<TdmReport> MakeItemSalesComparison(ReportContext& ctx) { return std::make_unique<TdmItemSalesComparison>(ctx); }
 
 }  // namespace orv::reports

@@ -1,4 +1,4 @@
-#include "reports/items/item_sales_per_revenue_centre.h"
+#include "reports/items/item_sales_per_revenue_centre_internal.h"
 
 #include "data/field.h"
 #include "reports/filters/criteria.h"
@@ -192,5 +192,7 @@ void TdmItemSalesperRevenueCenter::LinkDetails() {
   Report.SetDetailLink(QStringLiteral("SubData"), item, item);
   tblSubData.SetIndexFieldNames(QStringLiteral("BranchID; ItemNo"));
 }
+
+std::unique_ptr<TdmReport> MakeItemSalesperRevenueCenter(ReportContext& ctx) { return std::make_unique<TdmItemSalesperRevenueCenter>(ctx); }
 
 }  // namespace orv::reports

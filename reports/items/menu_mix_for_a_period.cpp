@@ -1,4 +1,4 @@
-#include "reports/items/menu_mix_for_a_period.h"
+#include "reports/items/menu_mix_for_a_period_internal.h"
 
 #include <map>
 #include <utility>
@@ -172,5 +172,7 @@ void TdmMenumixforaperiod::LinkDetails() {
   Report.SetDetailLink(QStringLiteral("SubData"), {QStringLiteral("ItemNo")}, {QStringLiteral("ItemNo")});
   tblSubData.SetIndexFieldNames(QStringLiteral("ItemNo"));
 }
+
+std::unique_ptr<TdmReport> MakeMenumixforaperiod(ReportContext& ctx) { return std::make_unique<TdmMenumixforaperiod>(ctx); }
 
 }  // namespace orv::reports

@@ -4,53 +4,14 @@
 // quantity sold and its share of the branch's counted quantity, with totals per branch and
 // group and per branch. Sales of every branch are matched to that one menu by item number;
 // each branch is known by its own EST_NO and name.
-#include <vector>
-
-#include "reports/items/item_lines.h"
-#include "reports/items/item_report.h"
+#include <memory>
 
 namespace orv::reports {
 
-class TdmMenumixforaperiod : public ItemReport {
- public:
-  // DataModuleCreate: the base step, the module's fields and datasets, then "Menumixforaperiod.fr3".
-  explicit TdmMenumixforaperiod(ReportContext& ctx);
+class TdmReport;
+struct ReportContext;
 
-  data::MemDataset tbTotalsBranch{QStringLiteral("tbTotalsBranch")};  // "frxDBtotalsBranch"
-
- protected:
-  void CollectDataExecute(const CollectionRun& run) override;
-  // Each item's branch rows under it (ItemNo).
-  void LinkDetails() override;
-  void ReleaseItems() noexcept override;
-
- private:
-  // One branch's counted quantities, kept until the grand total is known.
-  struct BranchMix {
-    int32_t estNo = 0;
-    QString name;
-    double total = 0;
-    std::vector<double> qty;  // [1..7200]
-  };
-
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void WriteRows();
-
-  struct SalesFields {
-    FieldList list;
-    IntField billNo = list.Int("BILL_NO");
-  };
-  const SalesFields sales_;
-  const SaleLineFields lines_;
-
-  NumberChoice items_, groups_;
-  std::vector<BranchMix> branches_;  // in walk order
-  bool firstBranch_ = true;
-  int32_t firstCoId_ = 0, firstEstNo_ = 0;
-  QString firstName_;
-
-  DatasetSource totalsBranchSource_{QStringLiteral("frxDBtotalsBranch"), tbTotalsBranch};
-};
+// The module (TdmMenumixforaperiod), its fields added and its template loaded.
+std::unique_ptr<TdmReport> MakeMenumixforaperiod(ReportContext& ctx);
 
 }  // namespace orv::reports

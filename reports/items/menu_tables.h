@@ -56,8 +56,6 @@ class MenuTables {
   const QString& GroupName(int64_t n) const;
   // Entries filled by the last MENU.DBF read (0 before any).
   int itemsListed() const { return itemsListed_; }
-  // The group name of item i (REQUIRES ItemInRange(i)).
-  const QString& GroupNameOf(int64_t i) const { return GroupName(Item(i).group); }
 
  private:
   void ReadPages(CollectionFrame& frame, const Branch& branch, RunWarnings& warnings);

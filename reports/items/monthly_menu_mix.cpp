@@ -1,4 +1,4 @@
-#include "reports/items/monthly_menu_mix.h"
+#include "reports/items/monthly_menu_mix_internal.h"
 
 #include "data/field.h"
 #include "reports/filters/criteria.h"
@@ -108,5 +108,7 @@ void TdmBranchMonthlyMenumix::BranchFinished(const Branch& branch) {
     tblData.Post();
   }
 }
+
+std::unique_ptr<TdmReport> MakeBranchMonthlyMenumix(ReportContext& ctx) { return std::make_unique<TdmBranchMonthlyMenumix>(ctx); }
 
 }  // namespace orv::reports

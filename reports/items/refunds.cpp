@@ -1,4 +1,4 @@
-#include "reports/items/refunds.h"
+#include "reports/items/refunds_internal.h"
 
 #include "data/field.h"
 #include "data/xb_date.h"
@@ -70,5 +70,7 @@ void TdmRefunds::BranchFinished(const Branch& branch) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
   tblData.Post();
 }
+
+std::unique_ptr<TdmReport> MakeRefunds(ReportContext& ctx) { return std::make_unique<TdmRefunds>(ctx); }
 
 }  // namespace orv::reports

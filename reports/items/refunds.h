@@ -2,48 +2,14 @@
 // TdmRefunds (report key 1024): every refunded sale line of the selected branches in the period,
 // one detail row each under its branch: when it was ordered, the check, the item, quantity,
 // amount and the employee. Nothing is added up.
-#include "reports/items/item_lines.h"
-#include "reports/items/item_report.h"
+#include <memory>
 
 namespace orv::reports {
 
-class TdmRefunds : public ItemReport {
- public:
-  // DataModuleCreate: the base step, the module's fields, then "Refunds.fr3".
-  explicit TdmRefunds(ReportContext& ctx);
+class TdmReport;
+struct ReportContext;
 
- protected:
-  void CollectDataExecute(const CollectionRun& run) override;
-
- private:
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-
-  struct SalesFields {
-    FieldList list;
-    IntField billNo = list.Int("BILL_NO");
-    DateField date = list.Date("DATE");
-    TextField billTime = list.Text("BILL_TIME");
-  };
-  // Sale-line tables of earlier years lack ORD_DATE and ORD_TIME: the check's date and time
-  // stand in for them.
-  struct LineFields {
-    FieldList list;
-    IntField billNo = list.Int("BILL_NO");
-    IntField refNo = list.Int("REF_NO");
-    NumberField qty = list.Number("QUANTY");
-    NumberField pricePaid = list.Number("PRICE_PAID");
-    IntField empNo = list.Int("EMP_NO");
-    TextField refund = list.Text("REFUNDFLAG");
-    DateField ordDate = list.OptionalDate("ORD_DATE");
-    TextField ordTime = list.OptionalText("ORD_TIME");
-  };
-  const SalesFields sales_;
-  const LineFields lines_;
-
-  NumberChoice items_;
-
-  data::Field *branchId_, *orderDate_, *orderTime_, *orderNo_, *qty_, *itemNo_, *itemName_, *amount_, *orderEmpNo_;
-};
+// The module (TdmRefunds), its fields added and its template loaded.
+std::unique_ptr<TdmReport> MakeRefunds(ReportContext& ctx);
 
 }  // namespace orv::reports

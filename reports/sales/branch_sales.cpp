@@ -1,4 +1,4 @@
-#include "reports/sales/branch_sales.h"
+#include "reports/sales/branch_sales_internal.h"
 
 #include "data/field.h"
 #include "data/xb_date.h"
@@ -79,5 +79,7 @@ void TdmBranchSales::SetPercentages() {
     tblData.Post();
   }
 }
+
+std::unique_ptr<TdmReport> MakeBranchSales(ReportContext& ctx) { return std::make_unique<TdmBranchSales>(ctx); }
 
 }  // namespace orv::reports

@@ -2,50 +2,14 @@
 // TdmBranchSales (report key 1): per branch the number of checks, their total and taxes and
 // the branch's share of all branches' total; with details, one row per check under its
 // branch. The collection frame in its plainest form.
-#include "reports/core/collection_frame.h"
-#include "reports/core/report_module.h"
+#include <memory>
 
 namespace orv::reports {
 
-class TdmBranchSales : public TdmReport, private FrameModule {
- public:
-  // DataModuleCreate: the base step, the module's fields, then "BranchSales.fr3".
-  explicit TdmBranchSales(ReportContext& ctx);
+class TdmReport;
+struct ReportContext;
 
- protected:
-  // Runs the frame with its defaults over the report period, then the percentages.
-  void CollectDataExecute(const CollectionRun& run) override;
-
- private:
-  // Per-branch accumulator, cleared at the start of each branch.
-  struct TDataRec {
-    int32_t CEN_NO = 0;
-    int32_t EST_NO = 0;
-    QString EST_NAME;
-    int32_t Trans = 0;
-    double Total = 0, Taxes = 0, PCT = 0;
-  };
-
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-  void SetPercentages();
-
-  // The fields of SLSmmyy.DBF this module reads.
-  struct SalesFields {
-    FieldList list;
-    IntField billNo = list.Int("BILL_NO");
-    NumberField total = list.Number("TOTAL"), taxes = list.Number("TAXES");
-    DateField date = list.Date("DATE");
-    TextField phone = list.Text("PHONE"), note = list.Text("NOTE"), sendTime = list.Text("SEND_TIME");
-  };
-
-  const SalesFields sales_;
-  TDataRec rec_;
-  bool details_ = false;
-  // Fields of the datasets, added once.
-  data::Field *trans_, *total_, *taxes_, *pct_;
-  data::Field *subBranchId_, *billNo_, *saleDate_, *phone_, *custName_, *ordTotal_, *ordTaxes_, *sendTime_;
-};
+// The module (TdmBranchSales), its fields added and its template loaded.
+std::unique_ptr<TdmReport> MakeBranchSales(ReportContext& ctx);
 
 }  // namespace orv::reports

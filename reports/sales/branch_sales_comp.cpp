@@ -1,4 +1,4 @@
-#include "reports/sales/branch_sales_comp.h"
+#include "reports/sales/branch_sales_comp_internal.h"
 
 #include "data/field.h"
 
@@ -61,5 +61,7 @@ void TdmBranchSalesComp::BranchFinished(const Branch& branch) {
   }
   tblData.Post();
 }
+
+std::unique_ptr<TdmReport> MakeBranchSalesComp(ReportContext& ctx) { return std::make_unique<TdmBranchSalesComp>(ctx); }
 
 }  // namespace orv::reports

@@ -2,48 +2,14 @@
 // TdmBranchSalesComp (report key 2): per branch the checks and sales of the report date beside
 // the day before, the same weekday one and five weeks before and 52 weeks before; each day
 // reads the sessions that opened on it. The five dates reach the template as "D1" .. "D5".
-#include <array>
-
-#include "reports/core/collection_frame.h"
-#include "reports/core/report_module.h"
+#include <memory>
 
 namespace orv::reports {
 
-class TdmBranchSalesComp : public TdmReport, private FrameModule {
- public:
-  static constexpr int kDays = 5;
+class TdmReport;
+struct ReportContext;
 
-  // DataModuleCreate: the base step, the module's fields, then "BranchSalesComparison.fr3".
-  explicit TdmBranchSalesComp(ReportContext& ctx);
-
-  // The comparison days of report date `d`: d, d - 1, d - 7, d - 35 and d - 364.
-  static std::array<xb::Date, kDays> ComparisonDays(xb::Date d);
-  // "Mon, Mar 6, 2017": a day as the template variables show it (English names, any locale).
-  static QString DayText(xb::Date d);
-
- protected:
-  // Runs the frame over the five days (five progress parts per branch), then sets "D1" .. "D5".
-  void CollectDataExecute(const CollectionRun& run) override;
-
- private:
-  // Per-branch accumulator, cleared at the start of each branch; index N - 1 is day N.
-  struct TBranchSales {
-    std::array<int32_t, kDays> Trans{};
-    std::array<double, kDays> Net{};
-  };
-
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-
-  struct SalesFields {
-    FieldList list;
-    NumberField total = list.Number("TOTAL");
-  };
-
-  const SalesFields sales_;
-  TBranchSales rec_;
-  std::array<data::Field*, kDays> trans_{}, net_{};
-};
+// The module (TdmBranchSalesComp), its fields added and its template loaded.
+std::unique_ptr<TdmReport> MakeBranchSalesComp(ReportContext& ctx);
 
 }  // namespace orv::reports

@@ -1,4 +1,4 @@
-#include "reports/sales/cash_tray_summary.h"
+#include "reports/sales/cash_tray_summary_internal.h"
 
 #include <algorithm>
 
@@ -131,5 +131,7 @@ void TdmCashTraySummary::BranchFinished(const Branch& branch) {
   }
   tblData.Post();
 }
+
+std::unique_ptr<TdmReport> MakeCashTraySummary(ReportContext& ctx) { return std::make_unique<TdmCashTraySummary>(ctx); }
 
 }  // namespace orv::reports

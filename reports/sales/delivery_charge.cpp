@@ -1,4 +1,4 @@
-#include "reports/sales/delivery_charge.h"
+#include "reports/sales/delivery_charge_internal.h"
 
 #include <cmath>
 
@@ -160,5 +160,7 @@ void TdmDeliveryChargereportperresturant::BranchFinished(const Branch& branch) {
   outZone_[0]->SetAsFloat(year.out);
   tblData.Post();
 }
+
+std::unique_ptr<TdmReport> MakeDeliveryChargereportperresturant(ReportContext& ctx) { return std::make_unique<TdmDeliveryChargereportperresturant>(ctx); }
 
 }  // namespace orv::reports

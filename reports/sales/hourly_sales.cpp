@@ -1,4 +1,4 @@
-#include "reports/sales/hourly_sales.h"
+#include "reports/sales/hourly_sales_internal.h"
 
 #include <QRegularExpression>
 
@@ -135,5 +135,7 @@ void TdmHourlySales::BranchFinished(const Branch& branch) {
     tblData.Post();
   }
 }
+
+std::unique_ptr<TdmReport> MakeHourlySales(ReportContext& ctx) { return std::make_unique<TdmHourlySales>(ctx); }
 
 }  // namespace orv::reports

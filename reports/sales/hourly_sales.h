@@ -2,62 +2,14 @@
 // TdmHourlySales (report key 64): per branch 24 rows of one hour each, numbered from the hour
 // at which the business day starts ("Start Time:"), with the checks, sales and taxes of the
 // checks opened in that hour.
-#include <QString>
-#include <array>
-#include <optional>
-
-#include "reports/core/collection_frame.h"
-#include "reports/core/report_module.h"
+#include <memory>
 
 namespace orv::reports {
 
-class TdmHourlySales : public TdmReport, private FrameModule {
- public:
-  static constexpr int kHours = 24;
+class TdmReport;
+struct ReportContext;
 
-  // One hour of the day (its index in HourSlots is the hour 0 .. 23).
-  struct HourSlot {
-    int32_t SlotNo = 0;  // 0 for the hour the business day starts in, then on round the clock
-    QString TimeSlot;    // "06:00 AM to 06:59 AM"
-    QString TimeOf;      // "06:00": the slot's start on the 24-hour clock
-  };
-  // The 24 hour slots of a business day starting at `startTime` ("06:00 AM", "6:30 pm" or
-  // "18:00"; empty: midnight). Throws ReportRunError naming the text when it is not a time.
-  static std::array<HourSlot, kHours> HourSlots(const QString& startTime);
-  // The hour of a check's OPEN_TIME from its first two characters; nullopt when they are not
-  // a whole number.
-  static std::optional<int> OpenHour(const QString& openTime);
-
-  // DataModuleCreate: the base step, the module's fields, then "HourlySales.fr3".
-  explicit TdmHourlySales(ReportContext& ctx);
-
- protected:
-  // Runs the frame over the report period; the rows are ordered by slot, company and branch.
-  void CollectDataExecute(const CollectionRun& run) override;
-
- private:
-  // Per-hour accumulator of the branch being read.
-  struct TDataRec {
-    int32_t Trans = 0;
-    double Sales = 0, Taxes = 0;
-  };
-
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-
-  struct SalesFields {
-    FieldList list;
-    IntField billNo = list.Int("BILL_NO");
-    TextField openTime = list.Text("OPEN_TIME");
-    NumberField total = list.Number("TOTAL"), taxes = list.Number("TAXES");
-  };
-
-  const SalesFields sales_;
-  RunWarnings* warnings_ = nullptr;  // of the run under way
-  std::array<HourSlot, kHours> slots_;
-  std::array<TDataRec, kHours> hours_;
-  data::Field *slotNo_, *timeSlot_, *trans_, *salesField_, *taxesField_, *timeOf_;
-};
+// The module (TdmHourlySales), its fields added and its template loaded.
+std::unique_ptr<TdmReport> MakeHourlySales(ReportContext& ctx);
 
 }  // namespace orv::reports

@@ -1,4 +1,4 @@
-#include "reports/sales/rev_cent_summary.h"
+#include "reports/sales/rev_cent_summary_internal.h"
 
 #include "data/field.h"
 #include "reports/core/fixed_table.h"
@@ -121,5 +121,7 @@ void TdmRevCentSummary::LinkDetails() {
   TdmReport::LinkDetails();
   tblSubData.SetIndexFieldNames(QStringLiteral("BranchID;RCNo"));
 }
+
+std::unique_ptr<TdmReport> MakeRevCentSummary(ReportContext& ctx) { return std::make_unique<TdmRevCentSummary>(ctx); }
 
 }  // namespace orv::reports

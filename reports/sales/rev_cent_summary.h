@@ -2,63 +2,14 @@
 // TdmRevCentSummary (report key 8): under each branch its revenue centres (the rows of its
 // REVCENT.DBF) with the period's checks, guests, sales and taxes, and per revenue-centre number
 // the sums over all branches in "Totals".
-#include <map>
-#include <set>
-#include <utility>
-#include <vector>
-
-#include "reports/core/collection_frame.h"
-#include "reports/core/report_module.h"
+#include <memory>
 
 namespace orv::reports {
 
-class TdmRevCentSummary : public TdmReport, private FrameModule {
- public:
-  // DataModuleCreate: the base step, the module's fields, then "RevCentSummary.fr3".
-  explicit TdmRevCentSummary(ReportContext& ctx);
+class TdmReport;
+struct ReportContext;
 
- protected:
-  // Runs the frame over the report period (RCFilter not applied; on an interactive run only the
-  // revenue centres the user may see, checks and rows), then the totals.
-  void CollectDataExecute(const CollectionRun& run) override;
-  // The base link on BranchID, the detail rows ordered by branch and revenue centre.
-  void LinkDetails() override;
-
- private:
-  // One revenue centre of the branch being read (slot n - 1 is revenue centre n).
-  struct TDataRec {
-    QString RCName;
-    int32_t Qty = 0, Cust = 0;
-    double Sales = 0, Taxes = 0;
-  };
-
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-  void AppendTotals();
-
-  struct SalesFields {
-    FieldList list;
-    IntField revCenter = list.Int("REV_CENTER"), peopleNo = list.Int("PEOPLE_NO");
-    NumberField total = list.Number("TOTAL"), taxes = list.Number("TAXES");
-  };
-  struct RevCentFields {
-    FieldList list;
-    TextField name = list.Text("RC_NAME");
-  };
-
-  const SalesFields sales_;
-  const RevCentFields revCent_;
-  RunWarnings* warnings_ = nullptr;                // of the run under way
-  std::vector<TDataRec> slots_;                    // the branch's revenue centres; none when its list is missing
-  std::set<std::pair<int32_t, int32_t>> written_;  // (BranchID, RCNo) of the detail rows
-  struct Sums {
-    QString name;  // the first branch's name for the number
-    double qty = 0, cust = 0, sales = 0, taxes = 0;
-  };
-  std::map<int32_t, Sums> totals_;  // by revenue-centre number, over all branches
-  data::Field *subBranchId_, *rcNo_, *rcName_, *qty_, *cust_, *subSales_, *subTaxes_;
-  data::Field *totRcNo_, *totName_, *sumQty_, *sumCust_, *sumSales_, *sumTaxes_;
-};
+// The module (TdmRevCentSummary), its fields added and its template loaded.
+std::unique_ptr<TdmReport> MakeRevCentSummary(ReportContext& ctx);
 
 }  // namespace orv::reports

@@ -1,4 +1,4 @@
-#include "reports/sales/sales_by_group_type.h"
+#include "reports/sales/sales_by_group_type_internal.h"
 
 #include "data/field.h"
 #include "reports/core/fixed_table.h"
@@ -166,5 +166,7 @@ void TdmSalesByGroupType::LinkDetails() {
   TdmReport::LinkDetails();
   tblSubData.SetIndexFieldNames(QStringLiteral("BranchID;GTNo"));
 }
+
+std::unique_ptr<TdmReport> MakeSalesByGroupType(ReportContext& ctx) { return std::make_unique<TdmSalesByGroupType>(ctx); }
 
 }  // namespace orv::reports

@@ -2,90 +2,14 @@
 // TdmSalesByGroupType (report key 16): per branch the period's taxes in ten tax slots and,
 // under it, the quantity, gross and net amount of the items sold per group type (the classes
 // of its menu groups); "Totals" sums each group type over all branches.
-#include <array>
-#include <map>
-#include <set>
-#include <utility>
-#include <vector>
-
-#include "reports/core/collection_frame.h"
-#include "reports/core/report_module.h"
+#include <memory>
 
 namespace orv::reports {
 
-class TdmSalesByGroupType : public TdmReport, private FrameModule {
- public:
-  static constexpr int kTaxes = 10;        // tax numbers 1 .. 10
-  static constexpr int kGroupTypes = 30;   // group types 1 .. 30
-  static constexpr int kMenuGroups = 270;  // menu groups 1 .. 270
-  static constexpr int kItemsPerGroup = 30;
+class TdmReport;
+struct ReportContext;
 
-  // DataModuleCreate: the base step, the module's fields, then "SalesByGroupType.fr3".
-  explicit TdmSalesByGroupType(ReportContext& ctx);
-
- protected:
-  // Runs the frame over the report period with the sale lines and taxes in step, then the
-  // totals over every group type seen in any branch.
-  void CollectDataExecute(const CollectionRun& run) override;
-  // The base link on BranchID, the detail rows ordered by branch and group type.
-  void LinkDetails() override;
-
- private:
-  // One group type of the branch being read (slot k - 1 is group type k).
-  struct TSubData {
-    QString GTName;
-    double Qty = 0, Gross = 0, Net = 0;
-  };
-
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-  void AddLines(int64_t billNo, MonthTables& month);  // to the group types
-  void AddTaxes(int64_t billNo, MonthTables& month);  // to the tax slots
-  void AppendTotals();
-
-  struct SalesFields {
-    FieldList list;
-    IntField billNo = list.Int("BILL_NO"), payType = list.Int("PAY_TYPE");
-  };
-  struct LineFields {
-    FieldList list;
-    IntField refNo = list.Int("REF_NO");
-    NumberField quanty = list.Number("QUANTY"), rawPrice = list.Number("RAW_PRICE"),
-                pricePaid = list.Number("PRICE_PAID");
-  };
-  struct TaxFields {
-    FieldList list;
-    IntField taxNo = list.Int("TAX_NO");
-    NumberField taxAmt = list.Number("TAX_AMT");
-  };
-  struct PageTypeFields {
-    FieldList list;
-    TextField desc = list.Text("PAGE_DESC");
-  };
-  struct PageFields {
-    FieldList list;
-    IntField pageType = list.Int("PAGE_TYPE");
-  };
-
-  const SalesFields sales_;
-  const LineFields lines_;
-  const TaxFields taxes_;
-  const PageTypeFields pageTypes_;
-  const PageFields pages_;
-  RunWarnings* warnings_ = nullptr;                // of the run under way
-  std::array<double, kTaxes> tax_{};               // the branch's taxes by tax number
-  std::vector<TSubData> groupTypes_;               // the branch's group types; none when its list is missing
-  std::vector<int32_t> pageType_;                  // group type of menu group n + 1; none when PAGES is missing
-  std::set<std::pair<int32_t, int32_t>> written_;  // (BranchID, GTNo) of the detail rows
-  struct Sums {
-    QString name;  // the first branch's name for the number
-    double qty = 0, gross = 0, net = 0;
-  };
-  std::map<int32_t, Sums> totals_;  // by group-type number, over all branches
-  std::array<data::Field*, kTaxes> taxFields_{};
-  data::Field *subBranchId_, *gtNo_, *gtName_, *qty_, *gross_, *net_;
-  data::Field *totGtNo_, *totName_, *sumQty_, *sumGross_, *sumNet_;
-};
+// The module (TdmSalesByGroupType), its fields added and its template loaded.
+std::unique_ptr<TdmReport> MakeSalesByGroupType(ReportContext& ctx);
 
 }  // namespace orv::reports

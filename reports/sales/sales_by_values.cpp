@@ -1,4 +1,4 @@
-#include "reports/sales/sales_by_values.h"
+#include "reports/sales/sales_by_values_internal.h"
 
 #include <cmath>
 
@@ -116,5 +116,7 @@ void TdmSalesByVal::BranchFinished(const Branch& branch) {
   for (size_t n = 0; n < counts_.size(); ++n) countFields_[n]->SetAsInteger(counts_[n]);
   tblData.Post();
 }
+
+std::unique_ptr<TdmReport> MakeSalesByVal(ReportContext& ctx) { return std::make_unique<TdmSalesByVal>(ctx); }
 
 }  // namespace orv::reports

@@ -7,12 +7,15 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
-#include "reports/core/collection_frame.h"
-#include "reports/core/report_module.h"
 #include "xbase/options.h"
 
 namespace orv::reports {
+
+class TdmReport;
+struct ReportContext;
+class RunWarnings;
 
 constexpr int kValueBands = 11;
 using BandLimits = std::array<int64_t, kValueBands - 1>;  // V1 .. V10, whole currency units
@@ -25,31 +28,7 @@ BandLimits ReadBandLimits(const std::filesystem::path& folder, const xb::Options
 // Whether a check of `totalCents` falls in band `band` (1 to 11) under `limits`.
 bool InBand(int64_t totalCents, int band, const BandLimits& limits);
 
-class TdmSalesByVal : public TdmReport, private FrameModule {
- public:
-  // DataModuleCreate: the base step, Count1 .. Count11, the detail fields (left empty), then
-  // "SalesSumByVal.fr3".
-  explicit TdmSalesByVal(ReportContext& ctx);
-
- protected:
-  // Reads the limits (also the template's variables V1 .. V10), then runs the frame over the
-  // report period, one pass over the checks.
-  void CollectDataExecute(const CollectionRun& run) override;
-
- private:
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-
-  struct SalesFields {
-    FieldList list;
-    NumberField total = list.Number("TOTAL");
-  };
-
-  const SalesFields sales_;
-  BandLimits limits_{};
-  std::array<int32_t, kValueBands> counts_{};  // of the branch being read
-  std::array<data::Field*, kValueBands> countFields_{};
-};
+// The module (TdmSalesByVal), its fields added and its template loaded.
+std::unique_ptr<TdmReport> MakeSalesByVal(ReportContext& ctx);
 
 }  // namespace orv::reports

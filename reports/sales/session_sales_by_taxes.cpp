@@ -1,4 +1,4 @@
-#include "reports/sales/session_sales_by_taxes.h"
+#include "reports/sales/session_sales_by_taxes_internal.h"
 
 #include "data/field.h"
 #include "data/xb_date.h"
@@ -93,5 +93,7 @@ void TdmSalesbytaxes::WriteRows() {
     tblData.Post();
   }
 }
+
+std::unique_ptr<TdmReport> MakeSalesbytaxes(ReportContext& ctx) { return std::make_unique<TdmSalesbytaxes>(ctx); }
 
 }  // namespace orv::reports

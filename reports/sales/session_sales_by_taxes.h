@@ -4,67 +4,14 @@
 // the monthly tax tables. A session whose checks lie in two months gives one row; a tax line
 // whose number lies outside 1 .. 10 counts nowhere and becomes a run warning, and a missing tax
 // table leaves the month's taxes at zero with a warning.
-#include <QString>
-#include <array>
-#include <cstdint>
-#include <filesystem>
-#include <map>
-#include <optional>
-#include <utility>
-
-#include "reports/core/collection_frame.h"
-#include "reports/core/report_module.h"
+#include <memory>
 
 namespace orv::reports {
 
-constexpr int kTaxNumbers = 10;
+class TdmReport;
+struct ReportContext;
 
-class TdmSalesbytaxes : public TdmReport, private FrameModule {
- public:
-  // DataModuleCreate: the base step, SessionNo, SessionDate, Tax1 .. Tax10, Cust, Totals,
-  // Taxes, then "SessionSalesByTaxes.fr3".
-  explicit TdmSalesbytaxes(ReportContext& ctx);
-
- protected:
-  // Runs the frame over the report period with the tax table in step, then writes the
-  // session rows ordered on CoID, BranchID and SessionNo.
-  void CollectDataExecute(const CollectionRun& run) override;
-  void ReleaseCollection() noexcept override;
-
- private:
-  struct SessionRow {
-    int32_t coId = 0;
-    QString branchName;
-    std::optional<xb::Date> date;  // of the first check read
-    std::array<double, kTaxNumbers> tax{};
-    int32_t cust = 0;
-    double totals = 0, taxes = 0;
-  };
-
-  void MonthStarted(MonthTables& month) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void WriteRows();
-
-  struct SalesFields {
-    FieldList list;
-    IntField session = list.Int("SESSION_NO"), billNo = list.Int("BILL_NO"), people = list.Int("PEOPLE_NO");
-    NumberField total = list.Number("TOTAL"), taxes = list.Number("TAXES");
-    DateField date = list.Date("DATE");
-  };
-  struct TaxFields {
-    FieldList list;
-    IntField taxNo = list.Int("TAX_NO");
-    NumberField amount = list.Number("TAX_AMT");
-  };
-
-  const SalesFields sales_;
-  const TaxFields taxFields_;
-  // Of the run under way: its warnings, the month's tax table, the sessions by (branch, session).
-  RunWarnings* warnings_ = nullptr;
-  std::filesystem::path taxFile_;
-  std::map<std::pair<int32_t, int32_t>, SessionRow> sessions_;
-  data::Field *sessionNo_, *sessionDate_, *cust_, *totals_, *taxes_;
-  std::array<data::Field*, kTaxNumbers> taxColumns_{};
-};
+// The module (TdmSalesbytaxes), its fields added and its template loaded.
+std::unique_ptr<TdmReport> MakeSalesbytaxes(ReportContext& ctx);
 
 }  // namespace orv::reports

@@ -1,4 +1,4 @@
-#include "reports/sales/ytd_sales_by_month.h"
+#include "reports/sales/ytd_sales_by_month_internal.h"
 
 #include <QLocale>
 
@@ -87,5 +87,7 @@ void TdmYTDSalesByMonth::WriteTotals() {
     tblTotals.Post();
   }
 }
+
+std::unique_ptr<TdmReport> MakeYTDSalesByMonth(ReportContext& ctx) { return std::make_unique<TdmYTDSalesByMonth>(ctx); }
 
 }  // namespace orv::reports

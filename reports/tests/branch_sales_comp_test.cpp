@@ -1,6 +1,6 @@
 // Branch sales comparison against the ledger: per branch the checks and sales of the sessions
 // that opened on each of the five comparison days, and the days as the template shows them.
-#include "reports/sales/branch_sales_comp.h"
+#include "reports/sales/branch_sales_comp_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST(BranchSalesComparison, MatchesTheLedger) {
       rc = std::set<int>{1, 2};
     }
     p.SetCriteria(criteria);
-    RunShowing(p, kKey, c.report, c.report);
+    RunModule(p, p.modules.Module(kKey), c.report, c.report, RunOutput::Preview);
     data::MemDataset& d = p.modules.Module(kKey).tblData;
     const std::map<int, int> rows = RowsByBranch(d);
     EXPECT_EQ(rows.size(), 6u);
@@ -99,7 +99,7 @@ TEST(BranchSalesComparison, TheOpenSessionOfTheReportDateCountsOnlyWhenAsked) {
   int trans[2] = {};
   for (bool open : {false, true}) {
     p.SetCriteria({{kCritDate, "31/01/2017"}, {kCritOpenSessions, open ? "True" : "False"}});
-    RunShowing(p, kKey, last, last);
+    RunModule(p, p.modules.Module(kKey), last, last, RunOutput::Preview);
     data::MemDataset& d = p.modules.Module(kKey).tblData;
     trans[open] = Cell(d, RowsByBranch(d).at(1), "Trans1").toInt();
   }

@@ -17,10 +17,9 @@ namespace orv::reports::test {
 namespace {
 
 orv::chain::ChainOptions Chain(int fromYear, int fromMonth, int toYear, int toMonth) {
-  orv::chain::ChainOptions o;
+  orv::chain::ChainOptions o = SmallChain(12);
   o.from = {fromYear, fromMonth};
   o.to = {toYear, toMonth};
-  o.checksPerDay = 12;
   return o;
 }
 
@@ -54,7 +53,7 @@ TEST(BranchSales, PeriodAcrossAYearBoundary) {
   Program p(Chain(2016, 11, 2017, 2));
   const Ledger ledger(p.chain);
   p.SetCriteria({{kCritDate, "15/11/2016 - 10/02/2017"}, {kCritZeroChecks, "False"}});
-  p.Collect(QDate(2016, 11, 15), QDate(2017, 2, 10));
+  RunModule(p, p.BranchSales(), QDate(2016, 11, 15), QDate(2017, 2, 10));
   SalesQuestion q{QDate(2016, 11, 15), QDate(2017, 2, 10)};
   const auto rows = ExpectRowsMatch(p, ledger, q);
 
@@ -94,7 +93,7 @@ TEST(BranchSales, TheLastSessionCountsOnlyWhenClosedOrAsked) {
   for (bool open : {false, true}) {
     SCOPED_TRACE(open ? "open sessions asked" : "open sessions not asked");
     p.SetCriteria({{kCritDate, "01/01/2017 - 31/01/2017"}, {kCritOpenSessions, open ? "True" : "False"}});
-    p.Collect(from, to);
+    RunModule(p, p.BranchSales(), from, to);
     SalesQuestion q{from, to, open};
     (open ? with : without) = ExpectRowsMatch(p, ledger, q).at(1).trans;
   }
@@ -125,7 +124,7 @@ TEST(BranchSales, PayTypesAndZeroChecks) {
   for (bool zero : {false, true}) {
     SCOPED_TRACE(zero ? "zero checks" : "no zero checks");
     p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritZeroChecks, zero ? "True" : "False"}});
-    p.Collect(from, to);
+    RunModule(p, p.BranchSales(), from, to);
     const auto rows = ExpectRowsMatch(p, ledger, {from, to, false, zero});
     const int all = std::accumulate(rows.begin(), rows.end(), 0, [](int n, const auto& r) { return n + r.second.trans; });
     (zero ? with : without) = all;
@@ -138,10 +137,10 @@ TEST(BranchSales, RevenueCentreFilter) {
   const Ledger ledger(p.chain);
   const QDate from(2016, 11, 1), to(2016, 12, 31);
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/12/2016"}, {kCritRevCenters, "2,4"}});
-  p.Collect(from, to);
+  RunModule(p, p.BranchSales(), from, to);
   const auto filtered = ExpectRowsMatch(p, ledger, {from, to, false, false, std::set<int>{2, 4}});
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/12/2016"}});
-  p.Collect(from, to);
+  RunModule(p, p.BranchSales(), from, to);
   const auto all = ExpectRowsMatch(p, ledger, {from, to});
   for (int est = 1; est <= 4; ++est) {
     EXPECT_GT(filtered.at(est).trans, 0) << est;
@@ -156,29 +155,28 @@ TEST(BranchSales, DetailRowsOnlyWhenAskedEachUnderItsBranch) {
   const auto expected = ExpectedBranchSales(ledger, {from, to});
 
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/12/2016"}, {kCritDetails, "False"}});
-  p.Collect(from, to);
+  RunModule(p, p.BranchSales(), from, to);
   EXPECT_EQ(p.BranchSales().tblSubData.RecordCount(), 0);
 
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/12/2016"}, {kCritDetails, "True"}});
-  p.Collect(from, to);
+  RunModule(p, p.BranchSales(), from, to);
   ExpectRowsMatch(p, ledger, {from, to});
   data::MemDataset& sub = p.BranchSales().tblSubData;
   std::map<int, std::set<int>> bills;  // branch -> check numbers
   std::map<std::pair<int, int>, const LedgerCheck*> byBill;
   for (const LedgerCheck& k : ledger.checks) byBill[{k.estNo, k.billNo}] = &k;
   int checked = 0, withPhone = 0;
-  auto col = [&](const char* name) { return sub.FieldByName(QLatin1String(name)).index(); };
   for (int row = 0; row < sub.RecordCount(); ++row) {
-    const int branch = sub.ValueAt(row, col("BranchID")).toInt();
-    const int bill = sub.ValueAt(row, col("BillNo")).toInt();
+    const int branch = Cell(sub, row, "BranchID").toInt();
+    const int bill = Cell(sub, row, "BillNo").toInt();
     EXPECT_TRUE(bills[branch].insert(bill).second) << "check " << bill << " twice";
     const LedgerCheck* k = byBill.at({branch, bill});
-    EXPECT_NEAR(sub.ValueAt(row, col("OrdTotal")).toDouble(), k->total / 100.0, 0.005);
-    EXPECT_NEAR(sub.ValueAt(row, col("OrdTaxes")).toDouble(), k->taxes / 100.0, 0.005);
-    EXPECT_EQ(sub.ValueAt(row, col("SaleDate")).toDate(), k->date);
-    EXPECT_EQ(sub.ValueAt(row, col("Phone")).toString().toStdString(), k->phone);
-    EXPECT_EQ(sub.ValueAt(row, col("CustName")).toString().toStdString(), k->note);
-    EXPECT_EQ(sub.ValueAt(row, col("SendTime")).toString().toStdString(), k->sendTime);
+    EXPECT_NEAR(Cell(sub, row, "OrdTotal").toDouble(), k->total / 100.0, 0.005);
+    EXPECT_NEAR(Cell(sub, row, "OrdTaxes").toDouble(), k->taxes / 100.0, 0.005);
+    EXPECT_EQ(Cell(sub, row, "SaleDate").toDate(), k->date);
+    EXPECT_EQ(Cell(sub, row, "Phone").toString().toStdString(), k->phone);
+    EXPECT_EQ(Cell(sub, row, "CustName").toString().toStdString(), k->note);
+    EXPECT_EQ(Cell(sub, row, "SendTime").toString().toStdString(), k->sendTime);
     withPhone += !k->phone.empty();
     ++checked;
   }
@@ -207,7 +205,7 @@ TEST(BranchSales, BranchesWithoutDataAndSessionRangesPerBranch) {
   DeleteAllRows(xb::ResolveInFolder(branches / "B001", "REP17.DBF"));
 
   p.SetCriteria({{kCritDate, "01/12/2016 - 31/01/2017"}});
-  p.Collect(from, to);
+  RunModule(p, p.BranchSales(), from, to);
   SalesQuestion q{from, to};
   q.hidden = [](const LedgerSession& s) {
     return s.estNo == 2 || (s.estNo == 1 && s.file.find("REP17") != std::string::npos);
@@ -242,7 +240,7 @@ TEST(BranchSales, EstDirWithAndWithoutTrailingSeparator) {
   const Ledger ledger(p.chain);
   const QDate from(2016, 11, 1), to(2016, 11, 30);
   p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}});
-  p.Collect(from, to);
+  RunModule(p, p.BranchSales(), from, to);
   const auto before = ExpectRowsMatch(p, ledger, {from, to});
 
   // Swap the spellings: branch 1 loses its trailing separator, branch 2 gains one, branch 3
@@ -252,7 +250,7 @@ TEST(BranchSales, EstDirWithAndWithoutTrailingSeparator) {
   SetEstDir(p.chain, 2, R"(.\Branches\B002\)");
   SetEstDir(p.chain, 3, "  ./Branches/B003/");
   SetEstDir(p.chain, 4, "");
-  p.Collect(from, to);
+  RunModule(p, p.BranchSales(), from, to);
   SalesQuestion q{from, to};
   q.hidden = [](const LedgerSession& s) { return s.estNo == 4; };
   const auto after = ExpectRowsMatch(p, ledger, q);
@@ -349,7 +347,7 @@ TEST(BranchSales, DamagedNumbersAndDatesLeaveTheirRowOutWithAWarning) {
 
     p.windows.warnings.clear();
     p.SetCriteria({{kCritDate, "15/11/2016 - 20/01/2017"}});
-    p.BranchSales().DisplayReport(true, 0, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
+    RunModule(p, p.BranchSales(), from, to, RunOutput::Preview);
 
     // The ledger less what the damage takes: the check, or the session row (the range then
     // ends at its neighbour when the row was the first or last; the table's every session

@@ -63,7 +63,7 @@ TEST(CashTraySummary, MatchesTheLedger) {
     p.SetCriteria({{kCritDate, "period"},
                    {kCritZeroChecks, c.zeroChecks ? "True" : "False"},
                    {kCritOpenSessions, c.openSessions ? "True" : "False"}});
-    const QStringList warnings = RunShowing(p, kKey, c.from, c.to);
+    const QStringList warnings = RunModule(p, p.modules.Module(kKey), c.from, c.to, RunOutput::Preview);
     SalesQuestion q{c.from, c.to, c.openSessions, c.zeroChecks};
     const auto expected = ExpectedCashTraySummary(ledger, p.chain, q);
     ExpectMatches(p, expected);
@@ -98,7 +98,7 @@ TEST(CashTraySummary, PaymentsOutsideTheSlotsAndMonthsWithoutPayments) {
   EXPECT_FALSE(xb::FileExistsInFolder(b1, "PMT1116.NTX"));
 
   p.SetCriteria({{kCritDate, "period"}});
-  const QStringList warnings = RunShowing(p, kKey, from, to);
+  const QStringList warnings = RunModule(p, p.modules.Module(kKey), from, to, RunOutput::Preview);
   EXPECT_TRUE(xb::FileExistsInFolder(b1, "PMT1116.NTX"));
 
   Ledger changed = ledger;
@@ -112,7 +112,7 @@ TEST(CashTraySummary, PaymentsOutsideTheSlotsAndMonthsWithoutPayments) {
   EXPECT_EQ(warnings.filter(QStringLiteral("PAY_TYPE = 25")).size(), 1) << warnings.join(u'\n').toStdString();
 
   // A second run opens the index made by the first and gives the same rows.
-  RunShowing(p, kKey, from, to);
+  RunModule(p, p.modules.Module(kKey), from, to, RunOutput::Preview);
   ExpectMatches(p, expected);
 }
 

@@ -33,6 +33,9 @@
 namespace orv::reports::test {
 namespace {
 
+// Checks a day in the chain most tests here read.
+constexpr int kChecksPerDay = 10;
+
 namespace fs = std::filesystem;
 
 // Live record numbers of each BILL_NO, by a full scan.
@@ -141,10 +144,10 @@ class FrameProbe : public TdmReport, private FrameModule {
   QStringList warnings;
   int released = 0;
 
-  // An export run of type 2 (nothing written) over from .. to.
+  // A run without output over from .. to.
   void Collect(Program& p, QDate from, QDate to) {
     seen.clear();
-    DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+    RunModule(p, *this, from, to);
   }
 
  protected:
@@ -182,12 +185,6 @@ class FrameProbe : public TdmReport, private FrameModule {
   }
 };
 
-orv::chain::ChainOptions SmallChain() {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 10;
-  return o;
-}
-
 void ExpectSessions(const SessionRange& got, const SessionRange& want) {
   EXPECT_EQ(got.found, want.found);
   if (!want.found) return;
@@ -196,7 +193,7 @@ void ExpectSessions(const SessionRange& got, const SessionRange& want) {
 }
 
 TEST(CollectionFrame, WalksTwoPeriodsEachWithItsOwnOpenSessionRule) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   const Ledger ledger(p.chain);
   FrameProbe probe(p.ctx);
   p.SetCriteria({});  // open sessions not asked for
@@ -205,7 +202,7 @@ TEST(CollectionFrame, WalksTwoPeriodsEachWithItsOwnOpenSessionRule) {
     return std::vector<Walk>{Walk::Over(r.first), Walk{r.first, SessionRule::Period, OpenSessions::Kept},
                              Walk::Over(*r.second)};
   };
-  probe.DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), QDateTime(from2, QTime()),
+  probe.DisplayReport(false, kExportNothing, QDateTime(from, QTime()), QDateTime(to, QTime()), QDateTime(from2, QTime()),
                       QDateTime(to2, QTime()), {});
   ASSERT_TRUE(probe.periods && probe.periods->second);
   EXPECT_EQ(probe.periods->first, (RunPeriod{data::ToXbDate(from), data::ToXbDate(to)}));
@@ -232,7 +229,7 @@ TEST(CollectionFrame, WalksTwoPeriodsEachWithItsOwnOpenSessionRule) {
 }
 
 TEST(CollectionFrame, FiveSingleDaysInFivePartsPerBranch) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   const Ledger ledger(p.chain);
   FrameProbe probe(p.ctx);
   p.SetCriteria({});
@@ -269,7 +266,7 @@ TEST(CollectionFrame, FiveSingleDaysInFivePartsPerBranch) {
 }
 
 TEST(CollectionFrame, YearTablesOfEveryYearOfTheWalkInItsSessionRange) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   const Ledger ledger(p.chain);
   const QDate from(2016, 11, 15), to(2017, 1, 31);
   // Branch 2 has lost its 2017 drawer table: a warning, and its 2016 rows still count.
@@ -313,7 +310,7 @@ TEST(CollectionFrame, YearTablesOfEveryYearOfTheWalkInItsSessionRange) {
 }
 
 TEST(CollectionFrame, BranchListsReadOncePerBranchAndEmptyWhenMissingOrUnreadable) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   fs::remove(ChainFile(p, "REVCENT", 2));
   Damage(ChainFile(p, "REVCENT", 3));
 
@@ -350,9 +347,8 @@ TEST(CollectionFrame, BranchListsReadOncePerBranchAndEmptyWhenMissingOrUnreadabl
 }
 
 TEST(DetailTable, UsesTheIndexOnlyWhenFreshAndMatchesAFullScan) {
-  orv::chain::ChainOptions o;
+  orv::chain::ChainOptions o = SmallChain(20);
   o.from = o.to = {2016, 11};
-  o.checksPerDay = 20;
   Program p(o);
   // A payments table holding rows marked deleted (a check rung up again), which must stay out.
   const Csv files(p.chain / "ledger" / "files.csv");
@@ -441,9 +437,8 @@ TEST(DetailTable, UsesTheIndexOnlyWhenFreshAndMatchesAFullScan) {
 // A detail row whose BILL_NO is not a number belongs to no check: it is named, never silently
 // dropped, and every other row is still found.
 TEST(DetailTable, ARowWithAMalformedCheckNumberIsNamed) {
-  orv::chain::ChainOptions o;
+  orv::chain::ChainOptions o = SmallChain(kChecksPerDay);
   o.from = o.to = {2016, 11};
-  o.checksPerDay = 10;
   Program p(o);
   const fs::path table = ChainFile(p, "PMT", 1, "PMT1116.DBF");
   const auto expected = FullScan(table);  // before the damage: the typed read refuses it
@@ -492,7 +487,7 @@ TEST(CollectionFrame, DetailTablesInStepWithTheSalesTable) {
   const QDate from(2016, 11, 1), to(2017, 1, 31);
   for (const DetailCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Program p(SmallChain());
+    Program p(SmallChain(kChecksPerDay));
     const Ledger ledger(p.chain);
     const fs::path december = ChainFile(p, "PMT", 1, "PMT1216.DBF");
     if (c.removeDecember) fs::remove(december);
@@ -551,7 +546,7 @@ TEST(CollectionFrame, DetailTablesInStepWithTheSalesTable) {
 }
 
 TEST(CollectionFrame, ModuleCleanupRunsOnEveryPath) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   FrameProbe probe(p.ctx);
   p.SetCriteria({});
   probe.Collect(p, QDate(2016, 12, 1), QDate(2016, 12, 31));
@@ -567,7 +562,7 @@ TEST(CollectionFrame, ModuleCleanupRunsOnEveryPath) {
 }
 
 TEST(CollectionFrame, AfterScrollHookFollowsTblData) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   FrameProbe probe(p.ctx);
   p.SetCriteria({});
   std::vector<int> current;
@@ -658,10 +653,10 @@ TEST(CollectionFrame, ModuleSuppliesItsOwnDetailLink) {
   };
   for (const LinkCase& c : cases) {
     SCOPED_TRACE(c.ownLink ? "own link" : "base link");
-    Program p(SmallChain());
+    Program p(SmallChain(kChecksPerDay));
     LinkProbe probe(p.ctx, c.ownLink);
     p.SetCriteria({});
-    probe.DisplayReport(true, 0, QDateTime(QDate(2016, 12, 1), QTime()), QDateTime(QDate(2016, 12, 1), QTime()), {});
+    RunModule(p, probe, QDate(2016, 12, 1), QDate(2016, 12, 1), RunOutput::Preview);
     EXPECT_EQ(p.windows.previewTexts, c.texts);
   }
 }

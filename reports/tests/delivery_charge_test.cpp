@@ -59,8 +59,7 @@ TEST(DeliveryCharge, EveryMonthAndTheYearMatchTheLedger) {
        },
        "B001/DCHRG.DBF is missing"},
   };
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 12;
+  orv::chain::ChainOptions o = SmallChain(12);
   for (const DeliveryCase& c : cases) {
     SCOPED_TRACE(c.what);
     Program p(o);
@@ -68,7 +67,7 @@ TEST(DeliveryCharge, EveryMonthAndTheYearMatchTheLedger) {
     if (c.change) c.change(p.chain, s);
     p.SetCriteria(SalesCriteria(c.date, c.date, c.zeroChecks, c.revCenters));
     TdmReport& delivery = p.modules.Module(KindOf(TReports::RNDeliveryChargeperresturant).key);
-    const QStringList warnings = CollectWithWarnings(delivery, c.date, c.date);
+    const QStringList warnings = RunModule(p, delivery, c.date, c.date);
     if (c.warning) EXPECT_EQ(warnings.filter(QString::fromLatin1(c.warning)).size(), 1) << warnings.join('\n').toStdString();
 
     const auto expected = ExpectedDelivery(s, c.date.year(), c.zeroChecks, c.revCenters);
@@ -102,8 +101,7 @@ TEST(DeliveryCharge, EveryMonthAndTheYearMatchTheLedger) {
 TEST(DeliveryCharge, TheFixtureHasChargesInAndOutOfZoneBothWays) {
   // Odd branches book the charge on the check, even ones as a sale line of the delivery item;
   // each has charges equal to the standard one and others.
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 12;
+  orv::chain::ChainOptions o = SmallChain(12);
   const ChainFolder chain(o, false);
   const SalesLedger s(chain.chain);
   const auto expected = ExpectedDelivery(s, 2016, false);

@@ -27,12 +27,6 @@ namespace {
 
 constexpr int kBranchDiscounts = 2048, kDetailDiscounts = 4096, kTypesSummary = 8192;
 
-orv::chain::ChainOptions SmallChain() {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 12;
-  return o;
-}
-
 fs::path BranchFolder(const fs::path& chain, int est) {
   char name[8];
   std::snprintf(name, sizeof name, "B%03d", est);
@@ -43,7 +37,7 @@ fs::path BranchFolder(const fs::path& chain, int est) {
 struct Rows {
   data::MemDataset& ds;
   int count() { return ds.RecordCount(); }
-  QVariant operator()(int row, const char* field) { return ds.ValueAt(row, ds.FieldByName(QLatin1String(field)).index()); }
+  QVariant operator()(int row, const char* field) { return Cell(ds, row, QLatin1String(field)); }
 };
 
 std::string S(const QVariant& v) { return v.toString().toStdString(); }
@@ -256,8 +250,7 @@ struct Outcome {
 // Runs the three reports of `c` interactively (so the templates are prepared and the run's
 // warnings recorded) and compares every row with the ledger's.
 Outcome RunCase(const Case& c) {
-  orv::chain::ChainOptions options;
-  options.checksPerDay = c.checksPerDay;
+  orv::chain::ChainOptions options = SmallChain(c.checksPerDay);
   Program p(options);
   const Ledger sales(p.chain);
   DiscountLedger d(p.chain);
@@ -276,7 +269,7 @@ Outcome RunCase(const Case& c) {
     SCOPED_TRACE("report " + std::to_string(key));
     p.windows.warnings.clear();
     TdmReport& m = p.modules.Module(key);
-    m.DisplayReport(true, 1, QDateTime(c.q.from, QTime(0, 0)), QDateTime(c.q.to, QTime(23, 59)), {});
+    RunModule(p, m, c.q.from, c.q.to, RunOutput::Preview);
     EXPECT_TRUE(m.templateProblem().isEmpty()) << m.templateProblem().toStdString();
     if (key == kBranchDiscounts) ExpectBranchDiscounts(m, o.discounts);
     if (key == kTypesSummary) ExpectTypesSummary(m, o.summary);
@@ -354,7 +347,7 @@ bool HasNumberNear(const std::vector<testsupport::XlsCell>& cells, double v) {
 // Each report exported as the mail engine does, read back by pdftotext and xlrd: titles, the
 // ledger's grand totals, the discount names, and every detail line under its own check only.
 TEST(DiscountReports, ExportsReadBack) {
-  Program p(SmallChain());
+  Program p(SmallChain(12));
   const Ledger sales(p.chain);
   const DiscountLedger d(p.chain);
   const DiscountQuestion q{QDate(2016, 11, 1), QDate(2017, 1, 31)};
@@ -389,8 +382,8 @@ TEST(DiscountReports, ExportsReadBack) {
     TdmReport& m = p.modules.Module(e.key);
     const QString name = QStringLiteral("Report%1").arg(e.key);
     const QDateTime from(q.from, QTime(0, 0)), to(q.to, QTime(23, 59));
-    m.DisplayReport(false, 1, from, to, name);
-    m.DisplayReport(false, 0, from, to, name);
+    m.DisplayReport(false, kExportPdf, from, to, name);
+    m.DisplayReport(false, kExportSpreadsheet, from, to, name);
     const QString pdf = testsupport::ReadPdfText(p.MailFile(name + QStringLiteral(".pdf")).toStdString());
     EXPECT_TRUE(pdf.contains(e.title));
     EXPECT_TRUE(pdf.contains(e.someText)) << e.someText.toStdString();
@@ -423,10 +416,10 @@ TEST(DiscountReports, ExportsReadBack) {
 // With the order rows ranged by a view on the current check, tblSubData shows that check's
 // lines and no other as tblData moves.
 TEST(DiscountReports, DetailLinesFollowTheCurrentCheck) {
-  Program p(SmallChain());
+  Program p(SmallChain(12));
   p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
   TdmReport& m = p.modules.Module(kDetailDiscounts);
-  m.DisplayReport(false, 2, QDateTime(QDate(2016, 12, 1), QTime(0, 0)), QDateTime(QDate(2016, 12, 31), QTime(23, 59)), {});
+  RunModule(p, m, QDate(2016, 12, 1), QDate(2016, 12, 31));
   std::map<OrderKey, int> lines;
   Rows all{m.tblSubData};
   for (int i = 0; i < all.count(); ++i) ++lines[{all(i, "BranchID").toInt(), all(i, "OrderNo").toInt()}];

@@ -1,7 +1,7 @@
 // Hourly sales against the ledger: 24 rows per branch, numbered from the business day's start
 // hour, each with the checks opened in that hour; start times and opening times that are no
 // time.
-#include "reports/sales/hourly_sales.h"
+#include "reports/sales/hourly_sales_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ TEST(HourlySales, MatchesTheLedger) {
       rc = std::set<int>{2, 3};
     }
     p.SetCriteria(criteria);
-    const QStringList warnings = RunShowing(p, kKey, c.from, c.to);
+    const QStringList warnings = RunModule(p, p.modules.Module(kKey), c.from, c.to, RunOutput::Preview);
     EXPECT_TRUE(warnings.filter(QStringLiteral("OPEN_TIME")).isEmpty());
     const auto expected = ExpectedHourlySales(ledger, {c.from, c.to, false, c.zeroChecks, rc});
     ASSERT_FALSE(expected.empty());
@@ -137,7 +137,7 @@ TEST(HourlySales, OpeningTimesThatAreNoHourAndAStartTimeThatIsNoTime) {
          [&](xb::RecordBuffer& b, int f, const xb::Codec& codec) { b.SetText(f, texts[i], codec); });
 
   p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}, {kCritStartTime, "06:00 AM"}});
-  const QStringList warnings = RunShowing(p, kKey, from, to);
+  const QStringList warnings = RunModule(p, p.modules.Module(kKey), from, to, RunOutput::Preview);
   Ledger changed = ledger;
   std::erase_if(changed.checks, [&](const LedgerCheck& k) {
     return k.estNo == 2 && (k.billNo == victims[0]->billNo || k.billNo == victims[1]->billNo);
@@ -153,7 +153,7 @@ TEST(HourlySales, OpeningTimesThatAreNoHourAndAStartTimeThatIsNoTime) {
   // A start time that is no time ends the run with its text, before any table is read.
   p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}, {kCritStartTime, "25:00 PM"}});
   try {
-    RunShowing(p, kKey, from, to);
+    RunModule(p, p.modules.Module(kKey), from, to, RunOutput::Preview);
     ADD_FAILURE() << "ran";
   } catch (const ReportRunError& e) {
     EXPECT_NE(std::string(e.what()).find("25:00 PM"), std::string::npos) << e.what();

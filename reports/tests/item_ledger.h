@@ -125,15 +125,6 @@ inline std::map<int, ItemTotal> ExpectedItemTotals(const Ledger& ledger, const I
   return out;
 }
 
-// Runs report `key` with a preview; `whilePreviewed` reads what the run closes afterwards
-// ("Totals"). The warnings of the run are the only ones in p.windows.warnings.
-inline void RunWithPreview(Program& p, int key, QDate from, QDate to, std::function<void()> whilePreviewed) {
-  p.windows.onPreview = std::move(whilePreviewed);
-  p.windows.warnings.clear();
-  p.modules.Module(key).DisplayReport(true, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
-  p.windows.onPreview = nullptr;
-}
-
 // Whether a ".xls" export holds a number cell within half a cent of each of `values`.
 inline void ExpectXlsNumbers(const QString& file, const std::vector<double>& values) {
   std::vector<double> numbers;
@@ -148,8 +139,5 @@ inline void ExpectPdfTexts(const QString& file, const std::vector<std::string>& 
   const QString text = testsupport::ReadPdfText(file.toStdString());
   for (const std::string& t : texts) EXPECT_TRUE(text.contains(QString::fromStdString(t))) << t;
 }
-
-// A column of a dataset by name, for reading rows with ValueAt.
-inline int Col(data::MemDataset& d, const char* name) { return d.FieldByName(QLatin1String(name)).index(); }
 
 }  // namespace orv::reports::test

@@ -29,10 +29,10 @@ std::map<int, Pair> PairRows(TdmReport& module) {
   data::MemDataset& d = module.tblSubData;
   std::map<int, Pair> out;
   for (int r = 0; r < d.RecordCount(); ++r) {
-    auto v = [&](const char* f) { return d.ValueAt(r, Col(d, f)).toDouble(); };
-    const int item = d.ValueAt(r, Col(d, "ItemNo")).toInt();
+    auto v = [&](const char* f) { return Cell(d, r, f).toDouble(); };
+    const int item = Cell(d, r, "ItemNo").toInt();
     EXPECT_EQ(out.count(item), 0u) << "item " << item << " twice";
-    EXPECT_EQ(d.ValueAt(r, Col(d, "BranchID")).toInt(), 0);
+    EXPECT_EQ(Cell(d, r, "BranchID").toInt(), 0);
     out[item] = {{v("Qty"), v("Gross"), v("Net"), v("Cost")}, {v("Qty2"), v("Gross2"), v("Net2"), v("Cost2")}};
   }
   return out;
@@ -77,8 +77,7 @@ TEST(ItemSalesComparison, MatchesTheLedger) {
        std::set<int>{5, 7}},
       {"an empty items row counts every item", {2016, 11, 1}, {2016, 11, 30}, {2016, 12, 1}, {2016, 12, 31}, {{kCritItems, ""}}, false, false, std::nullopt},
   };
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 12;
+  orv::chain::ChainOptions o = SmallChain(12);
   Program p(o);
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
@@ -88,7 +87,7 @@ TEST(ItemSalesComparison, MatchesTheLedger) {
                                                          {kCritDate2, PeriodText(c.from2, c.to2)}};
     criteria.insert(criteria.end(), c.criteria.begin(), c.criteria.end());
     p.SetCriteria(criteria);
-    p.modules.Module(512).DisplayReport(false, 2, At(c.from), At(c.to), At(c.from2), At(c.to2), {});
+    p.modules.Module(512).DisplayReport(false, kExportNothing, At(c.from), At(c.to), At(c.from2), At(c.to2), {});
     SalesQuestion q1 = ItemQuestion(c.from, c.to, c.open, c.zero);
     SalesQuestion q2 = ItemQuestion(c.from2, c.to2, /*openSessions=*/true, c.zero);
     const auto expected = ExpectedPairs(ledger, items, q1, q2, c.items);
@@ -108,14 +107,13 @@ TEST(ItemSalesComparison, MatchesTheLedger) {
 }
 
 TEST(ItemSalesComparison, ItemsOfOnePeriodOnlyAndNamesFromTheMenu) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 12;
+  orv::chain::ChainOptions o = SmallChain(12);
   Program p(o);
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
   const QDate f1(2016, 11, 1), t1(2016, 11, 3), f2(2017, 1, 10), t2(2017, 1, 12);
   p.SetCriteria({{kCritDate, PeriodText(f1, t1)}, {kCritDate2, PeriodText(f2, t2)}});
-  p.modules.Module(512).DisplayReport(false, 2, At(f1), At(t1), At(f2), At(t2), {});
+  p.modules.Module(512).DisplayReport(false, kExportNothing, At(f1), At(t1), At(f2), At(t2), {});
   const auto expected = ExpectedPairs(ledger, items, ItemQuestion(f1, t1), ItemQuestion(f2, t2, true), std::nullopt);
   ExpectPairsMatch(PairRows(p.modules.Module(512)), expected);
   int onlySecond = 0;
@@ -123,22 +121,21 @@ TEST(ItemSalesComparison, ItemsOfOnePeriodOnlyAndNamesFromTheMenu) {
   EXPECT_GT(onlySecond, 0) << "short periods should leave some items sold in one of them only";
   data::MemDataset& d = p.modules.Module(512).tblSubData;
   for (int r = 0; r < d.RecordCount(); ++r) {
-    const int item = d.ValueAt(r, Col(d, "ItemNo")).toInt();
-    EXPECT_EQ(d.ValueAt(r, Col(d, "ItemName")).toString().toStdString(), items.Item(1, item).name.substr(0, 25));
-    EXPECT_EQ(d.ValueAt(r, Col(d, "GNo")).toInt(), items.Item(1, item).group);
-    EXPECT_EQ(d.ValueAt(r, Col(d, "GName")).toString().toStdString(), items.Group(1, items.Item(1, item).group).substr(0, 25));
+    const int item = Cell(d, r, "ItemNo").toInt();
+    EXPECT_EQ(Cell(d, r, "ItemName").toString().toStdString(), items.Item(1, item).name.substr(0, 25));
+    EXPECT_EQ(Cell(d, r, "GNo").toInt(), items.Item(1, item).group);
+    EXPECT_EQ(Cell(d, r, "GName").toString().toStdString(), items.Group(1, items.Item(1, item).group).substr(0, 25));
   }
 }
 
 TEST(ItemSalesComparison, NeedsASecondPeriod) {
   Program p;
   p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}});
-  EXPECT_THROW(p.modules.Module(512).DisplayReport(false, 2, At({2016, 11, 1}), At({2016, 11, 30}), {}), ReportRunError);
+  EXPECT_THROW(p.modules.Module(512).DisplayReport(false, kExportNothing, At({2016, 11, 1}), At({2016, 11, 30}), {}), ReportRunError);
 }
 
 TEST(ItemSalesComparison, ExportsReadBack) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 6;
+  orv::chain::ChainOptions o = SmallChain(6);
   Program p(o);
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
@@ -147,7 +144,7 @@ TEST(ItemSalesComparison, ExportsReadBack) {
   const auto expected = ExpectedPairs(ledger, items, ItemQuestion(f1, t1), ItemQuestion(f2, t2, true), std::nullopt);
   double cost = 0, cost2 = 0;
   for (const auto& [i, e] : expected) cost += e.first.cost, cost2 += e.second.cost;
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+  for (uint8_t type : {kExportSpreadsheet, kExportPdf})
     p.modules.Module(512).DisplayReport(false, type, At(f1), At(t1), At(f2), At(t2), QStringLiteral("Compare"));
   ExpectPdfTexts(p.MailFile(QStringLiteral("Compare.pdf")),
                  {"Item Sales Comparison", "First period", "Second period", "01/12/2016 - 31/12/2016", "All items"});

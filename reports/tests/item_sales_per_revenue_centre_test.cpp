@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "reports/filters/criteria.h"
-#include "reports/items/item_sales_per_revenue_centre.h"
+#include "reports/items/item_sales_per_revenue_centre_internal.h"
 #include "reports/tests/item_ledger.h"
 #include "testsupport/readers.h"
 #include "xbase/names.h"
@@ -16,6 +16,9 @@
 
 namespace orv::reports::test {
 namespace {
+
+// Checks a day in the chain most tests here read.
+constexpr int kChecksPerDay = 10;
 
 namespace fs = std::filesystem;
 using Key3 = std::tuple<int, int, int>;
@@ -77,7 +80,7 @@ void ExpectNear(const ItemTotal& got, const ItemTotal& want) {
 }
 
 ItemTotal Figures(data::MemDataset& d, int r, const char* qty, const char* gross, const char* net) {
-  return {d.ValueAt(r, Col(d, qty)).toDouble(), d.ValueAt(r, Col(d, gross)).toDouble(), d.ValueAt(r, Col(d, net)).toDouble()};
+  return {Cell(d, r, qty).toDouble(), Cell(d, r, gross).toDouble(), Cell(d, r, net).toDouble()};
 }
 
 // "Totals" as the report saw it (the run closes it afterwards).
@@ -87,36 +90,36 @@ void ExpectMatches(TdmItemSalesperRevenueCenter& m, const ItemLedger& items, con
   data::MemDataset& data = m.tblData;
   std::set<std::pair<int, int>> sold;
   for (int r = 0; r < data.RecordCount(); ++r) {
-    const int est = data.ValueAt(r, Col(data, "BranchID")).toInt(), item = data.ValueAt(r, Col(data, "ItemNo")).toInt();
+    const int est = Cell(data, r, "BranchID").toInt(), item = Cell(data, r, "ItemNo").toInt();
     EXPECT_TRUE(sold.insert({est, item}).second);
     const LedgerMenuItem mi = items.Item(est, item);
-    EXPECT_EQ(data.ValueAt(r, Col(data, "ItemName")).toString().toStdString(), mi.name.substr(0, 25));
-    EXPECT_EQ(data.ValueAt(r, Col(data, "GNo")).toInt(), mi.group);
-    EXPECT_EQ(data.ValueAt(r, Col(data, "GName")).toString().toStdString(), items.Group(est, mi.group).substr(0, 25));
+    EXPECT_EQ(Cell(data, r, "ItemName").toString().toStdString(), mi.name.substr(0, 25));
+    EXPECT_EQ(Cell(data, r, "GNo").toInt(), mi.group);
+    EXPECT_EQ(Cell(data, r, "GName").toString().toStdString(), items.Group(est, mi.group).substr(0, 25));
   }
   EXPECT_EQ(sold, e.sold);
   data::MemDataset& sub = m.tblSubData;
   EXPECT_EQ(sub.RecordCount(), static_cast<int>(e.byCentre.size()));
   for (int r = 0; r < sub.RecordCount(); ++r) {
-    const Key3 key{sub.ValueAt(r, Col(sub, "BranchID")).toInt(), sub.ValueAt(r, Col(sub, "ItemNo")).toInt(),
-                   sub.ValueAt(r, Col(sub, "RCNO")).toInt()};
+    const Key3 key{Cell(sub, r, "BranchID").toInt(), Cell(sub, r, "ItemNo").toInt(),
+                   Cell(sub, r, "RCNO").toInt()};
     SCOPED_TRACE(std::to_string(std::get<0>(key)) + "/" + std::to_string(std::get<1>(key)) + "/" + std::to_string(std::get<2>(key)));
     ASSERT_TRUE(e.byCentre.count(key));
     ExpectNear(Figures(sub, r, "Qty", "Gross", "Net"), e.byCentre.at(key));
     const auto& centres = items.revenueCentres.at(std::get<0>(key));
-    EXPECT_EQ(sub.ValueAt(r, Col(sub, "RCName")).toString().toStdString(), centres[static_cast<size_t>(std::get<2>(key))].second);
+    EXPECT_EQ(Cell(sub, r, "RCName").toString().toStdString(), centres[static_cast<size_t>(std::get<2>(key))].second);
   }
   data::MemDataset& g = m.tblGroupTotals;
   EXPECT_EQ(g.RecordCount(), static_cast<int>(e.groups.size()));
   for (int r = 0; r < g.RecordCount(); ++r) {
-    const Key3 key{g.ValueAt(r, Col(g, "BranchID")).toInt(), g.ValueAt(r, Col(g, "GNo")).toInt(), g.ValueAt(r, Col(g, "RCNO")).toInt()};
+    const Key3 key{Cell(g, r, "BranchID").toInt(), Cell(g, r, "GNo").toInt(), Cell(g, r, "RCNO").toInt()};
     ASSERT_TRUE(e.groups.count(key));
     ExpectNear(Figures(g, r, "Qty", "Gross", "Net"), e.groups.at(key));
   }
   data::MemDataset& b = m.tblBranchTotals;
   EXPECT_EQ(b.RecordCount(), static_cast<int>(e.branches.size()));
   for (int r = 0; r < b.RecordCount(); ++r) {
-    const std::pair<int, int> key{b.ValueAt(r, Col(b, "BranchID")).toInt(), b.ValueAt(r, Col(b, "RCNO")).toInt()};
+    const std::pair<int, int> key{Cell(b, r, "BranchID").toInt(), Cell(b, r, "RCNO").toInt()};
     ASSERT_TRUE(e.branches.count(key));
     ExpectNear(Figures(b, r, "Qty", "Gross", "Net"), e.branches.at(key));
   }
@@ -134,21 +137,15 @@ TdmItemSalesperRevenueCenter& Module(Program& p) {
 // Runs the report with a preview and returns "Totals" as the preview showed it.
 CentreTotals Collect(Program& p, QDate from, QDate to) {
   CentreTotals totals;
-  RunWithPreview(p, 0x8000, from, to, [&] {
+  RunModule(p, p.modules.Module(0x8000), from, to, RunOutput::Preview, [&] {
     data::MemDataset& t = Module(p).tblTotals;
     for (int r = 0; r < t.RecordCount(); ++r) {
-      const int rc = t.ValueAt(r, Col(t, "RCNo")).toInt();
+      const int rc = Cell(t, r, "RCNo").toInt();
       EXPECT_EQ(totals.count(rc), 0u) << "centre " << rc << " twice";
       totals[rc] = Figures(t, r, "SumQty", "SumGross", "SumNet");
     }
   });
   return totals;
-}
-
-orv::chain::ChainOptions SmallChain() {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 10;
-  return o;
 }
 
 TEST(ItemSalesPerRevenueCentre, MatchesTheLedger) {
@@ -166,7 +163,7 @@ TEST(ItemSalesPerRevenueCentre, MatchesTheLedger) {
       {"an empty items row counts nothing", {{kCritItems, ""}}, std::nullopt, std::set<int>{}, std::nullopt, false},
       {"zero checks", {{kCritZeroChecks, "True"}}, std::nullopt, std::nullopt, std::nullopt, true},
   };
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
   const QDate from(2016, 11, 20), to(2017, 1, 10);
@@ -201,7 +198,7 @@ void SetCentre(const fs::path& sales, int bill, int centre) {
 }
 
 TEST(ItemSalesPerRevenueCentre, CentreZeroAndUnknownCentres) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
   const QDate from(2016, 12, 1), to(2016, 12, 31);
@@ -227,17 +224,17 @@ TEST(ItemSalesPerRevenueCentre, CentreZeroAndUnknownCentres) {
 }
 
 TEST(ItemSalesPerRevenueCentre, CentresAddUpToTheItemSales) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   const QDate from(2016, 11, 1), to(2017, 1, 31);
   for (const char* zero : {"False", "True"}) {
     SCOPED_TRACE(zero);
     p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritZeroChecks, zero}});
-    p.modules.Module(32).DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+    RunModule(p, p.modules.Module(32), from, to);
     const CentreTotals totals = Collect(p, from, to);
     double items = 0, centres = 0, gross = 0, centreGross = 0;
     data::MemDataset& sub = p.modules.Module(32).tblSubData;
     for (int r = 0; r < sub.RecordCount(); ++r)
-      items += sub.ValueAt(r, Col(sub, "Qty")).toDouble(), gross += sub.ValueAt(r, Col(sub, "Gross")).toDouble();
+      items += Cell(sub, r, "Qty").toDouble(), gross += Cell(sub, r, "Gross").toDouble();
     for (const auto& [rc, t] : totals) centres += t.qty, centreGross += t.gross;
     EXPECT_GT(items, 0);
     EXPECT_NEAR(items, centres, 1e-6);
@@ -246,15 +243,14 @@ TEST(ItemSalesPerRevenueCentre, CentresAddUpToTheItemSales) {
 }
 
 TEST(ItemSalesPerRevenueCentre, ExportsReadBack) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 4;
+  orv::chain::ChainOptions o = SmallChain(4);
   Program p(o);
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
   const QDate from(2016, 12, 1), to(2016, 12, 31);
   p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
   const Expected e = ExpectedPerCentre(ledger, items, ItemQuestion(from, to), std::nullopt, std::nullopt);
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+  for (uint8_t type : {kExportSpreadsheet, kExportPdf})
     p.modules.Module(0x8000).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()),
                                            QStringLiteral("PerCentre"));
   ExpectPdfTexts(p.MailFile(QStringLiteral("PerCentre.pdf")), {"Item Sales per Revenue Centre", "Dining Room", "All branches"});

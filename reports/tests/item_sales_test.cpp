@@ -16,13 +16,10 @@
 namespace orv::reports::test {
 namespace {
 
-namespace fs = std::filesystem;
+// Checks a day in the chain most tests here read.
+constexpr int kChecksPerDay = 12;
 
-orv::chain::ChainOptions SmallChain() {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 12;
-  return o;
-}
+namespace fs = std::filesystem;
 
 struct ItemRow {
   int branchId, gNo;
@@ -34,7 +31,7 @@ std::map<int, ItemRow> ItemRows(TdmReport& module) {
   data::MemDataset& d = module.tblSubData;
   std::map<int, ItemRow> out;
   for (int r = 0; r < d.RecordCount(); ++r) {
-    auto v = [&](const char* f) { return d.ValueAt(r, Col(d, f)); };
+    auto v = [&](const char* f) { return Cell(d, r, f); };
     const int item = v("ItemNo").toInt();
     EXPECT_EQ(out.count(item), 0u) << "item " << item << " twice";
     out[item] = {v("BranchID").toInt(), v("GNo").toInt(), v("GName").toString(), v("ItemName").toString(),
@@ -70,7 +67,7 @@ void ExpectItemsMatch(TdmReport& module, const std::map<int, ItemTotal>& expecte
 }
 
 void Collect(Program& p, QDate from, QDate to, bool show = false) {
-  p.modules.Module(32).DisplayReport(show, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+  RunModule(p, p.modules.Module(32), from, to, show ? RunOutput::Preview : RunOutput::Nothing);
 }
 
 TEST(ItemSales, MatchesTheLedger) {
@@ -89,7 +86,7 @@ TEST(ItemSales, MatchesTheLedger) {
       {"items 5 and 7", {{kCritItems, "5,7"}}, false, false, std::nullopt, std::set<int>{5, 7}},
       {"an empty items row selects none", {{kCritItems, ""}}, false, false, std::nullopt, std::set<int>{}},
   };
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
   // To the chain's end: its last session is still open.
@@ -132,7 +129,7 @@ void SetNumber(const fs::path& table, uint32_t recno, const char* field, int64_t
 
 // An item with only item-discount lines in the period still gets a row (no quantity, negative net).
 TEST(ItemSales, AnItemWithOnlyDiscountLinesHasARow) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   const Ledger ledger(p.chain);
   ItemLedger items(p.chain);
   const QDate from(2016, 11, 1), to(2017, 1, 31);
@@ -172,7 +169,7 @@ void GrowList(const fs::path& table, int live, const std::function<void(xb::Tabl
 }
 
 TEST(ItemSales, MenuBoundsAndItemNumbersOutOfRange) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   const Ledger ledger(p.chain);
   ItemLedger items(p.chain);
   const QDate from(2016, 11, 1), to(2017, 1, 31);
@@ -233,7 +230,7 @@ TEST(ItemSales, MenuBoundsAndItemNumbersOutOfRange) {
 }
 
 TEST(ItemSales, TheFirstBranchWithAMenuNamesTheItems) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
   const QDate from(2016, 11, 1), to(2017, 1, 31);
@@ -258,7 +255,7 @@ TEST(ItemSales, TheFirstBranchWithAMenuNamesTheItems) {
 }
 
 TEST(ItemSales, ExportsReadBack) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
   const QDate from(2016, 12, 1), to(2016, 12, 31);
@@ -271,7 +268,7 @@ TEST(ItemSales, ExportsReadBack) {
                   })->first;
   const std::string topName = items.Item(1, top).name, topGroup = items.Group(1, items.Item(1, top).group);
 
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+  for (uint8_t type : {kExportSpreadsheet, kExportPdf})
     p.modules.Module(32).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()), QStringLiteral("Items"));
   ExpectPdfTexts(p.MailFile(QStringLiteral("Items.pdf")), {"Item Sales", topName, topGroup + " total", "All items"});
   // The grand totals appear as numbers.

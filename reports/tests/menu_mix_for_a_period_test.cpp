@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "reports/filters/criteria.h"
-#include "reports/items/menu_mix_for_a_period.h"
+#include "reports/items/menu_mix_for_a_period_internal.h"
 #include "reports/tests/item_ledger.h"
 #include "testsupport/readers.h"
 #include "xbase/names.h"
@@ -59,9 +59,9 @@ void ExpectMixMatches(TdmMenumixforaperiod& m, const ItemLedger& items, const Mi
   data::MemDataset& data = m.tblData;
   ASSERT_EQ(data.RecordCount(), static_cast<int>(e.reported.size()));
   for (int r = 0; r < data.RecordCount(); ++r) {
-    const int item = data.ValueAt(r, Col(data, "ItemNo")).toInt();
-    EXPECT_EQ(data.ValueAt(r, Col(data, "ItemName")).toString().toStdString(), menu[static_cast<size_t>(item)].name.substr(0, 25));
-    EXPECT_EQ(data.ValueAt(r, Col(data, "GNo")).toInt(), menu[static_cast<size_t>(item)].group);
+    const int item = Cell(data, r, "ItemNo").toInt();
+    EXPECT_EQ(Cell(data, r, "ItemName").toString().toStdString(), menu[static_cast<size_t>(item)].name.substr(0, 25));
+    EXPECT_EQ(Cell(data, r, "GNo").toInt(), menu[static_cast<size_t>(item)].group);
   }
   data::MemDataset& sub = m.tblSubData;
   EXPECT_EQ(sub.RecordCount(), static_cast<int>(e.reported.size() * e.total.size()));
@@ -70,18 +70,18 @@ void ExpectMixMatches(TdmMenumixforaperiod& m, const ItemLedger& items, const Mi
   double grand = 0;
   for (const auto& [est, t] : e.total) grand += t;
   for (int r = 0; r < sub.RecordCount(); ++r) {
-    const int branch = sub.ValueAt(r, Col(sub, "BranchID")).toInt(), item = sub.ValueAt(r, Col(sub, "ItemNo")).toInt();
+    const int branch = Cell(sub, r, "BranchID").toInt(), item = Cell(sub, r, "ItemNo").toInt();
     SCOPED_TRACE(std::to_string(branch) + "/" + std::to_string(item));
     ASSERT_TRUE(estOf.count(branch));
     const int est = estOf.at(branch);
     const double qty = e.qty.count({est, item}) ? e.qty.at({est, item}) : 0;
-    EXPECT_NEAR(sub.ValueAt(r, Col(sub, "Qty")).toDouble(), qty, 1e-6);
+    EXPECT_NEAR(Cell(sub, r, "Qty").toDouble(), qty, 1e-6);
     const double share = Share(qty, e.total.at(est));
-    EXPECT_NEAR(sub.ValueAt(r, Col(sub, "Gross")).toDouble(), share, 1e-9);
-    EXPECT_EQ(sub.ValueAt(r, Col(sub, "BName")).toString().trimmed(), names.at(branch));
-    EXPECT_NEAR(sub.ValueAt(r, Col(sub, "TotalQty")).toDouble(), grand, 1e-6);
+    EXPECT_NEAR(Cell(sub, r, "Gross").toDouble(), share, 1e-9);
+    EXPECT_EQ(Cell(sub, r, "BName").toString().trimmed(), names.at(branch));
+    EXPECT_NEAR(Cell(sub, r, "TotalQty").toDouble(), grand, 1e-6);
     const int group = menu[static_cast<size_t>(item)].group;
-    EXPECT_EQ(sub.ValueAt(r, Col(sub, "GNo")).toInt(), group);
+    EXPECT_EQ(Cell(sub, r, "GNo").toInt(), group);
     groups[{branch, group}].qty += qty, groups[{branch, group}].share += share;
     branchTotals[branch].qty += qty, branchTotals[branch].share += share;
   }
@@ -94,15 +94,15 @@ void ExpectMixMatches(TdmMenumixforaperiod& m, const ItemLedger& items, const Mi
   data::MemDataset& b = m.tbTotalsBranch;
   EXPECT_EQ(b.RecordCount(), static_cast<int>(branchTotals.size()));
   for (int r = 0; r < b.RecordCount(); ++r) {
-    const int branch = b.ValueAt(r, Col(b, "BID")).toInt();
+    const int branch = Cell(b, r, "BID").toInt();
     ASSERT_TRUE(branchTotals.count(branch));
-    EXPECT_NEAR(b.ValueAt(r, Col(b, "SumQty")).toDouble(), branchTotals.at(branch).qty, 1e-6);
-    EXPECT_NEAR(b.ValueAt(r, Col(b, "SumGross")).toDouble(), branchTotals.at(branch).share, 1e-9);
+    EXPECT_NEAR(Cell(b, r, "SumQty").toDouble(), branchTotals.at(branch).qty, 1e-6);
+    EXPECT_NEAR(Cell(b, r, "SumGross").toDouble(), branchTotals.at(branch).share, 1e-9);
     int lowest = 0;
     for (const auto& [key, g] : groups)
       if (key.first == branch && (lowest == 0 || key.second < lowest)) lowest = key.second;
-    EXPECT_EQ(b.ValueAt(r, Col(b, "GNO")).toInt(), lowest);
-    EXPECT_NEAR(b.ValueAt(r, Col(b, "QtyTotals")).toDouble(), grand, 1e-6);
+    EXPECT_EQ(Cell(b, r, "GNO").toInt(), lowest);
+    EXPECT_NEAR(Cell(b, r, "QtyTotals").toDouble(), grand, 1e-6);
   }
 }
 
@@ -111,11 +111,11 @@ TdmMenumixforaperiod& Module(Program& p) { return static_cast<TdmMenumixforaperi
 // Runs with a preview and returns "Totals" (branch, group) as the preview showed it.
 std::map<std::pair<int, int>, GroupTotal> Collect(Program& p, QDate from, QDate to) {
   std::map<std::pair<int, int>, GroupTotal> totals;
-  RunWithPreview(p, 0x20000, from, to, [&] {
+  RunModule(p, p.modules.Module(0x20000), from, to, RunOutput::Preview, [&] {
     data::MemDataset& t = Module(p).tblTotals;
     for (int r = 0; r < t.RecordCount(); ++r)
-      totals[{t.ValueAt(r, Col(t, "BID")).toInt(), t.ValueAt(r, Col(t, "GNO")).toInt()}] = {
-          t.ValueAt(r, Col(t, "SumQty")).toDouble(), t.ValueAt(r, Col(t, "SumGross")).toDouble()};
+      totals[{Cell(t, r, "BID").toInt(), Cell(t, r, "GNO").toInt()}] = {
+          Cell(t, r, "SumQty").toDouble(), Cell(t, r, "SumGross").toDouble()};
   });
   return totals;
 }
@@ -125,12 +125,6 @@ std::map<int, QString> LedgerBranchNames(const fs::path& chain) {
   for (const LedgerRows::Row& r : LedgerRows(chain, "branches").rows)
     names[Int(r, "EST_NO")] = QString::fromStdString(r.at("EST_NAME"));
   return names;
-}
-
-orv::chain::ChainOptions SmallChain() {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 8;
-  return o;
 }
 
 TEST(MenuMixForAPeriod, MatchesTheLedger) {
@@ -150,7 +144,7 @@ TEST(MenuMixForAPeriod, MatchesTheLedger) {
       {"group 2", {{kCritMenuGroups, "2"}}, {1, 2, 3, 4, 5, 6}, std::nullopt, std::set<int>{2}, false, false},
       {"an empty items row counts nothing", {{kCritItems, ""}}, {1, 2, 3, 4, 5, 6}, std::set<int>{}, std::nullopt, false, false},
   };
-  Program p(SmallChain());
+  Program p(SmallChain(8));
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
   const std::map<int, QString> names = LedgerBranchNames(p.chain);
@@ -170,7 +164,7 @@ TEST(MenuMixForAPeriod, MatchesTheLedger) {
     std::map<int, double> shares;
     data::MemDataset& sub = Module(p).tblSubData;
     for (int r = 0; r < sub.RecordCount(); ++r)
-      shares[sub.ValueAt(r, Col(sub, "BranchID")).toInt()] += sub.ValueAt(r, Col(sub, "Gross")).toDouble();
+      shares[Cell(sub, r, "BranchID").toInt()] += Cell(sub, r, "Gross").toDouble();
     for (int est : c.branches) {
       if (e.total.at(est) == 0) {
         EXPECT_EQ(shares[est], 0) << est;
@@ -185,7 +179,7 @@ TEST(MenuMixForAPeriod, MatchesTheLedger) {
 }
 
 TEST(MenuMixForAPeriod, BranchesByTheirOwnNumberAndUnnamedItems) {
-  Program p(SmallChain());
+  Program p(SmallChain(8));
   const Ledger ledger(p.chain);
   ItemLedger items(p.chain);
   std::map<int, QString> names = LedgerBranchNames(p.chain);
@@ -231,12 +225,11 @@ TEST(MenuMixForAPeriod, BranchesByTheirOwnNumberAndUnnamedItems) {
   ExpectMixMatches(Module(p), items, e, menu, totals, {{1, 1}, {2, 2}, {30, 3}, {4, 4}, {5, 5}, {6, 6}}, names);
   data::MemDataset& b = Module(p).tbTotalsBranch;
   for (int r = 0; r < b.RecordCount(); ++r)
-    if (b.ValueAt(r, Col(b, "BID")).toInt() == 1) EXPECT_LT(b.ValueAt(r, Col(b, "SumGross")).toDouble(), 100);
+    if (Cell(b, r, "BID").toInt() == 1) EXPECT_LT(Cell(b, r, "SumGross").toDouble(), 100);
 }
 
 TEST(MenuMixForAPeriod, ExportsReadBack) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 4;
+  orv::chain::ChainOptions o = SmallChain(4);
   o.branches = 2;
   Program p(o);
   const Ledger ledger(p.chain);
@@ -247,7 +240,7 @@ TEST(MenuMixForAPeriod, ExportsReadBack) {
       ExpectedMix(ledger, items, ItemQuestion(from, to), {1, 2, 3, 4, 5}, std::nullopt, std::nullopt, items.menus.at(1));
   double grand = 0;
   for (const auto& [est, t] : e.total) grand += t;
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+  for (uint8_t type : {kExportSpreadsheet, kExportPdf})
     p.modules.Module(0x20000).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()), QStringLiteral("Mix"));
   ExpectPdfTexts(p.MailFile(QStringLiteral("Mix.pdf")), {"Menu Mix for a Period", "Per group and branch", "Per branch", "All branches", "100.00"});
   ExpectXlsNumbers(p.MailFile(QStringLiteral("Mix.xls")), {grand});

@@ -52,7 +52,7 @@ void ExpectMixMatches(TdmReport& module, const ItemLedger& items, const std::map
   std::map<int, Months> shareSums;
   std::map<int, double> yearShareSums;
   for (int r = 0; r < d.RecordCount(); ++r) {
-    auto v = [&](const QString& f) { return d.ValueAt(r, d.FieldByName(f).index()); };
+    auto v = [&](const QString& f) { return Cell(d, r, f); };
     const int est = v(QStringLiteral("BranchID")).toInt(), item = v(QStringLiteral("ItemNo")).toInt();
     SCOPED_TRACE(std::to_string(est) + "/" + std::to_string(item));
     ASSERT_TRUE(expected.count({est, item}));
@@ -101,8 +101,7 @@ TEST(MonthlyMenuMix, MatchesTheLedger) {
        {2016, false, std::nullopt, std::nullopt, std::set<int>{}}},
       {"revenue centres 1 and 3", {2016, 12, 1}, {2016, 12, 1}, {{kCritRevCenters, "1,3"}}, {2016, false, std::set<int>{1, 3}, std::nullopt, std::nullopt}},
   };
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 10;
+  orv::chain::ChainOptions o = SmallChain(10);
   Program p(o);
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
@@ -111,7 +110,7 @@ TEST(MonthlyMenuMix, MatchesTheLedger) {
     std::vector<std::pair<QString, QString>> criteria = {{kCritDate, c.from.toString(QStringLiteral("dd/MM/yyyy"))}};
     criteria.insert(criteria.end(), c.criteria.begin(), c.criteria.end());
     p.SetCriteria(criteria);
-    p.modules.Module(0x10000).DisplayReport(false, 2, QDateTime(c.from, QTime()), QDateTime(c.to, QTime()), {});
+    RunModule(p, p.modules.Module(0x10000), c.from, c.to);
     const auto expected = ExpectedMix(ledger, items, c.q);
     if (c.q.groups && c.q.groups->empty()) EXPECT_TRUE(expected.empty());
     else EXPECT_FALSE(expected.empty());
@@ -120,8 +119,7 @@ TEST(MonthlyMenuMix, MatchesTheLedger) {
 }
 
 TEST(MonthlyMenuMix, ExportsReadBack) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 4;
+  orv::chain::ChainOptions o = SmallChain(4);
   o.branches = 2;
   Program p(o);
   const Ledger ledger(p.chain);
@@ -131,7 +129,7 @@ TEST(MonthlyMenuMix, ExportsReadBack) {
   double dec = 0;
   for (const auto& [key, m] : expected)
     if (key.first == 1) dec += m[12];
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+  for (uint8_t type : {kExportSpreadsheet, kExportPdf})
     p.modules.Module(0x10000).DisplayReport(false, type, QDateTime(QDate(2016, 12, 1), QTime()),
                                             QDateTime(QDate(2016, 12, 1), QTime()), QStringLiteral("Mix"));
   ExpectPdfTexts(p.MailFile(QStringLiteral("Mix.pdf")), {"Branch Monthly Menu Mix", "Dec", "total", "100.00%"});

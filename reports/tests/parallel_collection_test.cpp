@@ -38,10 +38,10 @@ class HookLog : public TdmReport, private FrameModule {
   // Throws from CheckRead at (EST_NO, month) when set.
   std::optional<std::pair<int, int>> throwAt;
 
-  void Collect(const QDate& from, const QDate& to) {
+  void Collect(Program& p, const QDate& from, const QDate& to) {
     log.clear();
     warnings.clear();
-    DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+    RunModule(p, *this, from, to);
   }
 
  protected:
@@ -115,10 +115,9 @@ bool AnyNames(const QStringList& warnings, const fs::path& file) {
 }
 
 TEST(ParallelCollection, SameHooksRowsAndWarningsAsOneThread) {
-  orv::chain::ChainOptions o;
+  orv::chain::ChainOptions o = SmallChain(8);
   o.from = {2016, 1};
   o.to = {2016, 12};
-  o.checksPerDay = 8;
   Program p(o);
   const QDate from(2016, 1, 1), to(2016, 12, 31);
 
@@ -136,7 +135,7 @@ TEST(ParallelCollection, SameHooksRowsAndWarningsAsOneThread) {
   p.SetCriteria({});
   HookLog module(p.ctx);
   p.ctx.collectionThreads = 1;
-  module.Collect(from, to);
+  module.Collect(p, from, to);
   const std::vector<std::string> oneThread = module.log;
   const QStringList oneThreadWarnings = module.warnings;
 
@@ -157,7 +156,7 @@ TEST(ParallelCollection, SameHooksRowsAndWarningsAsOneThread) {
   for (int threads : {2, 3, 8}) {
     SCOPED_TRACE(threads);
     p.ctx.collectionThreads = threads;
-    module.Collect(from, to);
+    module.Collect(p, from, to);
     EXPECT_EQ(module.log, oneThread);
     EXPECT_EQ(module.warnings, oneThreadWarnings);
   }
@@ -166,9 +165,9 @@ TEST(ParallelCollection, SameHooksRowsAndWarningsAsOneThread) {
   // next run reads everything again.
   p.ctx.collectionThreads = 4;
   module.throwAt = std::pair{2, 4};
-  EXPECT_THROW(module.Collect(from, to), std::runtime_error);
+  EXPECT_THROW(module.Collect(p, from, to), std::runtime_error);
   module.throwAt.reset();
-  module.Collect(from, to);
+  module.Collect(p, from, to);
   EXPECT_EQ(module.log, oneThread);
 }
 

@@ -15,14 +15,15 @@
 namespace orv::reports::test {
 namespace {
 
-orv::chain::ChainOptions SmallChain() { return ChainWithChecksPerDay(8); }
+// Checks a day in the chain most tests here read.
+constexpr int kChecksPerDay = 8;
 
 void WriteSettings(const QString& folder, const std::string& text) {
   std::ofstream(QDir(folder).filePath(QStringLiteral("orvenstar.ini")).toStdString()) << text;
 }
 
 TEST(ProgramRuntime, ItsDefaultsRunAReportHeadless) {
-  ChainFolder f(SmallChain(), /*withTemplates=*/true);
+  ChainFolder f(SmallChain(kChecksPerDay), /*withTemplates=*/true);
   ProgramRuntime runtime(f.folder);
 
   auto* progress = dynamic_cast<HeadlessProgress*>(&runtime.progress());
@@ -61,7 +62,7 @@ TEST(ProgramRuntime, ItsDefaultsRunAReportHeadless) {
 }
 
 TEST(ProgramRuntime, TemplatesAndSettingsComeFromItsOptions) {
-  ChainFolder f(SmallChain(), /*withTemplates=*/false);
+  ChainFolder f(SmallChain(kChecksPerDay), /*withTemplates=*/false);
   WriteSettings(f.folder, "[Tables]\nCtodFormat=MDY\n");
   {
     ProgramRuntime runtime(f.folder);
@@ -78,7 +79,7 @@ TEST(ProgramRuntime, TemplatesAndSettingsComeFromItsOptions) {
 }
 
 TEST(ProgramRuntime, AnUnusableSettingsFileFailsTheStartNamingTheKey) {
-  ChainFolder f(SmallChain(), /*withTemplates=*/true);
+  ChainFolder f(SmallChain(kChecksPerDay), /*withTemplates=*/true);
   for (const auto& [text, key] : {std::pair{"[Tables]\nCtodFormat=DDMM\n", "Tables/CtodFormat"},
                                   std::pair{"[Tables]\nLockTimeoutMs=soon\n", "Tables/LockTimeoutMs"}}) {
     SCOPED_TRACE(key);

@@ -56,7 +56,7 @@ void ExpectRefundsMatch(TdmReport& m, const std::vector<RefundRow>& expected) {
   for (int r = 0; r < d.RecordCount(); ++r) {
     const RefundRow& e = expected[static_cast<size_t>(r)];
     SCOPED_TRACE("row " + std::to_string(r) + ", check " + std::to_string(e.bill));
-    auto v = [&](const char* f) { return d.ValueAt(r, Col(d, f)); };
+    auto v = [&](const char* f) { return Cell(d, r, f); };
     EXPECT_EQ(v("BranchID").toInt(), e.branch);
     EXPECT_EQ(v("OrderDate").toDate(), e.date);
     EXPECT_EQ(v("OrderTime").toString().toStdString(), e.time.substr(0, 8));
@@ -70,8 +70,7 @@ void ExpectRefundsMatch(TdmReport& m, const std::vector<RefundRow>& expected) {
 }
 
 TEST(Refunds, MatchesTheLedger) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 16;
+  orv::chain::ChainOptions o = SmallChain(16);
   Program p(o);
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
@@ -102,7 +101,7 @@ TEST(Refunds, MatchesTheLedger) {
     std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "01/11/2016 - 31/01/2017"}};
     criteria.insert(criteria.end(), c.criteria.begin(), c.criteria.end());
     p.SetCriteria(criteria);
-    p.modules.Module(1024).DisplayReport(false, 2, QDateTime(from, QTime()), QDateTime(to, QTime()), {});
+    RunModule(p, p.modules.Module(1024), from, to);
     const auto expected = ExpectedRefunds(ledger, items, p.chain, ItemQuestion(from, to, false, c.zero), c.items);
     ExpectRefundsMatch(p.modules.Module(1024), expected);
     EXPECT_EQ(p.modules.Module(1024).tblData.RecordCount(), 6);
@@ -122,8 +121,7 @@ TEST(Refunds, MatchesTheLedger) {
 }
 
 TEST(Refunds, ExportsReadBack) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 8;
+  orv::chain::ChainOptions o = SmallChain(8);
   Program p(o);
   const Ledger ledger(p.chain);
   const ItemLedger items(p.chain);
@@ -133,7 +131,7 @@ TEST(Refunds, ExportsReadBack) {
   ASSERT_FALSE(expected.empty());
   double amount = 0;
   for (const RefundRow& r : expected) amount += r.amount;
-  for (uint8_t type : {uint8_t{0}, uint8_t{1}})
+  for (uint8_t type : {kExportSpreadsheet, kExportPdf})
     p.modules.Module(1024).DisplayReport(false, type, QDateTime(from, QTime()), QDateTime(to, QTime()), QStringLiteral("Refunds"));
   ExpectPdfTexts(p.MailFile(QStringLiteral("Refunds.pdf")),
                  {"Refunds", "refunded lines", "All branches", std::to_string(expected.front().bill)});

@@ -35,8 +35,7 @@ QString Money(int64_t cents) {
 class ExportRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    orv::chain::ChainOptions o;
-    o.checksPerDay = 12;
+    orv::chain::ChainOptions o = SmallChain(12);
     p_ = std::make_unique<Program>(o);
     p_->SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritZeroChecks, "False"}});
   }
@@ -51,7 +50,7 @@ class ExportRuns : public ::testing::Test {
 };
 
 TEST_F(ExportRuns, SpreadsheetHoldsTheLedgerTotals) {
-  Export(0, QStringLiteral("Weekly"));
+  Export(kExportSpreadsheet, QStringLiteral("Weekly"));
   EXPECT_EQ(MailFiles(), QStringList{QStringLiteral("Weekly.xls")});
   const QStringList lines = CellLines(p_->MailFile(QStringLiteral("Weekly.xls")));
   int64_t grand = 0, grandTaxes = 0;
@@ -74,7 +73,7 @@ TEST_F(ExportRuns, PdfHoldsTheLedgerTotalsAndReplacesAnOlderFile) {
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("an older report");
   old.close();
-  Export(1, QStringLiteral("Weekly"));
+  Export(kExportPdf, QStringLiteral("Weekly"));
   EXPECT_EQ(MailFiles(), QStringList{QStringLiteral("Weekly.pdf")});
   const QString text = testsupport::ReadPdfText(p_->MailFile(QStringLiteral("Weekly.pdf")).toStdString());
   int64_t grand = 0;
@@ -89,7 +88,7 @@ TEST_F(ExportRuns, PdfHoldsTheLedgerTotalsAndReplacesAnOlderFile) {
 }
 
 TEST_F(ExportRuns, OtherExportTypesWriteNothing) {
-  Export(2, QStringLiteral("Weekly"));
+  Export(kExportNothing, QStringLiteral("Weekly"));
   Export(255, QStringLiteral("Weekly"));
   EXPECT_TRUE(MailFiles().isEmpty());
   // The data was still collected.
@@ -100,7 +99,7 @@ TEST_F(ExportRuns, NamesOutsideMailReportsAreRefused) {
   for (const char* name : {"../Weekly", "..", ".", "sub/Weekly", "sub\\Weekly", "C:Weekly", "", "  ", "a\nb"}) {
     SCOPED_TRACE(name);
     try {
-      Export(1, QString::fromUtf8(name));
+      Export(kExportPdf, QString::fromUtf8(name));
       ADD_FAILURE() << "accepted";
     } catch (const ExportError& e) {
       EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
@@ -109,24 +108,23 @@ TEST_F(ExportRuns, NamesOutsideMailReportsAreRefused) {
   EXPECT_TRUE(MailFiles().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(p_->folder + QStringLiteral("/Weekly.pdf")));
   // A dot inside a plain name is fine.
-  Export(1, QStringLiteral("Weekly.v2"));
+  Export(kExportPdf, QStringLiteral("Weekly.v2"));
   EXPECT_EQ(MailFiles(), QStringList{QStringLiteral("Weekly.v2.pdf")});
 }
 
 TEST_F(ExportRuns, AFailedExportIsReportedAndLeavesNoOlderFile) {
   // The target's place is taken by a folder: the write fails, the caller hears of it.
   QDir(p_->folder).mkpath(QStringLiteral("MailReports/Weekly.xls"));
-  EXPECT_THROW(Export(0, QStringLiteral("Weekly")), ExportError);
+  EXPECT_THROW(Export(kExportSpreadsheet, QStringLiteral("Weekly")), ExportError);
 
   // Without MailReports the run fails and does not create the folder.
   QDir(p_->folder + QStringLiteral("/MailReports")).removeRecursively();
-  EXPECT_THROW(Export(1, QStringLiteral("Weekly")), ExportError);
+  EXPECT_THROW(Export(kExportPdf, QStringLiteral("Weekly")), ExportError);
   EXPECT_FALSE(QFileInfo::exists(p_->folder + QStringLiteral("/MailReports")));
 
   // A missing template: an error on an export run, and the older file is gone.
   p_ = nullptr;
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 5;
+  orv::chain::ChainOptions o = SmallChain(5);
   Program bare(o, /*withTemplates=*/false);
   bare.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
   QFile stale(bare.MailFile(QStringLiteral("Weekly.pdf")));
@@ -134,7 +132,7 @@ TEST_F(ExportRuns, AFailedExportIsReportedAndLeavesNoOlderFile) {
   stale.write("last week's report");
   stale.close();
   try {
-    bare.BranchSales().DisplayReport(false, 1, QDateTime(from_, QTime()), QDateTime(to_, QTime()), QStringLiteral("Weekly"));
+    bare.BranchSales().DisplayReport(false, kExportPdf, QDateTime(from_, QTime()), QDateTime(to_, QTime()), QStringLiteral("Weekly"));
     ADD_FAILURE() << "exported without a template";
   } catch (const ExportError& e) {
     EXPECT_NE(std::string(e.what()).find("BranchSales.fr3"), std::string::npos) << e.what();

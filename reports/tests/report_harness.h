@@ -28,6 +28,7 @@
 #include "reports/core/program_runtime.h"
 #include "reports/core/run_warnings.h"
 #include "testsupport/qt_print.h"
+#include "testsupport/stderr_capture.h"
 #include "testsupport/temp_folder.h"
 #include "tools/chain/chain.h"
 
@@ -378,8 +379,9 @@ class RecordingWindows : public ReportWindows {
   int designerSources = 0;
 };
 
-// The generator's chain with `checksPerDay` checks a day in every branch, the rest as it makes it.
-inline orv::chain::ChainOptions ChainWithChecksPerDay(int checksPerDay) {
+// A small generated chain: `checksPerDay` checks a day in every branch, the rest (months,
+// branches) as the generator makes it unless the test changes it.
+inline orv::chain::ChainOptions SmallChain(int checksPerDay) {
   orv::chain::ChainOptions o;
   o.checksPerDay = checksPerDay;
   return o;
@@ -434,11 +436,6 @@ class Program : public ChainFolder {
 
   TdmReport& BranchSales() { return modules.Module(1); }
 
-  // Runs branch sales without output (export type 2).
-  void Collect(const QDate& from, const QDate& to) {
-    BranchSales().DisplayReport(false, 2, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
-  }
-
   ProgramRuntime runtime;
   store::Common& state;
   HeadlessProgress& progress;
@@ -456,6 +453,46 @@ class Program : public ChainFolder {
   }
 };
 
+// ---- runs and their rows ----
+
+// How a test runs a module: without output, as the mail engine runs it but writing no file (the
+// run's warnings go to standard error), or as the console does, with a preview (they go to the
+// warning box).
+enum class RunOutput { Nothing, Preview };
+
+// Runs `module` of `p` over the whole days from .. to with the criteria rows as they stand and
+// returns the run's warnings: without output the lines it printed on standard error, without
+// their "warning: "; with a preview the lines of its warning box (p.windows.warnings then holds
+// this run's only). `whilePreviewed` runs while the preview shows, when the datasets the run
+// closes afterwards (Totals) are still as the report sees them.
+inline QStringList RunModule(Program& p, TdmReport& module, const QDate& from, const QDate& to,
+                             RunOutput output = RunOutput::Nothing, std::function<void()> whilePreviewed = {}) {
+  const QDateTime start(from, QTime(0, 0)), end(to, QTime(23, 59, 59, 999));
+  QStringList out;
+  if (output == RunOutput::Nothing) {
+    const std::string err = testsupport::CaptureStderr([&] { module.DisplayReport(false, kExportNothing, start, end, {}); });
+    for (const QString& l : QString::fromStdString(err).split(u'\n'))
+      if (l.startsWith(QStringLiteral("warning: "))) out << l.mid(9);
+    return out;
+  }
+  p.windows.warnings.clear();
+  p.windows.onPreview = std::move(whilePreviewed);
+  try {
+    module.DisplayReport(true, kExportNothing, start, end, {});
+  } catch (...) {
+    p.windows.onPreview = nullptr;
+    throw;
+  }
+  p.windows.onPreview = nullptr;
+  for (const QString& w : p.windows.warnings) out << w.split(u'\n');
+  return out;
+}
+
+// A cell of a module's dataset; throws for a field the dataset lacks.
+inline QVariant Cell(data::MemDataset& d, int row, const QString& field) {
+  return d.ValueAt(row, d.FieldByName(field).index());
+}
+
 // The branch rows of a run, by BranchID.
 struct BranchRow {
   int coId = 0;
@@ -468,7 +505,7 @@ inline std::map<int, BranchRow> BranchRows(TdmReport& module) {
   std::map<int, BranchRow> out;
   data::MemDataset& d = module.tblData;
   for (int row = 0; row < d.RecordCount(); ++row) {
-    auto v = [&](const char* field) { return d.ValueAt(row, d.FieldByName(QLatin1String(field)).index()); };
+    auto v = [&](const char* field) { return Cell(d, row, QLatin1String(field)); };
     BranchRow r{v("CoID").toInt(), v("CoName").toString(), v("BranchName").toString(), v("Trans").toInt(),
                 v("Total").toDouble(),  v("Taxes").toDouble(),  v("PCT").toDouble()};
     out[v("BranchID").toInt()] = r;

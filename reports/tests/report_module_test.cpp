@@ -15,14 +15,11 @@
 namespace orv::reports::test {
 namespace {
 
+// Checks a day in the chain most tests here read.
+constexpr int kChecksPerDay = 8;
+
 const QDate kFrom(2016, 11, 1), kTo(2017, 1, 31);
 const QDateTime kFromTime(kFrom, QTime(0, 0)), kToTime(kTo, QTime(23, 59, 59, 999));
-
-orv::chain::ChainOptions SmallChain() {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 8;
-  return o;
-}
 
 std::set<int> BranchIds(TdmReport& m) {
   std::set<int> out;
@@ -53,7 +50,7 @@ TEST(ReportKinds, NineteenKindsOneBitEach) {
 
 // Every key has its own module, which runs; a value that is no key is refused by name.
 TEST(ReportModules, EveryKeyHasItsModuleAndOtherValuesAreRefused) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
   std::set<const TdmReport*> distinct;
   for (const ReportKind& k : ReportKinds()) {
@@ -65,9 +62,9 @@ TEST(ReportModules, EveryKeyHasItsModuleAndOtherValuesAreRefused) {
     distinct.insert(&m);
     // no output asked; the item sales comparison runs over two periods
     if (k.kind == TReports::RNItemSalesComparison)
-      EXPECT_NO_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, kFromTime, kToTime, {}));
+      EXPECT_NO_THROW(m.DisplayReport(false, kExportNothing, kFromTime, kToTime, kFromTime, kToTime, {}));
     else
-      EXPECT_NO_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, {}));
+      EXPECT_NO_THROW(m.DisplayReport(false, kExportNothing, kFromTime, kToTime, {}));
   }
   EXPECT_EQ(distinct.size(), ReportKinds().size());
   for (const int notAKey : {0, 3, -1, 0x80000, 0x40001}) {
@@ -80,12 +77,12 @@ TEST(ReportModules, EveryKeyHasItsModuleAndOtherValuesAreRefused) {
   }
   EXPECT_TRUE(QDir(p.folder + QStringLiteral("/MailReports")).entryList(QDir::Files).isEmpty());
   // None of them left the run flag set, and branch sales collects every branch.
-  p.Collect(kFrom, kTo);
+  RunModule(p, p.BranchSales(), kFrom, kTo);
   EXPECT_EQ(BranchIds(p.BranchSales()).size(), 6u);
 }
 
 TEST(ReportModules, OneRunAtATime) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
   // A press of the print button while the collection lets window events run.
   int refused = 0, nested = 0;
@@ -93,12 +90,12 @@ TEST(ReportModules, OneRunAtATime) {
     ++nested;
     for (TdmReport* m : {&p.BranchSales(), &p.modules.Module(4)}) {
       try {
-        m->DisplayReport(false, 1, kFromTime, kToTime, QStringLiteral("Second"));
+        m->DisplayReport(false, kExportPdf, kFromTime, kToTime, QStringLiteral("Second"));
       } catch (const ReportBusyError&) {
         ++refused;
       }
       try {
-        m->DisplayReport(false, 1, kFromTime, kToTime, kFromTime, kToTime, QStringLiteral("Second"));
+        m->DisplayReport(false, kExportPdf, kFromTime, kToTime, kFromTime, kToTime, QStringLiteral("Second"));
       } catch (const ReportBusyError&) {
         ++refused;
       }
@@ -109,7 +106,7 @@ TEST(ReportModules, OneRunAtATime) {
       ++refused;
     }
   });
-  p.Collect(kFrom, kTo);
+  RunModule(p, p.BranchSales(), kFrom, kTo);
   EXPECT_EQ(nested, 1);
   EXPECT_EQ(refused, 5);
   EXPECT_FALSE(p.BranchSales().dtFromDate2.isValid());  // the refused run changed nothing
@@ -118,15 +115,15 @@ TEST(ReportModules, OneRunAtATime) {
 
   // After a run that failed the next one starts.
   p.SetCriteria({{kCritBranches, "1,a"}});
-  EXPECT_THROW(p.Collect(kFrom, kTo), CriteriaError);
+  EXPECT_THROW(RunModule(p, p.BranchSales(), kFrom, kTo), CriteriaError);
   p.SetCriteria({{kCritBranches, "1,2"}});
-  p.Collect(kFrom, kTo);
+  RunModule(p, p.BranchSales(), kFrom, kTo);
   EXPECT_EQ(BranchIds(p.BranchSales()), (std::set<int>{1, 2}));
   EXPECT_TRUE(p.windows.designers.empty());
 }
 
 TEST(ReportModules, ProgressWindowAndEventsOncePerWorkedMonth) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
   // Worked months: the monthly sales tables of the period that exist (branch 2 misses one).
   const Csv files(p.chain / "ledger" / "files.csv");
@@ -141,7 +138,7 @@ TEST(ReportModules, ProgressWindowAndEventsOncePerWorkedMonth) {
     label = p.progress.subText();
   });
   const long before = p.progress.eventPasses();
-  p.Collect(kFrom, kTo);
+  RunModule(p, p.BranchSales(), kFrom, kTo);
   EXPECT_EQ(p.progress.eventPasses() - before, salesTables);
   EXPECT_TRUE(shownDuringRun);
   EXPECT_EQ(label, QStringLiteral("Sales of 11/16"));  // the first worked month
@@ -154,13 +151,13 @@ TEST(ReportModules, ProgressWindowAndEventsOncePerWorkedMonth) {
 }
 
 TEST(ReportModules, InteractiveRunsStayWithinTheUsersRights) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   TdmReport& m = p.BranchSales();
   // The console writes no "Companies:" / "Branches:" rows for a user without those rights.
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
   p.state.UserCompanies = store::AccessList::Only({1});
   p.state.UserBranches = store::AccessList::Only({1, 2, 3});
-  m.DisplayReport(true, 1, kFromTime, kToTime, {});
+  RunModule(p, m, kFrom, kTo, RunOutput::Preview);
   EXPECT_EQ(BranchIds(m), (std::set<int>{1, 2}));  // branch 3 belongs to company 2
   EXPECT_EQ(m.tblCompanies.RecordCount(), 1);
   ASSERT_EQ(p.windows.previews.size(), 1u);
@@ -170,46 +167,46 @@ TEST(ReportModules, InteractiveRunsStayWithinTheUsersRights) {
 
   // Nothing ticked: still only what the rights allow.
   p.SetCriteria({{kCritCompanies, ""}, {kCritBranches, ""}});
-  m.DisplayReport(true, 1, kFromTime, kToTime, {});
+  RunModule(p, m, kFrom, kTo, RunOutput::Preview);
   EXPECT_EQ(BranchIds(m), (std::set<int>{1, 2}));
 
   // Empty rights: no branch and no company.
   p.state.UserCompanies = store::AccessList::None();
   p.state.UserBranches = store::AccessList::None();
   p.SetCriteria({});
-  m.DisplayReport(true, 1, kFromTime, kToTime, {});
+  RunModule(p, m, kFrom, kTo, RunOutput::Preview);
   EXPECT_TRUE(BranchIds(m).empty());
   EXPECT_EQ(m.tblCompanies.RecordCount(), 0);
   EXPECT_EQ(p.windows.previews.size(), 3u);
 
   // An export run ignores the rights and reports every branch and company.
-  m.DisplayReport(false, 2, kFromTime, kToTime, {});
+  RunModule(p, m, kFrom, kTo);
   EXPECT_EQ(BranchIds(m).size(), 6u);
   EXPECT_EQ(m.tblCompanies.RecordCount(), 2);
 
   // Rights not loaded (the administrator): an interactive run is not limited either.
   p.state.UserCompanies = store::AccessList::All();
   p.state.UserBranches = store::AccessList::All();
-  m.DisplayReport(true, 1, kFromTime, kToTime, {});
+  RunModule(p, m, kFrom, kTo, RunOutput::Preview);
   EXPECT_EQ(BranchIds(m).size(), 6u);
   EXPECT_EQ(m.tblCompanies.RecordCount(), 2);
 }
 
 TEST(ReportModules, PreviewShowsDetailRowsUnderTheirBranch) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   TdmReport& m = p.BranchSales();
   p.state.UserCompanies = store::AccessList::Only({1, 2});
   p.state.UserBranches = store::AccessList::Only({1, 2, 3, 4});
   p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}, {kCritDetails, "True"}});
-  m.DisplayReport(true, 1, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2016, 11, 30), QTime()), {});
+  RunModule(p, m, QDate(2016, 11, 1), QDate(2016, 11, 30), RunOutput::Preview);
   EXPECT_TRUE(p.windows.previewOutline);  // the outline shows with details
   const QStringList& texts = p.windows.previewTexts;
   // Each detail row's check number follows its own branch's row and precedes the next one.
   data::MemDataset& sub = m.tblSubData;
   std::map<int, QString> firstBill, lastBill;
   for (int row = 0; row < sub.RecordCount(); ++row) {
-    const int branch = sub.ValueAt(row, sub.FieldByName(QStringLiteral("BranchID")).index()).toInt();
-    const QString bill = sub.ValueAt(row, sub.FieldByName(QStringLiteral("BillNo")).index()).toString();
+    const int branch = Cell(sub, row, QStringLiteral("BranchID")).toInt();
+    const QString bill = Cell(sub, row, QStringLiteral("BillNo")).toString();
     if (!firstBill.count(branch)) firstBill[branch] = bill;
     lastBill[branch] = bill;
   }
@@ -224,18 +221,18 @@ TEST(ReportModules, PreviewShowsDetailRowsUnderTheirBranch) {
 
   // Without details the outline stays hidden and no check number is printed.
   p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}});
-  m.DisplayReport(true, 1, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2016, 11, 30), QTime()), {});
+  RunModule(p, m, QDate(2016, 11, 1), QDate(2016, 11, 30), RunOutput::Preview);
   EXPECT_FALSE(p.windows.previewOutline);
   EXPECT_FALSE(p.windows.previewTexts.contains(firstBill[1]));
 }
 
 TEST(ReportModules, MissingTemplateWarnsOnAnInteractiveRun) {
-  Program p(SmallChain(), /*withTemplates=*/false);
+  Program p(SmallChain(kChecksPerDay), /*withTemplates=*/false);
   p.state.UserCompanies = store::AccessList::Only({1});
   p.state.UserBranches = store::AccessList::Only({1});
   p.SetCriteria({});
   EXPECT_FALSE(p.BranchSales().templateProblem().isEmpty());
-  p.BranchSales().DisplayReport(true, 1, kFromTime, kToTime, {});
+  RunModule(p, p.BranchSales(), kFrom, kTo, RunOutput::Preview);
   ASSERT_EQ(p.windows.warnings.size(), 1u);
   EXPECT_TRUE(p.windows.warnings[0].contains(QStringLiteral("BranchSales.fr3")));
   EXPECT_EQ(p.windows.previews.size(), 1u);  // the run goes on and shows what it has
@@ -243,7 +240,7 @@ TEST(ReportModules, MissingTemplateWarnsOnAnInteractiveRun) {
 }
 
 TEST(ReportModules, DesignerPeriodAndSecondPeriod) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   TdmReport& m = p.BranchSales();
   m.DesignReport();
   ASSERT_EQ(p.windows.designers.size(), 1u);
@@ -251,11 +248,11 @@ TEST(ReportModules, DesignerPeriodAndSecondPeriod) {
   EXPECT_EQ(p.windows.designerSources, 5);
 
   p.SetCriteria({});
-  EXPECT_THROW(m.DisplayReport(false, 1, kToTime, kFromTime, QStringLiteral("Weekly")), ReportRunError);
+  EXPECT_THROW(m.DisplayReport(false, kExportPdf, kToTime, kFromTime, QStringLiteral("Weekly")), ReportRunError);
   EXPECT_FALSE(QFileInfo::exists(p.MailFile(QStringLiteral("Weekly.pdf"))));
 
   const QDateTime from2(QDate(2016, 12, 1), QTime()), to2(QDate(2016, 12, 31), QTime());
-  m.DisplayReport(false, 2, kFromTime, kToTime, from2, to2, {});
+  m.DisplayReport(false, kExportNothing, kFromTime, kToTime, from2, to2, {});
   EXPECT_EQ(m.dtFromDate2, from2);
   EXPECT_EQ(m.dtToDate2, to2);  // the collection receives both periods (collection_frame_test)
 }
@@ -335,7 +332,7 @@ TEST(ReportModules, ThePrintedSelectionSaysWhatTheRunApplied) {
 // Branch tables are named by two-digit years: a period reaching the same two-digit year twice
 // (a mistyped year) would read each such table twice and multiply the totals.
 TEST(ReportModules, PeriodsLongerThanTwoDigitYearsTellApartAreRefused) {
-  Program p(SmallChain());
+  Program p(SmallChain(kChecksPerDay));
   TdmReport& m = p.BranchSales();
   p.SetCriteria({});
   struct Case {
@@ -352,15 +349,15 @@ TEST(ReportModules, PeriodsLongerThanTwoDigitYearsTellApartAreRefused) {
     const QDateTime from(c.from, QTime()), to(c.to, QTime());
     if (c.refused) {
       try {
-        m.DisplayReport(false, 2, from, to, {});
+        m.DisplayReport(false, kExportNothing, from, to, {});
         ADD_FAILURE() << "no error";
       } catch (const ReportRunError& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("too long"))) << e.what();
       }
       // The second period is held to the same rule.
-      EXPECT_THROW(m.DisplayReport(false, 2, kFromTime, kToTime, from, to, {}), ReportRunError);
+      EXPECT_THROW(m.DisplayReport(false, kExportNothing, kFromTime, kToTime, from, to, {}), ReportRunError);
     } else {
-      EXPECT_NO_THROW(m.DisplayReport(false, 2, from, to, {}));
+      EXPECT_NO_THROW(m.DisplayReport(false, kExportNothing, from, to, {}));
     }
   }
 }

@@ -72,8 +72,8 @@ TEST(RevCentSummary, MatchesTheLedger) {
     if (c.revCentres) criteria.emplace_back(kCritRevCenters, c.revCentres);
     p.SetCriteria(criteria);
     DatasetRows totals;
-    KeepAtPreview(p, p.modules.Module(kKey).tblTotals, &totals);
-    const QStringList warnings = RunShowing(p, kKey, from, to);
+    const QStringList warnings = RunModule(p, p.modules.Module(kKey), from, to, RunOutput::Preview,
+                                           KeepAtPreview(p.modules.Module(kKey).tblTotals, &totals));
     EXPECT_TRUE(warnings.filter(QStringLiteral("REV_CENTER")).isEmpty());
     const auto expected = ExpectedRevCentres(ledger, p.chain, {from, to, false, c.zeroChecks});
     ExpectMatches(p.modules.Module(kKey), totals, expected);
@@ -104,8 +104,8 @@ TEST(RevCentSummary, MissingListsAndNumbersOutsideTheList) {
 
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/12/2016"}});
   DatasetRows totals;
-  KeepAtPreview(p, p.modules.Module(kKey).tblTotals, &totals);
-  const QStringList warnings = RunShowing(p, kKey, from, to);
+  const QStringList warnings = RunModule(p, p.modules.Module(kKey), from, to, RunOutput::Preview,
+                                         KeepAtPreview(p.modules.Module(kKey).tblTotals, &totals));
   Ledger changed = ledger;
   std::erase_if(changed.checks, [&](const LedgerCheck& k) { return k.estNo == 1 && k.billNo == victim->billNo; });
   auto expected = ExpectedRevCentres(changed, p.chain, {from, to});

@@ -21,8 +21,6 @@
 namespace orv::reports::test {
 namespace {
 
-orv::chain::ChainOptions SmallChain() { return ChainWithChecksPerDay(8); }
-
 testsupport::ProcessResult RunReport(const QString& folder, std::vector<std::string> args) {
   args.insert(args.begin(), folder.toStdString());
   return testsupport::RunProgram(RUN_REPORT_PROGRAM, args);
@@ -56,7 +54,7 @@ TEST(FontDatabaseWarmUp, FillsTheDatabaseThisThreadReads) {
 }
 
 TEST(RunReportProgram, WritesWhatTheSameExportWritesInProcess) {
-  Program p(SmallChain(), /*withTemplates=*/true);
+  Program p(SmallChain(8), /*withTemplates=*/true);
   const QDate from(2016, 11, 1), to(2017, 1, 31);
   CriteriaWriter criteria = p.runtime.Criteria();  // the rows run_report writes
   criteria.Clear();
@@ -110,7 +108,7 @@ TEST(RunReportProgram, AFailedRunEndsWithItsMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ChainFolder f(SmallChain(), /*withTemplates=*/false);
+    ChainFolder f(SmallChain(8), /*withTemplates=*/false);
     c.damage(f);
     const testsupport::ProcessResult r = RunReport(f.folder, c.args);
     EXPECT_EQ(r.exitCode, c.status) << r.err;

@@ -63,8 +63,7 @@ TEST(RunWarnings, BranchesThatCannotBeReadAreNamedInEveryOutput) {
        QStringLiteral("^Branch 2 \\([^)]+\\): the table .+/SLS\\d{4}\\.DBF cannot be read \\(.+\\); it was left out$")},
   };
   const std::vector<Output> outputs = {Output::Interactive, Output::Pdf, Output::Xls};
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 6;
+  orv::chain::ChainOptions o = SmallChain(6);
   for (const WarningCase& c : cases)
     for (Output out : outputs) {
       SCOPED_TRACE(std::string(c.what) + (out == Output::Interactive ? ", interactive" : out == Output::Pdf ? ", pdf" : ", xls"));
@@ -76,10 +75,9 @@ TEST(RunWarnings, BranchesThatCannotBeReadAreNamedInEveryOutput) {
       p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritCompanies, "1,2"}, {kCritBranches, est}});
       const QDateTime from(QDate(2016, 11, 1), QTime()), to(QDate(2017, 1, 31), QTime());
 
-      testing::internal::CaptureStderr();
-      const uint8_t type = out == Output::Xls ? 0 : 1;
-      p.BranchSales().DisplayReport(out == Output::Interactive, type, from, to, QStringLiteral("Weekly"));
-      const QString stderrText = QString::fromStdString(testing::internal::GetCapturedStderr());
+      const uint8_t type = out == Output::Xls ? kExportSpreadsheet : kExportPdf;
+      const QString stderrText = QString::fromStdString(testsupport::CaptureStderr(
+          [&] { p.BranchSales().DisplayReport(out == Output::Interactive, type, from, to, QStringLiteral("Weekly")); }));
 
       // The branch keeps its row, alone in the run.
       const auto rows = BranchRows(p.BranchSales());
@@ -118,14 +116,13 @@ TEST(RunWarnings, BranchesThatCannotBeReadAreNamedInEveryOutput) {
 }
 
 TEST(RunWarnings, ARunThatReadsEverythingHasNone) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 6;
+  orv::chain::ChainOptions o = SmallChain(6);
   Program p(o);
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritCompanies, "1,2"}, {kCritBranches, "1,2,3,4"}});
-  testing::internal::CaptureStderr();
-  p.BranchSales().DisplayReport(false, 1, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2017, 1, 31), QTime()),
-                                QStringLiteral("Weekly"));
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = testsupport::CaptureStderr([&] {
+    p.BranchSales().DisplayReport(false, kExportPdf, QDateTime(QDate(2016, 11, 1), QTime()),
+                                  QDateTime(QDate(2017, 1, 31), QTime()), QStringLiteral("Weekly"));
+  });
   EXPECT_EQ(err.find("warning: "), std::string::npos) << err;
   const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Weekly.pdf")).toStdString());
   EXPECT_FALSE(Squeezed(text).contains(Squeezed(RunWarningsTitle())));

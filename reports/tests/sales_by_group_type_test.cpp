@@ -75,8 +75,8 @@ TEST(SalesByGroupType, MatchesTheLedger) {
     if (c.revCentres) criteria.emplace_back(kCritRevCenters, "1,3");
     p.SetCriteria(criteria);
     DatasetRows totals;
-    KeepAtPreview(p, p.modules.Module(kKey).tblTotals, &totals);
-    const QStringList warnings = RunShowing(p, kKey, from, to);
+    const QStringList warnings = RunModule(p, p.modules.Module(kKey), from, to, RunOutput::Preview,
+                                           KeepAtPreview(p.modules.Module(kKey).tblTotals, &totals));
     EXPECT_TRUE(warnings.filter(QStringLiteral("lies outside")).isEmpty()) << warnings.join(u'\n').toStdString();
     const auto expected = ExpectedSalesByGroupType(ledger, tables, {from, to, false, c.zeroChecks, c.revCentres});
     ExpectMatches(p.modules.Module(kKey), totals, expected);
@@ -117,8 +117,8 @@ TEST(SalesByGroupType, MissingListsAndNumbersOutsideTheTables) {
 
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/12/2016"}, {kCritZeroChecks, "True"}});
   DatasetRows totals;
-  KeepAtPreview(p, p.modules.Module(kKey).tblTotals, &totals);
-  const QStringList warnings = RunShowing(p, kKey, from, to);
+  const QStringList warnings = RunModule(p, p.modules.Module(kKey), from, to, RunOutput::Preview,
+                                         KeepAtPreview(p.modules.Module(kKey).tblTotals, &totals));
   auto expected = ExpectedSalesByGroupType(ledger, GroupTypeLedger(p.chain), {from, to, false, true});
   ASSERT_GT(expected.at(1).types.size(), 2u);
   // What the changed tables say, told to the oracle: branch 2's items count nowhere, branch 3

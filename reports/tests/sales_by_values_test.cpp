@@ -55,8 +55,7 @@ TEST(SalesByValues, BandOfACheckTotal) {
 }
 
 TEST(SalesByValues, LimitsFromTheTable) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 2;
+  orv::chain::ChainOptions o = SmallChain(2);
   const ChainFolder chain(o, false);
   const std::filesystem::path sv = xb::ResolveInFolder(chain.chain, "SVALS.DBF");
   struct Case {
@@ -138,8 +137,7 @@ TEST(SalesByValues, BandCountsMatchTheLedger) {
        },
        "are missing"},
   };
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 10;
+  orv::chain::ChainOptions o = SmallChain(10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Program p(o);
@@ -147,7 +145,7 @@ TEST(SalesByValues, BandCountsMatchTheLedger) {
     if (c.change) c.change(p.chain, s);
     p.SetCriteria(SalesCriteria(from, to, c.zeroChecks, c.revCenters));
     TdmReport& bands = p.modules.Module(KindOf(TReports::RNSalesSummaryByValues).key);
-    const QStringList warnings = CollectWithWarnings(bands, from, to);
+    const QStringList warnings = RunModule(p, bands, from, to);
     if (c.warning) EXPECT_EQ(warnings.filter(QString::fromLatin1(c.warning)).size(), 1) << warnings.join('\n').toStdString();
 
     std::map<int, std::vector<const LedgerCheck*>> byBranch;

@@ -17,11 +17,10 @@ namespace orv::reports::test {
 // The chain the sales module tests read: November 2016 to January 2017 (across a year's end),
 // `branches` branches with data, 12 checks a day.
 inline orv::chain::ChainOptions SalesChain(int branches = 4) {
-  orv::chain::ChainOptions o;
+  orv::chain::ChainOptions o = SmallChain(12);
   o.from = {2016, 11};
   o.to = {2017, 1};
   o.branches = branches;
-  o.checksPerDay = 12;
   return o;
 }
 
@@ -185,11 +184,6 @@ inline std::map<int, std::map<int, ExpectedBranch>> ExpectedHourlySales(const Le
 
 namespace orv::reports::test {
 
-// A cell of a module's dataset.
-inline QVariant Cell(data::MemDataset& d, int row, const char* field) {
-  return d.ValueAt(row, d.FieldByName(QLatin1String(field)).index());
-}
-
 // The rows of `d` by BranchID (the modules with one row per branch).
 inline std::map<int, int> RowsByBranch(data::MemDataset& d) {
   std::map<int, int> out;
@@ -200,25 +194,16 @@ inline std::map<int, int> RowsByBranch(data::MemDataset& d) {
 // The rows of a dataset, each by field name.
 using DatasetRows = std::vector<std::map<std::string, QVariant>>;
 
-// Keeps in `out` the rows of `d` as they stand when the next previews open.
-inline void KeepAtPreview(Program& p, data::MemDataset& d, DatasetRows* out) {
-  p.windows.onPreview = [&d, out] {
+// Keeps in `out` the rows of `d` as they stand when the preview opens (for RunModule's
+// whilePreviewed).
+inline std::function<void()> KeepAtPreview(data::MemDataset& d, DatasetRows* out) {
+  return [&d, out] {
     out->clear();
     for (int row = 0; row < d.RecordCount(); ++row) {
       std::map<std::string, QVariant>& r = out->emplace_back();
       for (int f = 0; f < d.FieldCount(); ++f) r[d.field(f).name().toStdString()] = d.ValueAt(row, f);
     }
   };
-}
-
-// Runs module `key` as the console does (preview) over from .. to; returns the run's warnings,
-// one per line.
-inline QStringList RunShowing(Program& p, int key, const QDate& from, const QDate& to) {
-  p.windows.warnings.clear();
-  p.modules.Module(key).DisplayReport(true, 1, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
-  QStringList out;
-  for (const QString& w : p.windows.warnings) out << w.split(u'\n');
-  return out;
 }
 
 // Writes `value` into field `field` of record `recno` of a branch table (a fault of the branch's

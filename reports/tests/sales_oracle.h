@@ -177,13 +177,6 @@ inline void WriteLimits(const std::filesystem::path& chain, const std::vector<in
   }
 }
 
-// ---- runs and their rows ----
-
-// The value of `field` in each tblData row, by row, as QVariants.
-inline QVariant Cell(data::MemDataset& d, int row, const QString& field) {
-  return d.ValueAt(row, d.FieldByName(field).index());
-}
-
 // The criteria rows of a run over from .. to with the given options.
 inline std::vector<std::pair<QString, QString>> SalesCriteria(const QDate& from, const QDate& to, bool zeroChecks,
                                                               const std::optional<std::set<int>>& revCenters,
@@ -198,21 +191,6 @@ inline std::vector<std::pair<QString, QString>> SalesCriteria(const QDate& from,
     rows.push_back({kCritRevCenters, list.join(',')});
   }
   return rows;
-}
-
-// Runs `module` without output over from .. to and returns the warnings it printed.
-inline QStringList CollectWithWarnings(TdmReport& module, const QDate& from, const QDate& to) {
-  testing::internal::CaptureStderr();
-  try {
-    module.DisplayReport(false, 2, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
-  } catch (...) {
-    testing::internal::GetCapturedStderr();
-    throw;
-  }
-  QStringList out;
-  for (const QString& l : QString::fromStdString(testing::internal::GetCapturedStderr()).split(u'\n'))
-    if (l.startsWith(QStringLiteral("warning: "))) out << l.mid(9);
-  return out;
 }
 
 }  // namespace orv::reports::test

@@ -39,8 +39,7 @@ TEST(SalesReports, BranchSalesEqualsHourlySalesEqualsRevenueCentreSales) {
     p.SetCriteria({{kCritDate, "10/11/2016 - 20/01/2017"},
                    {kCritStartTime, "06:00 AM"},
                    {kCritZeroChecks, zero ? "True" : "False"}});
-    const QDateTime from(kFrom, QTime(0, 0)), to(kTo, QTime(23, 59));
-    for (int key : {1, 8, 64}) p.modules.Module(key).DisplayReport(false, 2, from, to, {});
+    for (int key : {1, 8, 64}) RunModule(p, p.modules.Module(key), kFrom, kTo);
     const auto branch = PerBranch(p.modules.Module(1).tblData, "Trans", "Total");
     const auto hourly = PerBranch(p.modules.Module(64).tblData, "Trans", "Sales");
     const auto centres = PerBranch(p.modules.Module(8).tblSubData, "Qty", "Sales");
@@ -138,7 +137,7 @@ TEST_P(TemplateExport, PdfAndSpreadsheetShowTitleAndGrandTotal) {
     p.SetCriteria(criteria);
     const double grand = c.grand(ledger, p.chain);
     ASSERT_GT(grand, 0);
-    for (uint8_t type : {0, 1}) {
+    for (uint8_t type : {kExportSpreadsheet, kExportPdf}) {
       p.modules.Module(c.key).DisplayReport(false, type, QDateTime(kFrom, QTime(0, 0)), QDateTime(kTo, QTime(23, 59)),
                                             QString::fromLatin1(c.name));
     }

@@ -87,8 +87,7 @@ TEST(SessionSalesByTaxes, EverySessionMatchesTheLedger) {
        },
        {"TAX1216.DBF is missing"}},
   };
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 16;  // enough for a session whose counted checks run into the next month
+  orv::chain::ChainOptions o = SmallChain(16);  // enough for a session whose counted checks run into the next month
   for (const TaxCase& c : cases) {
     SCOPED_TRACE(c.what);
     Program p(o);
@@ -96,7 +95,7 @@ TEST(SessionSalesByTaxes, EverySessionMatchesTheLedger) {
     if (c.change) c.change(p.chain, s);
     p.SetCriteria(SalesCriteria(c.from, c.to, c.zeroChecks, c.revCenters, c.openSessions));
     TdmReport& taxes = p.modules.Module(KindOf(TReports::RNSessionSalesByTaxes).key);
-    const QStringList warnings = CollectWithWarnings(taxes, c.from, c.to);
+    const QStringList warnings = RunModule(p, taxes, c.from, c.to);
     for (const QString& w : c.warnings) EXPECT_EQ(warnings.filter(w).size(), 1) << w.toStdString();
     if (c.warnings.isEmpty()) EXPECT_TRUE(warnings.filter(QStringLiteral("TAX")).isEmpty()) << warnings.join('\n').toStdString();
     const auto expected = ExpectedSessionTaxes(s, {c.from, c.to, c.openSessions, c.zeroChecks, c.revCenters});
@@ -108,8 +107,7 @@ TEST(SessionSalesByTaxes, EverySessionMatchesTheLedger) {
 TEST(SessionSalesByTaxes, TheFixtureHoldsWhatTheRowsAreAbout) {
   // Sessions across a month's end, two lines of one tax number on a check, and sessions of
   // two branches with the same number: what the comparison above relies on being present.
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 16;  // enough for a session whose counted checks run into the next month
+  orv::chain::ChainOptions o = SmallChain(16);  // enough for a session whose counted checks run into the next month
   Program p(o);
   const SalesLedger s(p.chain);
   const QDate from(2016, 11, 1), to(2017, 1, 31);
@@ -125,7 +123,7 @@ TEST(SessionSalesByTaxes, TheFixtureHoldsWhatTheRowsAreAbout) {
   // The report keeps such a session as one row whose sums cover both months.
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
   TdmReport& taxes = p.modules.Module(KindOf(TReports::RNSessionSalesByTaxes).key);
-  CollectWithWarnings(taxes, from, to);
+  RunModule(p, taxes, from, to);
   std::set<std::pair<int, int>> rows;
   for (int row = 0; row < taxes.tblData.RecordCount(); ++row)
     EXPECT_TRUE(rows.insert({Cell(taxes.tblData, row, "BranchID").toInt(), Cell(taxes.tblData, row, "SessionNo").toInt()}).second);

@@ -23,19 +23,18 @@ std::map<int, double> SumByBranch(TdmReport& module, const QString& field) {
 }
 
 TEST(SalesReports, BranchSalesSessionTaxesAndValueBandsAgree) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 10;
+  orv::chain::ChainOptions o = SmallChain(10);
   Program p(o);
   const QDate from(2016, 11, 1), to(2017, 1, 31);
   for (bool zero : {false, true}) {
     SCOPED_TRACE(zero ? "zero checks" : "no zero checks");
     p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritZeroChecks, zero ? "True" : "False"}});
-    p.Collect(from, to);
+    RunModule(p, p.BranchSales(), from, to);
     const std::map<int, BranchRow> sales = BranchRows(p.BranchSales());
     TdmReport& taxes = p.modules.Module(KindOf(TReports::RNSessionSalesByTaxes).key);
-    CollectWithWarnings(taxes, from, to);
+    RunModule(p, taxes, from, to);
     TdmReport& bands = p.modules.Module(KindOf(TReports::RNSalesSummaryByValues).key);
-    CollectWithWarnings(bands, from, to);
+    RunModule(p, bands, from, to);
 
     const std::map<int, double> totals = SumByBranch(taxes, "Totals"), taxSums = SumByBranch(taxes, "Taxes");
     std::map<int, int> banded;
@@ -65,8 +64,7 @@ struct ExportCase {
 };
 
 TEST(SalesReports, TemplatesExportToPdfAndXls) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 6;
+  orv::chain::ChainOptions o = SmallChain(6);
   Program p(o);
   const std::vector<ExportCase> cases = {
       {TReports::RNYTDSalesByMonth, "YTD Sales By Month", QDate(2016, 11, 15), QDate(2016, 11, 15), "Sales12",
@@ -84,7 +82,7 @@ TEST(SalesReports, TemplatesExportToPdfAndXls) {
     ASSERT_TRUE(module.templateProblem().isEmpty()) << module.templateProblem().toStdString();
     p.SetCriteria({{kCritDate, c.from.toString("dd/MM/yyyy") + " - " + c.to.toString("dd/MM/yyyy")}});
     const QDateTime from(c.from, QTime(0, 0)), to(c.to, QTime(23, 59, 59, 999));
-    module.DisplayReport(false, 1, from, to, QStringLiteral("Out"));
+    module.DisplayReport(false, kExportPdf, from, to, QStringLiteral("Out"));
     double figure = 0;
     QString branch;
     for (int row = 0; row < module.tblData.RecordCount(); ++row) {
@@ -100,7 +98,7 @@ TEST(SalesReports, TemplatesExportToPdfAndXls) {
                                                                      : Money(figure);
     EXPECT_TRUE(pdf.contains(shown)) << "the grand figure " << shown.toStdString();
 
-    module.DisplayReport(false, 0, from, to, QStringLiteral("Out"));
+    module.DisplayReport(false, kExportSpreadsheet, from, to, QStringLiteral("Out"));
     bool title = false, number = false;
     QStringList sheetTexts;
     for (const testsupport::XlsCell& cell : testsupport::ReadXls(p.MailFile(QStringLiteral("Out.xls")).toStdString())) {

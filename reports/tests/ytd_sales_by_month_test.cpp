@@ -19,8 +19,7 @@ struct YtdCase {
 };
 
 TEST(YtdSalesByMonth, EveryMonthOfTheReportYearMatchesTheLedger) {
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 12;  // 2016-11 .. 2017-01
+  orv::chain::ChainOptions o = SmallChain(12);  // 2016-11 .. 2017-01
   Program p(o);
   const SalesLedger s(p.chain);
   TdmReport& ytd = p.modules.Module(KindOf(TReports::RNYTDSalesByMonth).key);
@@ -47,7 +46,7 @@ TEST(YtdSalesByMonth, EveryMonthOfTheReportYearMatchesTheLedger) {
     SCOPED_TRACE(c.what);
     p.SetCriteria(SalesCriteria(c.date, c.date, c.zeroChecks, c.revCenters));
     // Shown, so that the chart is drawn from the run's Totals.
-    ytd.DisplayReport(true, 0, QDateTime(c.date, QTime(0, 0)), QDateTime(c.date, QTime(23, 59)), {});
+    RunModule(p, ytd, c.date, c.date, RunOutput::Preview);
     const std::map<int, YtdBranch> expected = ExpectedYtd(s, c.date.year(), c.zeroChecks, c.revCenters);
 
     data::MemDataset& d = ytd.tblData;
@@ -93,14 +92,13 @@ TEST(YtdSalesByMonth, EveryMonthOfTheReportYearMatchesTheLedger) {
 TEST(YtdSalesByMonth, EveryCheckOfAMonthCountsWhateverItsSession) {
   // Branch 1's 2017 session table is gone: the report reads no session range, so January's
   // checks still count, those of the still-open last session and of pay type 0 included.
-  orv::chain::ChainOptions o;
-  o.checksPerDay = 8;
+  orv::chain::ChainOptions o = SmallChain(8);
   Program p(o);
   const SalesLedger s(p.chain);
   std::filesystem::remove(xb::ResolveInFolder(p.chain / "Branches" / "B001", "REP17.DBF"));
   TdmReport& ytd = p.modules.Module(KindOf(TReports::RNYTDSalesByMonth).key);
   p.SetCriteria({{kCritDate, "10/01/2017 - 10/01/2017"}, {kCritOpenSessions, "False"}});
-  CollectWithWarnings(ytd, QDate(2017, 1, 10), QDate(2017, 1, 10));
+  RunModule(p, ytd, QDate(2017, 1, 10), QDate(2017, 1, 10));
 
   int lastSession = 0;
   for (const LedgerSession& ss : s.ledger.sessions)

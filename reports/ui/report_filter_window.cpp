@@ -434,13 +434,13 @@ void TfrmMain::RunReport() {
   auto end = [](const QDate& d) { return QDateTime(d, QTime::fromMSecsSinceStartOfDay(kEndOfDayMillis)); };
   if (IsSingleDateKey(reportKey_)) {
     if (design) module.DesignReport(start(v.single), start(v.single));
-    else module.DisplayReport(true, 1, start(v.single), start(v.single), {});
+    else module.DisplayReport(true, kExportNothing, start(v.single), start(v.single), {});
   } else if (reportKey_ == 512) {
     if (design) module.DesignReport(start(v.from), end(v.to), start(v.from2), end(v.to2));
-    else module.DisplayReport(true, 1, start(v.from), end(v.to), start(v.from2), end(v.to2), {});
+    else module.DisplayReport(true, kExportNothing, start(v.from), end(v.to), start(v.from2), end(v.to2), {});
   } else {
     if (design) module.DesignReport(start(v.from), end(v.to));
-    else module.DisplayReport(true, 1, start(v.from), end(v.to), {});
+    else module.DisplayReport(true, kExportNothing, start(v.from), end(v.to), {});
   }
 }
 

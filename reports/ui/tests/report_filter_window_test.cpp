@@ -157,7 +157,7 @@ TEST_F(FilterWindowTest, AUserTicksABranchPicksLastWeekAndPrintsThatBranchsWeek)
       saved.codes, CriteriaRows(runtime.dm().tblFilters).Value(QLatin1String(kCritDate)), data::ToXbDate(today));
   EXPECT_EQ(period.from, monday);
   EXPECT_EQ(period.to, sunday);
-  runtime.Module(1).DisplayReport(false, 2, QDateTime(period.from, QTime(0, 0)),
+  runtime.Module(1).DisplayReport(false, kExportNothing, QDateTime(period.from, QTime(0, 0)),
                                   QDateTime(period.to, QTime::fromMSecsSinceStartOfDay(period.toMillis)), {});
   const auto replayed = BranchRows(runtime.Module(1));
   ASSERT_EQ(replayed.size(), 1u);

@@ -1,0 +1,68 @@
+#pragma once
+// TBranchDiscountsTypesSummaryData, the module behind discount_types_summary.h: its fields and what
+// it keeps while it collects, for its source file and its tests (callers make it through
+// discount_types_summary.h).
+#include <map>
+#include <set>
+#include <utility>
+
+#include "reports/discounts/discount_types_summary.h"
+#include "reports/discounts/discount_report.h"
+
+namespace orv::reports {
+
+class TBranchDiscountsTypesSummaryData : public DiscountReport {
+ public:
+  // DataModuleCreate: the base step, the module's fields, then "BranchDiscountsTypesSummary.fr3".
+  explicit TBranchDiscountsTypesSummaryData(ReportContext& ctx);
+
+ protected:
+  // Runs the frame over the report period; each branch's bookings become its rows.
+  void CollectDataExecute(const CollectionRun& run) override;
+
+ private:
+  struct Booking {
+    QString text;  // DiscountType: that of the first use
+    double net = 0, gross = 0;
+  };
+
+  void BranchStarted(const Branch& branch) override;
+  void CheckRead(const RowView& check, MonthTables& month) override;
+  void BranchFinished(const Branch& branch) override;
+  void CouponStep(int32_t billNo, MonthTables& month);
+  // Books the lines of the check whose `adjustment` is not 0, each under `number(line)`.
+  template <typename Number, typename Text>
+  void LineStep(int32_t billNo, MonthTables& month, NumberField adjustment, Kind k, Number number, Text text);
+  void Book(int32_t n, Kind k, const QString& text, double net, double gross);
+  // A coupon whose figures cannot be computed: warned about once per branch.
+  void CouponWithoutPercentage(int32_t n, const QString& why);
+
+  struct SalesFields {
+    FieldList list;
+    IntField billNo = list.Int("BILL_NO"), discType = list.Int("DISC_TYPE");
+    NumberField discount = list.Number("DISCOUNT");
+  };
+  struct CouponUseFields {  // DSCmmyy
+    FieldList list;
+    IntField discNo = list.Int("DISC_NO");
+    NumberField amount = list.Number("DISC_AMT");
+  };
+  struct LineFields {  // SDETmmyy
+    FieldList list;
+    IntField discNo = list.Int("DISC_NO");
+    NumberField quantity = list.Number("QUANTY"), pricePaid = list.Number("PRICE_PAID"),
+                rawPrice = list.Number("RAW_PRICE"), discAdj = list.Number("DISC_ADJ"),
+                itemAdj = list.Number("ITEM_ADJ");
+  };
+  static constexpr int kCouponUses = 0, kLines = 1;  // detail tables, in this order
+
+  const SalesFields sales_;
+  const CouponUseFields couponUses_;
+  const LineFields lines_;
+  const Branch* branch_ = nullptr;
+  std::map<std::pair<int32_t, int32_t>, Booking> bookings_;  // (DiscNo, flag) of the branch
+  std::set<int32_t> couponsWarned_;                          // of the branch
+  data::Field *price_, *rawPrice_, *discountType_, *discNo_, *flag_;
+};
+
+}  // namespace orv::reports

@@ -1,0 +1,83 @@
+#pragma once
+// TdmItemSalesperRevenueCenter, the module behind item_sales_per_revenue_centre.h: its fields and
+// what it keeps while it collects, for its source file and its tests (callers make it through
+// item_sales_per_revenue_centre.h).
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "reports/items/item_sales_per_revenue_centre.h"
+#include "reports/items/item_lines.h"
+#include "reports/items/item_report.h"
+
+namespace orv::reports {
+
+class TdmItemSalesperRevenueCenter : public ItemReport {
+ public:
+  // DataModuleCreate: the base step, the module's fields and datasets, then "ItemsalesperRevCenter.fr3".
+  explicit TdmItemSalesperRevenueCenter(ReportContext& ctx);
+
+  data::MemDataset tblGroupTotals{QStringLiteral("tblGroupTotals")};    // "tblGroupTotalsfrxDBDataset"
+  data::MemDataset tblBranchTotals{QStringLiteral("tblBranchTotals")};  // "tbliBranchTotalsfrxDBDataset"
+
+ protected:
+  void CollectDataExecute(const CollectionRun& run) override;
+  // Revenue-centre rows under their branch's item row (BranchID and ItemNo), the branch and
+  // group roll-ups under the branch (BranchID): links on several fields, set here.
+  void LinkDetails() override;
+  void ReleaseItems() noexcept override;
+
+ private:
+  struct Figures {
+    double Qty = 0, Gross = 0, Net = 0;
+    void Add(const Figures& o) { Qty += o.Qty, Gross += o.Gross, Net += o.Net; }
+  };
+  struct RevenueCentre {
+    int32_t RCNo = 0;
+    QString RCName;
+  };
+  // An item of the branch: whether it sold, and its figures per revenue-centre slot [0..count].
+  struct ItemFigures {
+    bool withTrx = false;
+    std::vector<Figures> rc;
+  };
+
+  void BranchStarted(const Branch& branch) override;
+  void CheckRead(const RowView& check, MonthTables& month) override;
+  void BranchFinished(const Branch& branch) override;
+  // The item entry of line `ref`, or null when the line counts nowhere (warned) or is not chosen.
+  ItemFigures* ItemOf(int32_t ref, const MonthTables& month, const char* prefix);
+  void WriteRollUps();
+
+  struct SalesFields {
+    FieldList list;
+    IntField billNo = list.Int("BILL_NO");
+    IntField revCenter = list.Int("REV_CENTER");
+  };
+  struct RevCentFields {
+    FieldList list;
+    IntField number = list.Int("REV_CENTER");
+    TextField name = list.Text("RC_NAME");
+  };
+  const SalesFields sales_;
+  const SaleLineFields lines_;
+  const ItemDiscountFields discounts_;
+  const RevCentFields revCent_;
+
+  // Working data of one run.
+  NumberChoice items_, groups_;
+  std::vector<RevenueCentre> centres_;  // slots [1..count] of the branch; [0] unnamed
+  std::vector<ItemFigures> figures_;    // [1..7200] of the branch
+  std::set<std::pair<int32_t, int32_t>> written_;  // (BranchID, ItemNo) with revenue-centre rows
+  // Roll-ups in key order: (branch, group, centre), (branch, centre) with its first group, centre.
+  std::map<std::tuple<int32_t, int32_t, int32_t>, Figures> groupTotals_;
+  std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, Figures>> branchTotals_;
+  std::map<int32_t, Figures> centreTotals_;
+
+  DatasetSource groupTotalsSource_{QStringLiteral("tblGroupTotalsfrxDBDataset"), tblGroupTotals};
+  DatasetSource branchTotalsSource_{QStringLiteral("tbliBranchTotalsfrxDBDataset"), tblBranchTotals};
+};
+
+}  // namespace orv::reports

@@ -1,0 +1,55 @@
+#pragma once
+// TdmMenumixforaperiod, the module behind menu_mix_for_a_period.h: its fields and what it keeps
+// while it collects, for its source file and its tests (callers make it through
+// menu_mix_for_a_period.h).
+#include <vector>
+
+#include "reports/items/menu_mix_for_a_period.h"
+#include "reports/items/item_lines.h"
+#include "reports/items/item_report.h"
+
+namespace orv::reports {
+
+class TdmMenumixforaperiod : public ItemReport {
+ public:
+  // DataModuleCreate: the base step, the module's fields and datasets, then "Menumixforaperiod.fr3".
+  explicit TdmMenumixforaperiod(ReportContext& ctx);
+
+  data::MemDataset tbTotalsBranch{QStringLiteral("tbTotalsBranch")};  // "frxDBtotalsBranch"
+
+ protected:
+  void CollectDataExecute(const CollectionRun& run) override;
+  // Each item's branch rows under it (ItemNo).
+  void LinkDetails() override;
+  void ReleaseItems() noexcept override;
+
+ private:
+  // One branch's counted quantities, kept until the grand total is known.
+  struct BranchMix {
+    int32_t estNo = 0;
+    QString name;
+    double total = 0;
+    std::vector<double> qty;  // [1..7200]
+  };
+
+  void BranchStarted(const Branch& branch) override;
+  void CheckRead(const RowView& check, MonthTables& month) override;
+  void WriteRows();
+
+  struct SalesFields {
+    FieldList list;
+    IntField billNo = list.Int("BILL_NO");
+  };
+  const SalesFields sales_;
+  const SaleLineFields lines_;
+
+  NumberChoice items_, groups_;
+  std::vector<BranchMix> branches_;  // in walk order
+  bool firstBranch_ = true;
+  int32_t firstCoId_ = 0, firstEstNo_ = 0;
+  QString firstName_;
+
+  DatasetSource totalsBranchSource_{QStringLiteral("frxDBtotalsBranch"), tbTotalsBranch};
+};
+
+}  // namespace orv::reports
