@@ -60,9 +60,10 @@ TEST(RunWarnings, BranchesThatCannotBeReadAreNamedInEveryOutput) {
        QStringLiteral("^Branch 6 \\([^)]+\\): the folder .+ does not exist; its figures are zero$")},
       {"empty EST_DIR", 1, [](const fs::path& chain) { ClearFolderOf(chain, 1); },
        QStringLiteral("^Branch 1 \\([^)]+\\): no data folder is set \\(EST_DIR is empty\\); its figures are zero$")},
-      {"unreadable table", 2,
-       [](const fs::path& chain) { fs::resize_file(SalesTableOf(chain, 2), 20); },
-       QStringLiteral("^Branch 2 \\([^)]+\\): the table .+/SLS\\d{4}\\.DBF cannot be read \\(.+\\); it was left out$")},
+      // Branch 3: branch 2 is the generator's branch with a month left out, a warning of its own.
+      {"unreadable table", 3,
+       [](const fs::path& chain) { fs::resize_file(SalesTableOf(chain, 3), 20); },
+       QStringLiteral("^Branch 3 \\([^)]+\\): the table .+/SLS\\d{4}\\.DBF cannot be read \\(.+\\); it was left out$")},
   };
   const std::vector<Output> outputs = {Output::Interactive, Output::Pdf, Output::Xls};
   orv::chain::ChainOptions o;
@@ -119,7 +120,9 @@ TEST(RunWarnings, BranchesThatCannotBeReadAreNamedInEveryOutput) {
     }
 }
 
-TEST(RunWarnings, ARunThatReadsEverythingHasNone) {
+// The generator leaves one month's tables out at branch 2 while its session table shows that
+// month's sessions: that month is missing, not empty, and is the only warning of the run.
+TEST(RunWarnings, ARunThatReadsEverythingButTheMissingMonthHasNoOtherWarning) {
   orv::chain::ChainOptions o;
   o.checksPerDay = 6;
   Program p(o);
@@ -128,7 +131,21 @@ TEST(RunWarnings, ARunThatReadsEverythingHasNone) {
   p.BranchSales().DisplayReport(false, 1, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2017, 1, 31), QTime()),
                                 QStringLiteral("Weekly"));
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.find("warning: "), std::string::npos) << err;
+  QStringList warnings;
+  for (const QString& l : QString::fromStdString(err).split(u'\n'))
+    if (l.startsWith(QStringLiteral("warning: "))) warnings << l;
+  ASSERT_EQ(warnings.size(), 1) << err;
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^warning: Branch 2 \\([^)]+\\): the table .+/SLS1216\\.DBF is missing although "
+                                                "the session table shows sessions in 12/2016; that month was read as empty$"))
+                  .match(warnings[0])
+                  .hasMatch())
+      << err;
+  p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritCompanies, "1,2"}, {kCritBranches, "1,3,4"}});
+  testing::internal::CaptureStderr();
+  p.BranchSales().DisplayReport(false, 1, QDateTime(QDate(2016, 11, 1), QTime()), QDateTime(QDate(2017, 1, 31), QTime()),
+                                QStringLiteral("Weekly"));
+  const std::string others = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(others.find("warning: "), std::string::npos) << others;
   const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Weekly.pdf")).toStdString());
   EXPECT_FALSE(Squeezed(text).contains(Squeezed(RunWarningsTitle())));
 }
