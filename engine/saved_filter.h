@@ -22,8 +22,9 @@ struct SavedFilter {
 // Empties dm.tblFilters, then copies the criteria rows of saved filter `filterId` into it in
 // record order (FilterName -> FilterName, FilterValu -> Filter), through tblFilterMasterEng and
 // tblFiltersDetailEng (both closed again, also on error). Nothing of an earlier saved filter
-// survives. Throws EngineError when no FilterMaster.DBF row has that ID, or when a range code
-// criterion is no number.
+// survives. The rows are those of the filter's last whole save (reports::SavedFilterCriteria).
+// Throws EngineError when no FilterMaster.DBF row has that ID, or when a range code criterion is
+// no number; reports::FilterError for rows that are not one save.
 SavedFilter ReplaySavedFilter(store::TdmZR& dm, int filterId);
 
 }  // namespace orv::engine

@@ -18,6 +18,7 @@
 #include "reports/core/report_modules.h"
 #include "store/dm_zr.h"
 #include "xbase/builder.h"
+#include "xbase/lock.h"
 
 namespace orv::engine {
 
@@ -32,23 +33,7 @@ QString ExportTypeName(uint8_t type) { return type == reports::kExportPdf ? QStr
 
 }  // namespace
 
-std::vector<TaskRow> FindTaskRows(store::TdmZR& dm, const QString& taskName) {
-  // Compared here rather than in a table filter: the filter's LOWER knows ASCII letters only.
-  data::OpenedFor use(dm.tblTaskEng, std::nullopt);
-  data::DbfDataset& tasks = *use;
-  std::vector<TaskRow> rows;
-  for (tasks.First(); !tasks.Eof(); tasks.Next()) {
-    if (!TaskNameMatches(tasks.FieldByName(QStringLiteral("TASKNAME")).AsString(), taskName)) continue;
-    TaskRow row;
-    row.id = tasks.FieldByName(QStringLiteral("ID")).AsInteger();
-    row.name = tasks.FieldByName(QStringLiteral("TASKNAME")).AsString();
-    row.exportType = tasks.FieldByName(QStringLiteral("EXPORTTYPE")).AsInteger();
-    row.groupId = tasks.FieldByName(QStringLiteral("RECGROUPID")).AsInteger();
-    row.comment = tasks.FieldByName(QStringLiteral("COMMENT")).AsString();
-    rows.push_back(row);
-  }
-  return rows;
-}
+namespace {
 
 std::vector<ReportLine> ReportLinesOf(store::TdmZR& dm, int taskId) {
   data::OpenedFor use(dm.tblTaskReportsEng, xb::Term::Field("TASKID") == xb::Term::Int(taskId));
@@ -58,6 +43,31 @@ std::vector<ReportLine> ReportLinesOf(store::TdmZR& dm, int taskId) {
     found.push_back({lines.FieldByName(QStringLiteral("FILTERID")).AsInteger(),
                      lines.FieldByName(QStringLiteral("FILTERNAME")).AsString()});
   return found;
+}
+
+}  // namespace
+
+std::vector<TaskRow> FindTaskRows(store::TdmZR& dm, const QString& taskName) {
+  const xb::RowSetLock lock(dm.dbZRKQ.TablePath(dm.tblTaskEng.tableName()), xb::LockKind::Shared,
+                            dm.settings.lockTimeoutMs);
+  std::vector<TaskRow> rows;
+  {
+    // Compared here rather than in a table filter: the filter's LOWER knows ASCII letters only.
+    data::OpenedFor use(dm.tblTaskEng, std::nullopt);
+    data::DbfDataset& tasks = *use;
+    for (tasks.First(); !tasks.Eof(); tasks.Next()) {
+      if (!TaskNameMatches(tasks.FieldByName(QStringLiteral("TASKNAME")).AsString(), taskName)) continue;
+      TaskRow row;
+      row.id = tasks.FieldByName(QStringLiteral("ID")).AsInteger();
+      row.name = tasks.FieldByName(QStringLiteral("TASKNAME")).AsString();
+      row.exportType = tasks.FieldByName(QStringLiteral("EXPORTTYPE")).AsInteger();
+      row.groupId = tasks.FieldByName(QStringLiteral("RECGROUPID")).AsInteger();
+      row.comment = tasks.FieldByName(QStringLiteral("COMMENT")).AsString();
+      rows.push_back(row);
+    }
+  }
+  for (TaskRow& row : rows) row.lines = ReportLinesOf(dm, row.id);
+  return rows;
 }
 
 QString ExportReportLine(MailingContext& ctx, const ReportLine& line, uint8_t exportType) {
@@ -100,7 +110,7 @@ bool MailTaskRow(MailingContext& ctx, const TaskRow& row, const QString& subject
                           .arg(row.exportType));
   const auto exportType = static_cast<uint8_t>(row.exportType);
 
-  const std::vector<ReportLine> lines = ReportLinesOf(dm, row.id);
+  const std::vector<ReportLine>& lines = row.lines;
   if (lines.empty()) {
     ctx.log(QStringLiteral("%1 lists no saved filter; nothing is sent for it").arg(rowName));
     return false;

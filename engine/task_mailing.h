@@ -29,28 +29,29 @@ struct MailingContext {
   ProgressLog log;
 };
 
-struct TaskRow {
-  int id = 0;
-  QString name;        // TASKNAME as stored
-  int exportType = 0;  // 0 spreadsheet (.xls), 1 PDF
-  int groupId = 0;     // RECGROUPID
-  QString comment;     // the message body
-};
-
 // One TaskReports.DBF row: a saved filter and the name its export gets.
 struct ReportLine {
   int filterId = 0;
   QString name;
 };
 
+struct TaskRow {
+  int id = 0;
+  QString name;        // TASKNAME as stored
+  int exportType = 0;  // 0 spreadsheet (.xls), 1 PDF
+  int groupId = 0;     // RECGROUPID
+  QString comment;     // the message body
+  std::vector<ReportLine> lines;  // its TaskReports.DBF rows, read with the row
+};
+
 using store::TaskNameMatches;
 
-// The live Task.DBF rows whose TASKNAME matches `taskName` (TaskNameMatches), in record order
-// (through tblTaskEng, closed again).
+// The live Task.DBF rows whose TASKNAME matches `taskName` (TaskNameMatches), in record order,
+// each with its report lines in record order (through tblTaskEng and tblTaskReportsEng, closed
+// again). Read in one go while Task.DBF's row-set lock is held shared, so a console saving the
+// task is seen before or after its save, never during it. Throws xb::LockError when a save
+// holds the table past the lock time-out.
 std::vector<TaskRow> FindTaskRows(store::TdmZR& dm, const QString& taskName);
-
-// The report lines of task `taskId` in record order (through tblTaskReportsEng, closed again).
-std::vector<ReportLine> ReportLinesOf(store::TdmZR& dm, int taskId);
 
 // Replays the saved filter of `line`, computes its period for ctx.today, writes that period into
 // its "Date:" (and "Date2:") criterion, removes the earlier export file and exports the report
@@ -58,7 +59,7 @@ std::vector<ReportLine> ReportLinesOf(store::TdmZR& dm, int taskId);
 // fails, also when the report run ended without leaving the file.
 QString ExportReportLine(MailingContext& ctx, const ReportLine& line, uint8_t exportType);
 
-// The whole task row: checks its export type, report lines, recipient group and recipients
+// The whole task row: checks its export type, report lines (row.lines), recipient group and recipients
 // before anything is exported or any connection is made, exports every line and sends one
 // message with subject `subject`, holding the installation's MailReportsLock from the first
 // export until the message is sent. Returns false when the row lists no saved filter (nothing is

@@ -2,6 +2,7 @@
 // Every failure of the table engine is an XBaseError with a plain English message.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace xb {
 
@@ -21,6 +22,20 @@ class ExpressionError : public XBaseError {
  private:
   std::string expression_;
   std::string reason_;
+};
+
+// A query the table's own field types reject: `field` of the table has a type the query cannot
+// compare (a number field stored as Character, ...). The fault is the table's, not the query's.
+class FieldTypeError : public ExpressionError {
+ public:
+  FieldTypeError(const std::string& expression, const std::string& reason, std::string field)
+      : ExpressionError(expression, reason), field_(std::move(field)) {}
+  const std::string& field() const { return field_; }
+  // The fault in a table's terms: "field SESSION_NO does not have the type the query reads: ...".
+  std::string TableFault() const { return "field " + field_ + " does not have the type the query reads: " + reason(); }
+
+ private:
+  std::string field_;
 };
 
 // An exclusive open or a lock that another handle (in this process or another) prevents.

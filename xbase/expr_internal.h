@@ -217,6 +217,8 @@ class Compiler {
   Node* ParseMul(int depth);
   Node* ParseUnary(int depth);
   Node* ParsePrimary(int depth);
+  // The table field a node reads as it stands, or null.
+  const FieldDef* FieldOf(const Node* n) const;
   Node* MakeField(const Token& t);
   Node* ParseCall(const Token& name, int depth);
   template <typename ArgName>

@@ -156,8 +156,17 @@ Node* Compiler::MakeCompare(Tok op, size_t opPos, Node* a, Node* b) {
     Want(b, ValueType::String, "the right operand of $");
     return Finish(NewOp(K::Contains, ValueType::Logical, a, b, a->begin));
   }
-  if (a->type != b->type)
-    Fail(opPos, std::string("cannot compare ") + TypeName(a->type) + " with " + TypeName(b->type));
+  if (a->type != b->type) {
+    const std::string reason = std::string("cannot compare ") + TypeName(a->type) + " with " + TypeName(b->type);
+    // A field on either side makes it the table's fault: its stored type is not the one meant.
+    for (const Node* side : {a, b})
+      if (const FieldDef* f = FieldOf(side))
+        throw FieldTypeError(std::string(text_),
+                             reason + " at position " + std::to_string(opPos + 1) + " (field " + f->name + " is " +
+                                 TypeName(side->type) + ")",
+                             f->name);
+    Fail(opPos, reason);
+  }
   Cmp cmp = Cmp::Eq;
   switch (op) {
     case Tok::Ne: cmp = Cmp::Ne; break;
@@ -400,6 +409,14 @@ Node* Compiler::ParsePrimary(int depth) {
     case Tok::End: Fail(t.pos, "unexpected end of expression");
     default: Fail(t.pos, "unexpected " + Describe(t));
   }
+}
+
+// The table field a node reads as it stands, or null.
+const FieldDef* Compiler::FieldOf(const Node* n) const {
+  if (n->kind != K::FieldNum && n->kind != K::FieldStr && n->kind != K::FieldDate && n->kind != K::FieldBool) return nullptr;
+  for (const FieldDef& f : fields_)
+    if (f.offset == n->offset && f.length == n->length) return &f;
+  return nullptr;
 }
 
 Node* Compiler::MakeField(const Token& t) {

@@ -19,6 +19,10 @@ constexpr int64_t kFileLockLength = 1000000000;
 // Marker byte locked shared by every open handle and exclusive by an exclusive open;
 // it lies outside the Clipper range so it never collides with record or file locks.
 constexpr int64_t kOpenMarkerOffset = 2100000000;
+// Byte locked by a program across a save of several rows (exclusive) and by a reader of those
+// rows (shared), so the reader never sees the save half done. An exclusive open (a pack) takes
+// it too, since a pack replaces the file under whoever holds it.
+constexpr int64_t kRowSetLockOffset = 2100000001;
 
 // ---- NTX (Clipper) index ----
 constexpr int kNtxPageSize = 1024;

@@ -1,7 +1,9 @@
 #include "xbase/lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -10,6 +12,8 @@
 #include <thread>
 
 #include "xbase/error.h"
+#include "xbase/format.h"
+#include "xbase/names.h"
 
 namespace xb {
 
@@ -59,6 +63,51 @@ bool LockRange(int fd, int64_t offset, int64_t length, LockKind kind, int timeou
 void UnlockRange(int fd, int64_t offset, int64_t length) {
   // Releasing a range nobody holds is not an error; a bad descriptor has nothing to release.
   SetLock(fd, F_UNLCK, offset, length);
+}
+
+namespace {
+
+// Whether `fd` is still the file at `path` (a pack renames a new file over it).
+bool StillTheFile(int fd, const std::filesystem::path& path) {
+  struct stat held, named;
+  if (fstat(fd, &held) != 0 || stat(path.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+RowSetLock::RowSetLock(const std::filesystem::path& table, LockKind kind, int timeoutMs) {
+  const std::filesystem::path path = ResolvePath(table);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    // A write lock needs a descriptor open for writing; a reader may have read access only.
+    const int flags = (kind == LockKind::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    int fd;
+    do {
+      fd = open(path.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw XBaseError("cannot open " + path.string() + ": " + std::strerror(errno));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    bool locked = false;
+    try {
+      locked = LockRange(fd, format::kRowSetLockOffset, 1, kind, static_cast<int>(std::max<int64_t>(0, left.count())));
+    } catch (...) {
+      close(fd);
+      throw;
+    }
+    if (locked && StillTheFile(fd, path)) {
+      fd_ = fd;
+      return;
+    }
+    close(fd);
+    if (!locked)
+      throw LockError(path.filename().string() + " is being saved by another program; waited " +
+                      std::to_string(timeoutMs) + " ms for it");
+  }
+}
+
+RowSetLock::~RowSetLock() {
+  if (fd_ >= 0) close(fd_);  // closing the descriptor releases its lock
 }
 
 }  // namespace xb

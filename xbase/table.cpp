@@ -179,11 +179,16 @@ void Table::Impl::OpenLocked() {
     if (fstat(f.get(), &st) != 0) throw XBaseError(SysError("cannot stat", path));
     if (!S_ISREG(st.st_mode)) throw XBaseError("cannot open table " + name() + ": not a regular file");
     bool locked = false;
+    bool rowsFree = true;
     try {
-      locked = TryLockRange(f.get(), format::kOpenMarkerOffset, 1, kind);
+      // An exclusive handle (a pack) may replace the file: not while a save or a read of a set
+      // of its rows holds the row-set lock, and no such save or read starts while it is open.
+      if (mode == OpenMode::Exclusive) rowsFree = TryLockRange(f.get(), format::kRowSetLockOffset, 1, LockKind::Exclusive);
+      locked = rowsFree && TryLockRange(f.get(), format::kOpenMarkerOffset, 1, kind);
     } catch (const XBaseError& e) {
       throw XBaseError("cannot open table " + name() + ": " + e.what());
     }
+    if (!rowsFree) throw LockError("table " + name() + " is in use: a save or read of its rows is under way");
     if (!locked) {
       if (mode == OpenMode::Exclusive)
         throw LockError("table " + name() + " is in use by another program or handle");
@@ -288,6 +293,18 @@ int Table::FieldIndex(std::string_view name) const { return FindField(impl_->fie
 int Table::recordLength() const { return impl_->recordLength; }
 int Table::headerLength() const { return impl_->headerLength; }
 uint32_t Table::RecordCount() const { return impl_->recordCount; }
+
+uint32_t Table::RecordsPastCount() const {
+  const Impl& d = *impl_;
+  const uint64_t counted = static_cast<uint64_t>(d.headerLength) +
+                           static_cast<uint64_t>(d.recordCount) * static_cast<uint64_t>(d.recordLength);
+  const uint64_t size = FileSize(d.fd, d.path);
+  // One byte past the counted rows is the end mark; anything more was appended past the count.
+  if (size <= counted + 1 || d.recordLength <= 0) return 0;
+  const uint64_t past = size - counted - 1;
+  const uint64_t length = static_cast<uint64_t>(d.recordLength);
+  return static_cast<uint32_t>(std::min<uint64_t>((past + length - 1) / length, UINT32_MAX));
+}
 
 uint32_t Table::LiveCount() {
   uint32_t live = 0;
@@ -512,7 +529,8 @@ void Table::Pack() {
   if (nfd.get() < 0) throw XBaseError(SysError("cannot create", tmp));
   try {
     fchmod(nfd.get(), st.st_mode & 07777);
-    if (!TryLockRange(nfd.get(), format::kOpenMarkerOffset, 1, LockKind::Exclusive))
+    if (!TryLockRange(nfd.get(), format::kOpenMarkerOffset, 1, LockKind::Exclusive) ||
+        !TryLockRange(nfd.get(), format::kRowSetLockOffset, 1, LockKind::Exclusive))
       throw LockError("cannot lock the packed copy " + tmp.string());
     const size_t len = static_cast<size_t>(d.recordLength);
     std::vector<uint8_t> out;

@@ -57,6 +57,9 @@ class Table {
 
   // Record count as in the header, rows marked deleted included (as read at open or Refresh).
   uint32_t RecordCount() const;
+  // Records the file holds past the header's count, a started one included (a copy taken while
+  // a row was being appended): never read. Stats the file on each call.
+  uint32_t RecordsPastCount() const;
   // Rows not marked deleted; reads the whole table.
   uint32_t LiveCount();
   // Re-reads the header, to see rows another handle appended.

@@ -1,11 +1,13 @@
 #include "console/tasks/task_rows.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "data/table_use.h"
 #include "store/dm_zr.h"
 #include "store/task_names.h"
 #include "xbase/builder.h"
+#include "xbase/lock.h"
 
 namespace orv::console {
 
@@ -63,6 +65,41 @@ int DeleteRows(data::DbfDataset& handle, const std::optional<xb::Term>& conditio
   return deleted;
 }
 
+xb::RowSetLock LockTasks(store::TdmZR& dm) {
+  return xb::RowSetLock(dm.dbZRKQ.TablePath(dm.tblTask.tableName()), xb::LockKind::Exclusive, dm.settings.lockTimeoutMs);
+}
+
+// The one record write that makes a task's new report rows, already written under `newId`, its
+// rows: task row `oldId` takes the new key together with `change`. Before it the engine reads the
+// task as it was; after it, as saved.
+void SwitchTaskRow(store::TdmZR& dm, int oldId, int newId, const std::function<void(data::Dataset&)>& change) {
+  data::OpenedFor use(dm.tblTask, xb::Term::Field("ID") == xb::Term::Int(oldId));
+  if (use->Eof()) throw std::runtime_error(QStringLiteral("There is no task row %1").arg(oldId).toStdString());
+  use->Edit();
+  change(*use);
+  Set(*use, "ID", newId);
+  use->Post();
+}
+
+// Task row `taskId` with `filters` as its report rows and `change` made, as one switch; the rows
+// it had go afterwards. Returns the task row's new ID.
+int ReplaceTaskRow(store::TdmZR& dm, int taskId, const std::vector<SavedFilterRef>& filters,
+                   const std::function<void(data::Dataset&)>& change) {
+  if (filters.empty()) throw std::runtime_error("Select at least one saved report for the task");
+  const xb::RowSetLock lock = LockTasks(dm);
+  int newId = 0;
+  {
+    data::OpenedFor use(dm.tblTask, std::nullopt);
+    use->Append();  // the new-record event gives a key no task or report row holds
+    newId = Int(*use, "ID");
+    use->Cancel();
+  }
+  AppendFilters(dm, newId, filters);
+  SwitchTaskRow(dm, taskId, newId, change);
+  DeleteRows(dm.tblTaskReports, OfTask(taskId), [](data::Dataset&) { return true; });
+  return newId;
+}
+
 }  // namespace
 
 std::vector<SavedFilterRef> SavedFilters(store::TdmZR& dm) {
@@ -109,31 +146,52 @@ void CheckTask(store::TdmZR& dm, const QString& name, const TaskRecord& task, co
 TaskRecord SaveTask(store::TdmZR& dm, const QString& name, const TaskRecord& task, const std::vector<SavedFilterRef>& filters) {
   CheckNameAndFilters(name, filters);
   const QString stored = store::StoredTaskName(name);
+  const xb::RowSetLock lock = LockTasks(dm);
   const std::vector<TaskRecord> earlier = FindTasks(dm, name);
 
   TaskRecord written = task;
   written.name = stored;
   {
     data::OpenedFor use(dm.tblTask, std::nullopt);
-    use->Append();  // the new-record event gives the ID
+    use->Append();  // the new-record event gives the new key
     FillTaskRow(*use, stored, task);
-    use->Post();  // the table's checks
+    if (use->BeforePost) use->BeforePost(*use);  // the table's checks, before anything is written
     written.id = Int(*use, "ID");
+    use->Cancel();
   }
   AppendFilters(dm, written.id, filters);
-
-  for (const TaskRecord& old : earlier) {
-    DeleteRows(dm.tblTaskReports, OfTask(old.id), [](data::Dataset&) { return true; });
-    DeleteRows(dm.tblTask, xb::Term::Field("ID") == xb::Term::Int(old.id),
-               [&](data::Dataset& ds) { return store::TaskNameMatches(Text(ds, "TASKNAME"), name); });
+  if (earlier.empty()) {
+    data::OpenedFor use(dm.tblTask, std::nullopt);
+    use->Append();
+    FillTaskRow(*use, stored, task);
+    Set(*use, "ID", written.id);
+    use->Post();
+  } else {
+    SwitchTaskRow(dm, earlier.front().id, written.id, [&](data::Dataset& ds) { FillTaskRow(ds, stored, task); });
   }
+  // What is left of the earlier rows no longer names this task's reports.
+  for (size_t i = 1; i < earlier.size(); ++i)
+    DeleteRows(dm.tblTask, xb::Term::Field("ID") == xb::Term::Int(earlier[i].id),
+               [&](data::Dataset& ds) { return store::TaskNameMatches(Text(ds, "TASKNAME"), name); });
+  for (const TaskRecord& old : earlier) DeleteRows(dm.tblTaskReports, OfTask(old.id), [](data::Dataset&) { return true; });
   return written;
 }
 
 int DeleteTask(store::TdmZR& dm, const QString& name) {
+  const xb::RowSetLock lock = LockTasks(dm);
   const std::vector<TaskRecord> rows = FindTasks(dm, name);
+  // The task rows go first: report rows without their task row are never read.
+  const int deleted =
+      DeleteRows(dm.tblTask, std::nullopt, [&](data::Dataset& ds) { return store::TaskNameMatches(Text(ds, "TASKNAME"), name); });
   for (const TaskRecord& row : rows) DeleteRows(dm.tblTaskReports, OfTask(row.id), [](data::Dataset&) { return true; });
-  return DeleteRows(dm.tblTask, std::nullopt, [&](data::Dataset& ds) { return store::TaskNameMatches(Text(ds, "TASKNAME"), name); });
+  return deleted;
+}
+
+int UpdateTask(store::TdmZR& dm, int taskId, int recGroupId, const QString& comment, const std::vector<SavedFilterRef>& filters) {
+  return ReplaceTaskRow(dm, taskId, filters, [&](data::Dataset& ds) {
+    Set(ds, "RECGROUPID", recGroupId);
+    Set(ds, "COMMENT", comment);
+  });
 }
 
 void UpdateTask(store::TdmZR& dm, int taskId, int recGroupId, const QString& comment) {
@@ -145,17 +203,8 @@ void UpdateTask(store::TdmZR& dm, int taskId, int recGroupId, const QString& com
   use->Post();
 }
 
-void ReplaceTaskFilters(store::TdmZR& dm, int taskId, const std::vector<SavedFilterRef>& filters) {
-  if (filters.empty()) throw std::runtime_error("Select at least one saved report for the task");
-  int earlier = 0;
-  {
-    data::OpenedFor use(dm.tblTaskReports, OfTask(taskId));
-    earlier = use->RecordCount();
-  }
-  AppendFilters(dm, taskId, filters);
-  // The earlier rows come first in record order: drop that many from the front.
-  int left = earlier;
-  DeleteRows(dm.tblTaskReports, OfTask(taskId), [&](data::Dataset&) { return left-- > 0; });
+int ReplaceTaskFilters(store::TdmZR& dm, int taskId, const std::vector<SavedFilterRef>& filters) {
+  return ReplaceTaskRow(dm, taskId, filters, [](data::Dataset&) {});
 }
 
 }  // namespace orv::console

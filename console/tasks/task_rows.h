@@ -46,22 +46,33 @@ std::vector<SavedFilterRef> TaskFilters(store::TdmZR& dm, int taskId);
 // with the first failing check's message.
 void CheckTask(store::TdmZR& dm, const QString& name, const TaskRecord& task, const std::vector<SavedFilterRef>& filters);
 
-// Writes task `name` with `task`'s group, export type and comment and `filters`: the new Task
-// row (its ID from the table's rule, its checks: "Must Enter Task Name", "Must Select Recipient
-// Group ", "Must Select Export Type"), its TaskReports rows, and only then removes the earlier
-// rows of that name with their TaskReports rows. Returns the new row. Throws with the reason
-// (nothing written) for a name longer than TASKNAME holds, no saved filter, or a failed check.
+// Writes task `name` with `task`'s group, export type and comment and `filters`, whole: its
+// TaskReports rows are written first under a new key (the new-record rule's ID, which no task or
+// report row holds), then one record write makes them the task's: the new Task row for a new
+// name, or the earlier row of that name taking the new key with the new fields. Other earlier
+// rows of the name and the report rows of the earlier keys go afterwards. All of it holds
+// Task.DBF's row-set lock, which the engine holds shared while it reads a task, so a reader sees
+// the task before or after the save, never a mix, also when the console dies part-way. Returns
+// the row as written. Throws with the reason, nothing written, for a name longer than TASKNAME
+// holds, no saved filter, or a failed check ("Must Enter Task Name", "Must Select Recipient
+// Group ", "Must Select Export Type").
 TaskRecord SaveTask(store::TdmZR& dm, const QString& name, const TaskRecord& task, const std::vector<SavedFilterRef>& filters);
 
-// Deletes every task row of `name` and their TaskReports rows. Returns how many task rows went.
-// Throws with the table's error; rows already deleted stay deleted.
+// Deletes every task row of `name` and then their TaskReports rows (under the row-set lock).
+// Returns how many task rows went. Throws with the table's error; rows already deleted stay
+// deleted.
 int DeleteTask(store::TdmZR& dm, const QString& name);
 
-// Changes task row `taskId`'s group and comment (its name and export type stay).
+// Changes task row `taskId`'s group and comment (its name and export type stay): one record write.
 void UpdateTask(store::TdmZR& dm, int taskId, int recGroupId, const QString& comment);
 
-// Makes `filters` the saved filters of task `taskId`: the new rows first, then the earlier rows
-// go, so a failure half-way leaves the task with reports. Throws when `filters` is empty.
-void ReplaceTaskFilters(store::TdmZR& dm, int taskId, const std::vector<SavedFilterRef>& filters);
+// Changes task row `taskId`'s group and comment and makes `filters` its saved filters, whole, as
+// SaveTask does: the new report rows under a new key, then one record write of the task row
+// with the new key, group and comment; the earlier report rows go last. Returns the task row's
+// new ID. Throws when `filters` is empty or the task row is gone (nothing changed then).
+int UpdateTask(store::TdmZR& dm, int taskId, int recGroupId, const QString& comment, const std::vector<SavedFilterRef>& filters);
+
+// The same with the group and comment kept. Returns the task row's new ID.
+int ReplaceTaskFilters(store::TdmZR& dm, int taskId, const std::vector<SavedFilterRef>& filters);
 
 }  // namespace orv::console

@@ -42,13 +42,17 @@ xb::Term SessionsBetween(const std::string& field, const SessionRange& sessions)
   return Term::Field(field) >= Term::Int(sessions.first) && Term::Field(field) <= Term::Int(sessions.last);
 }
 
-// Runs `read`; a table the engine cannot read goes to `unreadable(reason)`, and the result is
-// false. A query text the engine rejects is a fault of the program: it propagates.
+// Runs `read`; a table the engine cannot read, or whose field has another type than the query
+// reads, goes to `unreadable(reason)`, and the result is false. A query text the engine rejects
+// otherwise is a fault of the program: it propagates.
 template <typename Read, typename Unreadable>
 bool ReadOr(Read&& read, Unreadable&& unreadable) {
   try {
     read();
     return true;
+  } catch (const xb::FieldTypeError& e) {
+    // The query is right for the table format; this table stores the field otherwise.
+    unreadable(e.TableFault());
   } catch (const xb::ExpressionError&) {
     throw;
   } catch (const xb::XBaseError& e) {
@@ -208,6 +212,10 @@ void CollectionFrame::LeftOut(const Branch& branch, const fs::path& file) {
   for (const xb::MalformedRow& row : scanner_.malformed()) LeftOut(branch, file, row);
 }
 
+void CollectionFrame::CountPast(const Branch& branch, const fs::path& file, const xb::Table& table) {
+  if (const uint32_t past = table.RecordsPastCount()) warnings_.RowsPastCount(branch.EST_NO, branch.EST_NAME, file, past);
+}
+
 template <typename Read>
 bool CollectionFrame::ReadOrWarn(const Branch& branch, const fs::path& file, Read&& read) {
   return ReadOr(read, [&](const std::string& why) { Unreadable(branch, file, why); });
@@ -231,7 +239,10 @@ ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& s
     list.rows_.reserve(scanner_.Count());
     for (uint32_t i = 0; i < scanner_.Count(); ++i) list.rows_.emplace_back(scanner_.Record(i), scanner_.Record(i) + length);
   });
-  if (read) LeftOut(branch, file);
+  if (read) {
+    LeftOut(branch, file);
+    CountPast(branch, file, *list.table_);
+  }
   // Never part of a list: a list that could not be read whole is empty.
   return read ? std::move(list) : ListTable{};
 }
@@ -244,6 +255,7 @@ SessionRange CollectionFrame::FindSessions(const Branch& branch, const Walk& wal
   notes.missing = [&](const fs::path& file) { warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, file); };
   notes.unreadable = [&](const fs::path& file, const std::string& why) { Unreadable(branch, file, why); };
   notes.malformed = [&](const fs::path& file, const xb::MalformedRow& row) { LeftOut(branch, file, row); };
+  notes.read = [&](const fs::path& file, const xb::Table& table) { CountPast(branch, file, table); };
   return FindSessionRange(branch.folder, walk.period.start, walk.LastDay(), includeOpen, ctx_.dm.session.options(),
                           scanner_, notes);
 }
@@ -285,6 +297,8 @@ struct CollectionFrame::MonthRead {
     fs::path file;
     std::string reason;
     std::optional<xb::MalformedRow> row;
+    bool missing = false;   // the month's table is missing while sessions opened in the month
+    uint32_t rowsPast = 0;  // rows the file holds past its header's count
   };
   int year = 0, month = 0;
   bool worked = false;
@@ -299,17 +313,25 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
                                 MonthRead& read) const {
   const Branch& branch = walk.branch;
   // F5: the month is worked only when its sales table (and every required detail table) exists.
+  // A month in which the session table shows sessions has sales: a table missing there is named.
+  const bool hadSessions = walk.sessions.HasSessionsIn(read.year, read.month);
+  const auto missing = [&](const fs::path& file) {
+    if (hadSessions) read.notes.push_back({file, {}, std::nullopt, true});
+  };
   const fs::path salesPath = xb::ResolveInFolder(branch.folder, MonthTableName("SLS", read.year, read.month));
-  if (!xb::IsRegularFile(salesPath)) return;
+  if (!xb::IsRegularFile(salesPath)) return missing(salesPath);
   std::vector<fs::path> detailPaths;  // by detailTables; empty for an optional table that is missing
   for (const DetailTableSpec& d : params_.detailTables) {
     fs::path path = xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month));
     if (!xb::IsRegularFile(path)) {
-      if (!d.optional) return;
+      if (!d.optional) return missing(path);
       path.clear();
     }
     detailPaths.push_back(std::move(path));
   }
+  const auto countPast = [&](const fs::path& file, const xb::Table& table) {
+    if (const uint32_t past = table.RecordsPastCount()) read.notes.push_back({file, {}, std::nullopt, false, past});
+  };
 
   const xb::Options& options = ctx_.dm.session.options();
   auto note = [&](const fs::path& file) {
@@ -323,6 +345,7 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
         scanner.Select(*read.sales, &checks, &read.fields->check());
       }, note(salesPath)))
     return;
+  countPast(salesPath, *read.sales);
   for (const xb::MalformedRow& row : scanner.malformed()) read.notes.push_back({salesPath, {}, row});
 
   // F7: detail tables with their BILL_NO index, built when missing or stale, or grouped.
@@ -340,8 +363,9 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
             d.fields, options);
     }, note(path));
     if (!done && !d.optional) return;
-    if (detail)
-      for (const xb::MalformedRow& row : detail->malformed()) read.notes.push_back({path, {}, row});
+    if (!detail) continue;
+    countPast(path, detail->table());
+    for (const xb::MalformedRow& row : detail->malformed()) read.notes.push_back({path, {}, row});
   }
   read.worked = true;
 }
@@ -351,6 +375,8 @@ bool CollectionFrame::DeliverMonth(const BranchWalk& walk, MonthRead& read, cons
   const Branch& branch = walk.branch;
   for (const MonthRead::Note& note : read.notes) {
     if (note.row) LeftOut(branch, note.file, *note.row);
+    else if (note.missing) warnings_.MonthTableMissing(branch.EST_NO, branch.EST_NAME, note.file, read.year, read.month);
+    else if (note.rowsPast > 0) warnings_.RowsPastCount(branch.EST_NO, branch.EST_NAME, note.file, note.rowsPast);
     else Unreadable(branch, note.file, note.reason);
   }
   if (read.error) std::rethrow_exception(read.error);
@@ -526,6 +552,7 @@ void CollectionFrame::ReadYearTables(const BranchWalk& walk, FrameModule& module
           }))
         continue;
       LeftOut(branch, path);
+      CountPast(branch, path, *table);
       for (uint32_t i = 0; i < scanner_.Count(); ++i)
         module.YearRowRead(RowView{scanner_.Record(i), &*fields}, static_cast<int>(t), walk);
     }

@@ -231,7 +231,8 @@ class CollectionFrame {
   // F3 for `branch` and `walk`; a missing year session table is a warning.
   SessionRange FindSessions(const Branch& branch, const Walk& walk);
   // F5 to F7 for one month of `walk`; a month whose sales (or required detail) table is
-  // missing is skipped silently, an unreadable one with a warning. Each table is read once:
+  // missing is skipped, with a warning when the session table shows sessions in that month, an
+  // unreadable one with a warning; a table holding rows past its header's count is a warning. Each table is read once:
   // the checks come straight from the scan. Returns whether the month was worked.
   bool WorkMonth(const BranchWalk& walk, int year, int month, FrameModule& module);
   // WorkMonth for every month of `walk` in order, their tables read by up to `threads`
@@ -256,6 +257,8 @@ class CollectionFrame {
   // last scan left out.
   void LeftOut(const Branch& branch, const std::filesystem::path& file, const xb::MalformedRow& row);
   void LeftOut(const Branch& branch, const std::filesystem::path& file);
+  // A warning when `table` (read as `file`) holds rows past its header's count.
+  void CountPast(const Branch& branch, const std::filesystem::path& file, const xb::Table& table);
   // Runs `read` on `file` of `branch`, a table that exists: a table the engine cannot read
   // (damaged header or record, missing field, no permission) becomes a run warning and is
   // passed over; a query text the engine rejects is a fault of the program and ends the run.

@@ -42,6 +42,8 @@ class DetailTable {
   // Row `recno` read through the resolved fields; valid until the next read of this table.
   RowView Row(uint32_t recno);
 
+  // The table as opened.
+  const xb::Table& table() const { return *table_; }
   // The index was missing, stale or foreign, or disagreed with the table, when opened.
   bool indexRebuilt() const { return rebuilt_; }
   // The live rows whose BILL_NO is not a number: they belong to no check, so the run names them.

@@ -35,6 +35,24 @@ void RunWarnings::TableMissing(int32_t estNo, const QString& name, const std::fi
   Branch(estNo, name, QStringLiteral("the table %1 is missing; it was read as empty").arg(FileText(file)));
 }
 
+void RunWarnings::MonthTableMissing(int32_t estNo, const QString& name, const std::filesystem::path& file, int year,
+                                    int month) {
+  Branch(estNo, name,
+         QStringLiteral("the table %1 is missing although the session table shows sessions in %2/%3; that month "
+                        "was read as empty")
+             .arg(FileText(file))
+             .arg(month, 2, 10, QLatin1Char('0'))
+             .arg(year));
+}
+
+void RunWarnings::RowsPastCount(int32_t estNo, const QString& name, const std::filesystem::path& file, uint32_t rows) {
+  Branch(estNo, name,
+         QStringLiteral("the table %1 holds %2 row(s) more than its header counts (it was copied while rows were "
+                        "added); only the counted rows were read")
+             .arg(FileText(file))
+             .arg(rows));
+}
+
 void RunWarnings::TableUnreadable(int32_t estNo, const QString& name, const std::filesystem::path& file,
                                   const QString& reason) {
   Branch(estNo, name,

@@ -30,6 +30,12 @@ class RunWarnings {
   void FolderMissing(int32_t estNo, const QString& name, const std::filesystem::path& folder);
   // `file` of the branch was expected (a list or year table) and is missing.
   void TableMissing(int32_t estNo, const QString& name, const std::filesystem::path& file);
+  // The monthly `file` of `year`/`month` is missing while the branch's session table shows
+  // sessions in that month: the month's figures are missing, not zero.
+  void MonthTableMissing(int32_t estNo, const QString& name, const std::filesystem::path& file, int year, int month);
+  // `file` holds `rows` rows past the count in its header (copied while rows were appended):
+  // only the counted rows were read.
+  void RowsPastCount(int32_t estNo, const QString& name, const std::filesystem::path& file, uint32_t rows);
   // `file` exists but cannot be opened or read; `reason` is the engine's message.
   void TableUnreadable(int32_t estNo, const QString& name, const std::filesystem::path& file, const QString& reason);
   // Record `recno` of `file` holds `text` in `field`, which the typed reads refuse (a number

@@ -43,10 +43,12 @@ SessionRange FindSessionRange(const std::filesystem::path& branchFolder, xb::Dat
     std::unique_ptr<xb::Table> table;
     const xb::FieldDef* sessionNo = nullptr;
     const xb::FieldDef* dateEnd = nullptr;
+    const xb::FieldDef* dateStart = nullptr;
     try {
       table = xb::Table::Open(path, xb::OpenMode::ReadOnly, options);
       const xb::Expression filter = xb::Expression::Compile(inPeriod, table->fields(), table->codec(), table->options());
-      for (const auto& [field, name] : {std::pair{&sessionNo, "SESSION_NO"}, std::pair{&dateEnd, "DATE_END"}}) {
+      for (const auto& [field, name] :
+           {std::pair{&sessionNo, "SESSION_NO"}, std::pair{&dateEnd, "DATE_END"}, std::pair{&dateStart, "DATE_START"}}) {
         const int i = table->FieldIndex(name);
         if (i < 0) throw xb::XBaseError(std::string("field ") + name + " not found in " + path.filename().string());
         *field = &table->fields()[static_cast<size_t>(i)];
@@ -54,7 +56,12 @@ SessionRange FindSessionRange(const std::filesystem::path& branchFolder, xb::Dat
       xb::FieldCheck check;
       check.Add(*sessionNo, xb::FieldCheck::Kind::Int32);
       check.Add(*dateEnd, xb::FieldCheck::Kind::Date);
+      check.Add(*dateStart, xb::FieldCheck::Kind::Date);
       scanner.Select(*table, &filter, &check);
+    } catch (const xb::FieldTypeError& e) {
+      if (!notes.unreadable) throw;
+      notes.unreadable(path, e.TableFault());
+      continue;
     } catch (const xb::ExpressionError&) {
       throw;
     } catch (const xb::XBaseError& e) {
@@ -64,7 +71,11 @@ SessionRange FindSessionRange(const std::filesystem::path& branchFolder, xb::Dat
     }
     if (notes.malformed)
       for (const xb::MalformedRow& row : scanner.malformed()) notes.malformed(path, row);
+    if (notes.read) notes.read(path, *table);
     if (scanner.Count() == 0) continue;  // keeps what the earlier years found
+    for (uint32_t i = 0; i < scanner.Count(); ++i)
+      if (const std::optional<xb::Date> opened = xb::GetDate(scanner.Record(i), *dateStart))
+        r.monthsWithSessions.insert(opened->Year() * 12 + opened->Month() - 1);
     // The checked fields are well formed in every row selected.
     const auto session = [&](uint32_t i) { return static_cast<int32_t>(xb::GetInteger(scanner.Record(i), *sessionNo).value_or(0)); };
     if (!r.found) r.first = session(0);

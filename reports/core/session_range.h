@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "xbase/date.h"
 #include "xbase/options.h"
 #include "xbase/scan.h"
+
+namespace xb {
+class Table;
+}
 
 namespace orv::reports {
 
@@ -19,8 +24,13 @@ struct SessionRange {
   int32_t last = 0;    // SESSION_NO of the last one (latest year table holding one), minus one
                        // when that session is still open and open sessions are not asked for
 
+  // The months (year * 12 + month - 1) in which a session of the period opened: a month table
+  // missing there is missing, not empty.
+  std::set<int> monthsWithSessions;
+
   // Whether no check can fall in the range.
   bool empty() const { return !found || last < first; }
+  bool HasSessionsIn(int year, int month) const { return monthsWithSessions.count(year * 12 + month - 1) > 0; }
 };
 
 // Told of a table that exists but cannot be read; the table is then passed over.
@@ -34,6 +44,8 @@ struct SessionTableNotes {
   UnreadableTable unreadable;
   // A session row left out: its DATE_START, SESSION_NO or DATE_END holds malformed text.
   std::function<void(const std::filesystem::path& file, const xb::MalformedRow& row)> malformed;
+  // A year table that was read.
+  std::function<void(const std::filesystem::path& file, const xb::Table& table)> read;
 };
 
 // Walks the years of `from` .. `to` (REQUIRES from <= to). A missing year table is skipped;

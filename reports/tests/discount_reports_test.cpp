@@ -277,8 +277,11 @@ Outcome RunCase(const Case& c) {
     const QStringList shown =
         p.windows.warnings.empty() ? QStringList() : p.windows.warnings.back().split(u'\n').mid(2);
     // Nothing else: the branch with an empty folder lacks its lists, the next one its folder,
-    // and the summary cannot tell the sales a coupon missing from its list covered.
-    QStringList expectedWarnings{QStringLiteral("^Branch [56] ")};
+    // the generator's branch 2 lacks one month's tables while its sessions of that month are
+    // there, and the summary cannot tell the sales a coupon missing from its list covered.
+    QStringList expectedWarnings{QStringLiteral("^Branch [56] "),
+                                 QStringLiteral("^Branch 2 .*: the table .+ is missing although the session table shows "
+                                                "sessions in \\d\\d/\\d{4}; that month was read as empty$")};
     if (key == kTypesSummary) expectedWarnings << QStringLiteral("^Branch \\d+ .*: coupon \\d+ is not in COUPONS\\.DBF");
     for (const Warning& w : c.warnings) {
       if (w.report != 0 && w.report != key) continue;

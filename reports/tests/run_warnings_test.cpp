@@ -58,9 +58,10 @@ TEST(RunWarnings, BranchesThatCannotBeReadAreNamedInEveryOutput) {
        QStringLiteral("^Branch 6 \\([^)]+\\): the folder .+ does not exist; its figures are zero$")},
       {"empty EST_DIR", 1, [](const fs::path& chain) { ClearFolderOf(chain, 1); },
        QStringLiteral("^Branch 1 \\([^)]+\\): no data folder is set \\(EST_DIR is empty\\); its figures are zero$")},
-      {"unreadable table", 2,
-       [](const fs::path& chain) { fs::resize_file(SalesTableOf(chain, 2), 20); },
-       QStringLiteral("^Branch 2 \\([^)]+\\): the table .+/SLS\\d{4}\\.DBF cannot be read \\(.+\\); it was left out$")},
+      // Branch 3: branch 2 is the generator's branch with a month left out, a warning of its own.
+      {"unreadable table", 3,
+       [](const fs::path& chain) { fs::resize_file(SalesTableOf(chain, 3), 20); },
+       QStringLiteral("^Branch 3 \\([^)]+\\): the table .+/SLS\\d{4}\\.DBF cannot be read \\(.+\\); it was left out$")},
   };
   const std::vector<Output> outputs = {Output::Interactive, Output::Pdf, Output::Xls};
   orv::chain::ChainOptions o = SmallChain(6);
@@ -115,15 +116,31 @@ TEST(RunWarnings, BranchesThatCannotBeReadAreNamedInEveryOutput) {
     }
 }
 
-TEST(RunWarnings, ARunThatReadsEverythingHasNone) {
+// The generator leaves one month's tables out at branch 2 while its session table shows that
+// month's sessions: that month is missing, not empty, and is the only warning of the run.
+TEST(RunWarnings, ARunThatReadsEverythingButTheMissingMonthHasNoOtherWarning) {
   orv::chain::ChainOptions o = SmallChain(6);
   Program p(o);
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritCompanies, "1,2"}, {kCritBranches, "1,2,3,4"}});
-  const std::string err = testsupport::CaptureStderr([&] {
-    p.BranchSales().DisplayReport(false, kExportPdf, QDateTime(QDate(2016, 11, 1), QTime()),
-                                  QDateTime(QDate(2017, 1, 31), QTime()), QStringLiteral("Weekly"));
-  });
-  EXPECT_EQ(err.find("warning: "), std::string::npos) << err;
+  auto exportWeekly = [&] {
+    return testsupport::CaptureStderr([&] {
+      p.BranchSales().DisplayReport(false, kExportPdf, QDateTime(QDate(2016, 11, 1), QTime()),
+                                    QDateTime(QDate(2017, 1, 31), QTime()), QStringLiteral("Weekly"));
+    });
+  };
+  const std::string err = exportWeekly();
+  QStringList warnings;
+  for (const QString& l : QString::fromStdString(err).split(u'\n'))
+    if (l.startsWith(QStringLiteral("warning: "))) warnings << l;
+  ASSERT_EQ(warnings.size(), 1) << err;
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^warning: Branch 2 \\([^)]+\\): the table .+/SLS1216\\.DBF is missing although "
+                                                "the session table shows sessions in 12/2016; that month was read as empty$"))
+                  .match(warnings[0])
+                  .hasMatch())
+      << err;
+  p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritCompanies, "1,2"}, {kCritBranches, "1,3,4"}});
+  const std::string others = exportWeekly();
+  EXPECT_EQ(others.find("warning: "), std::string::npos) << others;
   const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Weekly.pdf")).toStdString());
   EXPECT_FALSE(Squeezed(text).contains(Squeezed(RunWarningsTitle())));
 }

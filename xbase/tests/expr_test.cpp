@@ -274,6 +274,33 @@ TEST(Expression, EvaluatesAndRejects) {
   }
 }
 
+// A comparison that a field's stored type makes impossible names the field: the table is at
+// fault, not the query. A mismatch between constants stays a plain expression error.
+TEST(Expression, ATypeMismatchOnAFieldNamesTheField) {
+  const struct {
+    std::string expr;
+    const char* field;  // "" for a plain ExpressionError
+  } cases[] = {
+      {"NAME = 1", "NAME"},
+      {"SESSION_NO >= 1 AND 5 < NAME", "NAME"},
+      {"DATE = '20170315'", "DATE"},
+      {"'a' = 1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expr);
+    try {
+      Expression::Compile(c.expr, Fields(), Cp1252());
+      ADD_FAILURE() << "compiled";
+    } catch (const xb::FieldTypeError& e) {
+      EXPECT_EQ(e.field(), c.field);
+      EXPECT_NE(e.TableFault().find(std::string("field ") + c.field + " does not have the type"), std::string::npos) << e.TableFault();
+    } catch (const xb::ExpressionError& e) {
+      EXPECT_STREQ(c.field, "") << e.what();
+      EXPECT_NE(std::string(e.what()).find("cannot compare Character with Numeric"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(Expression, LongChainsAreRefusedNotOverflowed) {
   std::string sum = "SESSION_NO";
   for (int i = 0; i < 5000; ++i) sum += "+SESSION_NO";

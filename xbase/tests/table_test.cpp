@@ -19,6 +19,7 @@
 #include "xbase/error.h"
 #include "xbase/dbf_layout.h"
 #include "xbase/format.h"
+#include "xbase/lock.h"
 #include "xbase/names.h"
 #include "xbase/ntx.h"
 
@@ -660,6 +661,68 @@ TEST_F(TableTest, RecordAndFileLocksBlockOtherHandlesOnly) {
   b->Write(1, changed);
   ASSERT_TRUE(a->LockRecord(1));
   EXPECT_EQ(xb::GetTrimmedText(a->ReadRecord(1), a->fields()[0], a->codec()), "theirs");
+}
+
+// Rows a file holds past its header's count (a copy taken while rows were appended) are told,
+// a started row included; the end mark alone is not a row.
+TEST_F(TableTest, RecordsPastTheHeaderCountAreTold) {
+  const fs::path p = CreateRows(5);
+  const std::string whole = ReadBytes(p);
+  const size_t recordLength = Table::Open(p, OpenMode::ReadOnly)->recordLength();
+  const auto countOf = [](uint32_t n) {
+    std::string b(xb::dbf::kRecordCountSize, '\0');
+    for (int i = 0; i < xb::dbf::kRecordCountSize; ++i) b[static_cast<size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xff);
+    return b;
+  };
+  const struct {
+    const char* what;
+    uint32_t count;  // the header's count
+    size_t cut;      // bytes cut from the end of the file
+    uint32_t past;
+  } cases[] = {
+      {"as written", 5, 0, 0},
+      {"without the end mark", 5, 1, 0},
+      {"two rows past the count", 3, 0, 2},
+      {"two past, the last one started", 3, recordLength / 2 + 1, 2},
+      {"one past, without the end mark", 4, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = whole.substr(0, whole.size() - c.cut);
+    bytes.replace(xb::dbf::kRecordCountOffset, xb::dbf::kRecordCountSize, countOf(c.count));
+    WriteBytes(p, bytes);
+    auto t = Table::Open(p, OpenMode::ReadOnly);
+    EXPECT_EQ(t->RecordCount(), c.count);
+    EXPECT_EQ(t->RecordsPastCount(), c.past);
+  }
+}
+
+// The row-set lock: no exclusive open (a pack) while a saver or reader holds it, none of them
+// while an exclusive handle is open, and a lock taken after a pack replaced the file is on the
+// new file, where savers and readers meet.
+TEST_F(TableTest, ARowSetLockKeepsPackAwayAndFollowsTheFile) {
+  const fs::path p = CreateRows(4, {2});
+  {
+    const xb::RowSetLock reader(p, xb::LockKind::Shared, 0);
+    const xb::RowSetLock another(p, xb::LockKind::Shared, 0);  // readers share it
+    EXPECT_THROW(xb::RowSetLock(p, xb::LockKind::Exclusive, 0), xb::LockError);
+    EXPECT_THROW(Table::Open(p, OpenMode::Exclusive), xb::LockError);
+    auto shared = Table::Open(p, OpenMode::Shared);  // reading and writing rows goes on
+    EXPECT_EQ(shared->RecordCount(), 4u);
+  }
+  {
+    auto t = Table::Open(p, OpenMode::Exclusive);
+    EXPECT_THROW(xb::RowSetLock(p, xb::LockKind::Shared, 0), xb::LockError);
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(p.c_str(), &before), 0);
+  Table::Open(p, OpenMode::Exclusive)->Pack();
+  struct stat after {};
+  ASSERT_EQ(stat(p.c_str(), &after), 0);
+  ASSERT_NE(before.st_ino, after.st_ino);  // a new file
+  const xb::RowSetLock saver(p, xb::LockKind::Exclusive, 0);
+  EXPECT_THROW(xb::RowSetLock(p, xb::LockKind::Shared, 0), xb::LockError);
+  EXPECT_THROW(Table::Open(p, OpenMode::Exclusive), xb::LockError);
 }
 
 // A child process holds the table open; Pack's exclusive open must fail and leave the file

@@ -38,8 +38,9 @@ TEST_F(TaskRowsTest, SavingANameAgainReplacesItsRowsInsteadOfAddingASecondSet) {
   SaveTask(dm_, QStringLiteral("monthly"), Task(2, 0, "other"), {{3, QStringLiteral("Sales")}});
   const TaskRecord second = SaveTask(dm_, QStringLiteral("WEEKLY report"), Task(2, 0, "second"), {{7, QStringLiteral("Items")}});
   EXPECT_NE(second.id, first.id);
+  // The earlier row took the new key in its place: one record write switched the task.
   EXPECT_EQ(Rows("Task.DBF", "ID,TASKNAME,RECGROUPID,EXPORTTYPE,COMMENT"),
-            (std::vector<std::string>{"2|monthly|2|0|other", std::to_string(second.id) + "|weekly report|2|0|second"}));
+            (std::vector<std::string>{std::to_string(second.id) + "|weekly report|2|0|second", "2|monthly|2|0|other"}));
   EXPECT_EQ(Rows("TaskReports.DBF", "TASKID,FILTERID,FILTERNAME"),
             (std::vector<std::string>{"2|3|Sales", std::to_string(second.id) + "|7|Items"}));
   ASSERT_EQ(FindTasks(dm_, QStringLiteral(" Weekly Report ")).size(), 1u);
@@ -105,12 +106,15 @@ TEST_F(TaskRowsTest, DeletingATaskDeletesEveryRowOfItsNameAndTheirReports) {
 TEST_F(TaskRowsTest, ReplacingFiltersKeepsOtherTasksAndNeverEmptiesATask) {
   const TaskRecord t = SaveTask(dm_, QStringLiteral("weekly"), Task(1, 0, "c"), salesAndItems_);
   const TaskRecord u = SaveTask(dm_, QStringLiteral("daily"), Task(1, 0, "c"), {{3, QStringLiteral("Sales")}});
-  ReplaceTaskFilters(dm_, t.id, {{7, QStringLiteral("Items")}, {9, QStringLiteral("Refunds")}});
-  EXPECT_EQ(TaskFilters(dm_, t.id), (std::vector<SavedFilterRef>{{7, QStringLiteral("Items")}, {9, QStringLiteral("Refunds")}}));
+  // The task row takes a new key with its new report rows; the old key names nothing.
+  const int replaced = ReplaceTaskFilters(dm_, t.id, {{7, QStringLiteral("Items")}, {9, QStringLiteral("Refunds")}});
+  EXPECT_NE(replaced, t.id);
+  EXPECT_TRUE(TaskFilters(dm_, t.id).empty());
+  EXPECT_EQ(TaskFilters(dm_, replaced), (std::vector<SavedFilterRef>{{7, QStringLiteral("Items")}, {9, QStringLiteral("Refunds")}}));
   EXPECT_EQ(TaskFilters(dm_, u.id), (std::vector<SavedFilterRef>{{3, QStringLiteral("Sales")}}));
-  EXPECT_THROW(ReplaceTaskFilters(dm_, t.id, {}), std::runtime_error);
-  EXPECT_EQ(TaskFilters(dm_, t.id).size(), 2u);
-  UpdateTask(dm_, t.id, 2, QStringLiteral("new comment"));
+  EXPECT_THROW(ReplaceTaskFilters(dm_, replaced, {}), std::runtime_error);
+  EXPECT_EQ(TaskFilters(dm_, replaced).size(), 2u);
+  UpdateTask(dm_, replaced, 2, QStringLiteral("new comment"));
   EXPECT_EQ(Rows("Task.DBF", "TASKNAME,RECGROUPID,COMMENT"),
             (std::vector<std::string>{"weekly|2|new comment", "daily|1|c"}));
 }

@@ -107,8 +107,7 @@ void TaskInfoGroup::SaveTaskRzBitBtnClick() {
   // A group no longer listed (deleted since) stays as stored until another one is chosen.
   const int group = RecipientGroupsDBLookup->currentIndex() < 0 ? task_->recGroupId : RecipientGroupsDBLookup->currentData().toInt();
   try {
-    UpdateTask(dm_, task_->id, group, RzDBMemo1->toPlainText());
-    ReplaceTaskFilters(dm_, task_->id, ticked);
+    task_->id = UpdateTask(dm_, task_->id, group, RzDBMemo1->toPlainText(), ticked);
   } catch (const std::exception& e) {
     prompts_.ShowError(this, QStringLiteral("Update Task Informations"), QString::fromStdString(e.what()));
     return;

@@ -404,7 +404,11 @@ TEST_F(TaskPropertiesTest, SaveRewritesTheTaskRowsAndNeverLeavesTheTaskWithoutRe
   info.SaveTaskRzBitBtn->click();
   EXPECT_EQ(prompts_.errors, QStringList{});
   EXPECT_EQ(TaskRows(), QStringList{"weekly report|1|1|for the managers"});
-  EXPECT_EQ(TaskReportRows(), (QStringList{QStringLiteral("%1|1|Sales").arg(id), QStringLiteral("%1|3|Refunds").arg(id)}));
+  // The task row took a new key with its new report rows in one write; the old key names nothing.
+  const int saved = FindTasks(dm(), job.name).at(0).id;
+  EXPECT_NE(saved, id);
+  EXPECT_EQ(info.task()->id, saved);
+  EXPECT_EQ(TaskReportRows(), (QStringList{QStringLiteral("%1|1|Sales").arg(saved), QStringLiteral("%1|3|Refunds").arg(saved)}));
   EXPECT_FALSE(info.SaveTaskRzBitBtn->isEnabled());
 
   // Showing the program row again lists each saved filter once, ticked as now stored.
