@@ -153,7 +153,7 @@ TEST(CashTraySummary, AUserSeesOnlyTheRevenueCentresAllowed) {
     if (c.interactive) {
       warnings = RunShowing(p, kKey, from, to);
     } else {
-      p.modules.Module(kKey).DisplayReport(false, 2, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59)), {});
+      p.modules.Module(kKey).DisplayReport(false, kExportNothing, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59)), {});
     }
     std::map<int, ExpectedCashTray> expected = ExpectedCashTraySummary(ledger, p.chain, *c.checks);
     if (!c.drawers)

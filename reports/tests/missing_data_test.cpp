@@ -109,7 +109,7 @@ TEST(MissingData, NamedWithBranchAndFileWhileTheFiguresAreThoseRead) {
 
     // Branch 3 beside the damaged one (branch 2 is the generator's branch with a month left out).
     p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}, {kCritCompanies, "1,2"}, {kCritBranches, "1,3"}});
-    p.BranchSales().DisplayReport(true, 0, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
+    p.BranchSales().DisplayReport(true, kExportNothing, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59, 999)), {});
 
     // The run went on: both branches have their rows, with the figures of what was read.
     const std::map<int, BranchRow> rows = BranchRows(p.BranchSales());

@@ -137,7 +137,7 @@ TEST(RevCentSummary, AUserSeesOnlyTheRevenueCentresAllowed) {
       RunShowing(p, kKey, from, to);
     } else {
       // The run closes "Totals" when it ends; an export run's detail rows stay to be read.
-      m.DisplayReport(false, 2, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59)), {});
+      m.DisplayReport(false, kExportNothing, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59)), {});
     }
     // (branch, centre) -> figures the run shows, and the ledger's answer for the same keys.
     std::map<std::pair<int, int>, std::pair<int, double>> shown, wanted;
