@@ -68,8 +68,8 @@ QString Trimmed(const char* text) { return QString::fromUtf8(text).trimmed(); }
 
 ProgramPaths ProgramPaths::ForProgramFolder(const QString& programFolder) {
   const QDir dir(programFolder);
-  return ProgramPaths{dir.filePath(QStringLiteral("OVReports")), dir.filePath(QStringLiteral("MailReports")),
-                      QDir::current().filePath(QStringLiteral("OVReports"))};
+  const QString templates = dir.filePath(QStringLiteral("OVReports"));
+  return ProgramPaths{templates, dir.filePath(QStringLiteral("MailReports")), templates};
 }
 
 TdmReport::TdmReport(ReportContext& ctx, const ReportKind& kind) : ctx_(ctx), kind_(kind) {
