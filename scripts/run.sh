@@ -7,7 +7,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+# The build speaks only when it fails; its whole output is kept in the build folder.
+BUILD_LOG=build/release-build.log
+mkdir -p build
+if ! scripts/build.sh >"$BUILD_LOG" 2>&1; then
+  cat "$BUILD_LOG"
+  echo "run: the build failed (output above, kept in $BUILD_LOG)" >&2
+  exit 1
+fi
+steps=$(grep -c '^\[' "$BUILD_LOG" || true)
+if [ "$steps" -eq 0 ]; then echo "Build: build/release is up to date."
+else echo "Build: build/release built ($steps steps; their output is in $BUILD_LOG)."; fi
 DEMO_DIR=${DEMO_DIR:-demo}
 if [ ! -f "$DEMO_DIR/ESTBCNFG.DBF" ]; then
   rm -rf "$DEMO_DIR"
@@ -27,15 +37,54 @@ echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): the console canno
 echo "Running the headless part of the main job instead: every report that exists is exported"
 echo "from the demo into $DEMO_DIR/MailReports as PDF and .xls."
 build/release/tools/chain_summary "$DEMO_DIR"
+
+# Qt asks for a runtime folder that a session without a desktop login (ssh, cron, a container)
+# does not have: give the runs a private one.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
+
+# One report exported as the mail engine does; its files, then what it could not read, under
+# its name.
+export_report() {
+  local title=$1 errors out status=0
+  shift
+  errors=$(mktemp)
+  out=$(build/release/run_report "$DEMO_DIR" "$@" 2>"$errors") || status=$?
+  echo "$title:"
+  [ -n "$out" ] && sed 's/^/  /' <<<"$out"
+  if [ -s "$errors" ]; then
+    if [ "$status" -eq 0 ]; then echo "  run warnings ($(grep -c . "$errors")):"; fi
+    sed 's/^/    /' "$errors"
+  fi
+  rm -f "$errors"
+  if [ "$status" -ne 0 ]; then echo "  FAILED (exit status $status)"; return "$status"; fi
+}
+
 # Every report of the demo's three months, each exported as the mail engine does (PDF and .xls,
-# named after its template): the comparison compares the period's last day with the days before
-# it, the item comparison November with December, the year reports cover the first day's year.
+# named after its template). The branch sales comparison compares a day with the day before,
+# one and five weeks before and 52 weeks before: the demo's last day holds only its still-open
+# session, so it compares the day before it, the last day whose sessions are closed (and whose
+# comparison days but the 52 weeks back lie in the demo). The item comparison compares November
+# with December, the year reports cover the first day's year.
 PERIOD=(--from 2016-11-01 --to 2017-01-31)
+declare -A TITLES=(
+  [1]="Branch sales" [4]="Cash tray summary" [8]="Revenue centre summary" [16]="Sales by group type"
+  [32]="Item sales" [64]="Hourly sales" [128]="Sales summary by values" [256]="Refunds"
+  [1024]="Branch discounts" [2048]="Branch detail discounts" [4096]="Discount types summary"
+  [8192]="Session sales by taxes" [16384]="Item sales per revenue centre" [32768]="Menu mix for a period"
+  [131072]="Year-to-date sales by month" [262144]="Delivery charge per restaurant"
+)
+failed=0
 for key in 1 4 8 16 32 64 128 256 1024 2048 4096 8192 16384 32768 131072 262144; do
-  build/release/run_report "$DEMO_DIR" "${PERIOD[@]}" --report "$key"
+  export_report "${TITLES[$key]} (report $key, ${PERIOD[1]} to ${PERIOD[3]})" "${PERIOD[@]}" --report "$key" || failed=1
 done
-build/release/run_report "$DEMO_DIR" --report 2 --from 2017-01-31 --to 2017-01-31
-build/release/run_report "$DEMO_DIR" --report 512 --from 2016-11-01 --to 2016-11-30 --from2 2016-12-01 --to2 2016-12-31
-build/release/run_report "$DEMO_DIR" --report 65536 --from 2016-11-01 --to 2016-11-01
+export_report "Branch sales comparison (report 2, 2017-01-30)" --report 2 --from 2017-01-30 --to 2017-01-30 || failed=1
+export_report "Item sales comparison (report 512, November with December 2016)" --report 512 \
+  --from 2016-11-01 --to 2016-11-30 --from2 2016-12-01 --to2 2016-12-31 || failed=1
+export_report "Monthly menu mix (report 65536, 2016)" --report 65536 --from 2016-11-01 --to 2016-11-01 || failed=1
 echo "Files in $DEMO_DIR/MailReports:"
 ls -l "$DEMO_DIR"/MailReports/
+exit "$failed"
