@@ -21,7 +21,9 @@ else echo "Build: build/release built ($steps steps; their output is in $BUILD_L
 DEMO_DIR=${DEMO_DIR:-demo}
 if [ ! -f "$DEMO_DIR/ESTBCNFG.DBF" ]; then
   rm -rf "$DEMO_DIR"
-  build/release/tools/chaingen --out "$DEMO_DIR"
+  # Its table of what it wrote goes to a log; the last line says how much.
+  build/release/tools/chaingen --out "$DEMO_DIR" >build/demo-chaingen.log
+  tail -n 1 build/demo-chaingen.log
 fi
 # The installation: the programs and the templates beside the tables.
 cp -f build/release/korvane build/release/zintrel "$DEMO_DIR"/
@@ -46,14 +48,15 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
 
-# One report exported as the mail engine does; its files, then what it could not read, under
-# its name.
+# One report exported as the mail engine does, under its name (its template's, which names its
+# files too) and what it covers: its files, then what it could not read.
 export_report() {
-  local title=$1 errors out status=0
+  local covers=$1 errors out name status=0
   shift
   errors=$(mktemp)
   out=$(build/release/run_report "$DEMO_DIR" "$@" 2>"$errors") || status=$?
-  echo "$title:"
+  name=$(sed -n '1s|.*/\([^/]*\)\.[a-z]* (.*|\1|p' <<<"$out")
+  echo "${name:-report} ($covers):"
   [ -n "$out" ] && sed 's/^/  /' <<<"$out"
   if [ -s "$errors" ]; then
     if [ "$status" -eq 0 ]; then echo "  run warnings ($(grep -c . "$errors")):"; fi
@@ -70,21 +73,14 @@ export_report() {
 # comparison days but the 52 weeks back lie in the demo). The item comparison compares November
 # with December, the year reports cover the first day's year.
 PERIOD=(--from 2016-11-01 --to 2017-01-31)
-declare -A TITLES=(
-  [1]="Branch sales" [4]="Cash tray summary" [8]="Revenue centre summary" [16]="Sales by group type"
-  [32]="Item sales" [64]="Hourly sales" [128]="Sales summary by values" [256]="Refunds"
-  [1024]="Branch discounts" [2048]="Branch detail discounts" [4096]="Discount types summary"
-  [8192]="Session sales by taxes" [16384]="Item sales per revenue centre" [32768]="Menu mix for a period"
-  [131072]="Year-to-date sales by month" [262144]="Delivery charge per restaurant"
-)
 failed=0
 for key in 1 4 8 16 32 64 128 256 1024 2048 4096 8192 16384 32768 131072 262144; do
-  export_report "${TITLES[$key]} (report $key, ${PERIOD[1]} to ${PERIOD[3]})" "${PERIOD[@]}" --report "$key" || failed=1
+  export_report "report $key, 2016-11-01 to 2017-01-31" "${PERIOD[@]}" --report "$key" || failed=1
 done
-export_report "Branch sales comparison (report 2, 2017-01-30)" --report 2 --from 2017-01-30 --to 2017-01-30 || failed=1
-export_report "Item sales comparison (report 512, November with December 2016)" --report 512 \
+export_report "report 2, 2017-01-30" --report 2 --from 2017-01-30 --to 2017-01-30 || failed=1
+export_report "report 512, November with December 2016" --report 512 \
   --from 2016-11-01 --to 2016-11-30 --from2 2016-12-01 --to2 2016-12-31 || failed=1
-export_report "Monthly menu mix (report 65536, 2016)" --report 65536 --from 2016-11-01 --to 2016-11-01 || failed=1
+export_report "report 65536, 2016" --report 65536 --from 2016-11-01 --to 2016-11-01 || failed=1
 echo "Files in $DEMO_DIR/MailReports:"
 ls -l "$DEMO_DIR"/MailReports/
 exit "$failed"
