@@ -17,6 +17,7 @@
 #include "data/table_use.h"
 #include "framework/application_events.h"
 #include "framework/user_prompts.h"
+#include "framework/window_fit.h"
 #include "store/branch_folder.h"
 #include "store/data_store.h"
 #include "store/dm_zr.h"
@@ -334,10 +335,9 @@ void TOrvenstarMainfrm::OpenAdminWindow(AdminWindow kind) {
   if (!windows_.openAdminWindow) return;
   QWidget* window = windows_.openAdminWindow(kind, this);
   if (!window) return;
-  QMdiSubWindow* sub = mdiArea_->addSubWindow(window);
+  QMdiSubWindow* sub = framework::ShowInWorkspace(*mdiArea_, window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   adminWindows_.emplace(kind, sub);
-  sub->show();
 }
 
 int TOrvenstarMainfrm::OpenWindows(AdminWindow kind) const {

@@ -29,9 +29,10 @@ class TDWDockingIForm;
 class TOrvenstarMainfrm : public QMainWindow {
  public:
   // `dm` and `events` must outlive the window; the console's own tables and the headquarters
-  // tables are taken from `workFolder`.
+  // tables are taken from `workFolder`: korvane passes its installation, never the folder it
+  // happened to be started from.
   TOrvenstarMainfrm(store::TdmZR& dm, framework::TOVApplicationEvents& events, ConsoleWindows windows,
-                    QString workFolder = QStringLiteral("."), QWidget* parent = nullptr);
+                    QString workFolder, QWidget* parent = nullptr);
   ~TOrvenstarMainfrm() override;
 
   // The start-up sequence: prepares the data store, opens AGENTS.DBF and SMTPConfig.DBF, makes

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   // The export's fonts are made ready while the task and its tables are read; joined on every
   // way out, before the application goes.
   orv::reports::FontDatabaseWarmUp fonts;
-  const QString programFolder = QCoreApplication::applicationDirPath();
+  const QString programFolder = orv::reports::InstallationFolder();
 
   orv::engine::TReportsEngineForm form(programFolder, QCoreApplication::arguments().mid(1), RunDay(),
                                        Progress);

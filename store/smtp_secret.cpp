@@ -129,10 +129,17 @@ void WriteSmtpPassword(const std::filesystem::path& file, const QString& passwor
     return;
   }
   const QByteArray bytes = password.toUtf8();
-  // A group that could read the old file keeps reading the new one.
+  // A group that could read the old file keeps reading the new one. A first file is shared with
+  // the group of a set-group-ID folder (chmod g+s): the installation's way of saying that what
+  // is made there belongs to the group the console and the scheduled runs share.
   std::optional<gid_t> sharedGroup;
   struct stat old {};
-  if (::lstat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode) && (old.st_mode & S_IRGRP) != 0) sharedGroup = old.st_gid;
+  struct stat folder {};
+  if (::lstat(file.c_str(), &old) == 0) {
+    if (S_ISREG(old.st_mode) && (old.st_mode & S_IRGRP) != 0) sharedGroup = old.st_gid;
+  } else if (::stat(file.parent_path().c_str(), &folder) == 0 && (folder.st_mode & S_ISGID) != 0) {
+    sharedGroup = folder.st_gid;
+  }
   std::random_device rd;
   std::filesystem::path tmp;
   int raw = -1;

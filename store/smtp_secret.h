@@ -29,8 +29,9 @@ QString ReadSmtpPassword(const std::filesystem::path& file);
 
 // Replaces the stored password: written to a new file created exclusively beside it, flushed,
 // then renamed over it. The new file has mode 0600, or 0640 and the old file's group when the
-// old file was group-readable (so a group that shared it keeps reading it). An empty password
-// removes the file. Throws StoreError; the old file is untouched then.
+// old file was group-readable (so a group that shared it keeps reading it); without an old file,
+// 0640 and the folder's group when the folder is set-group-ID. An empty password removes the
+// file. Throws StoreError; the old file is untouched then.
 void WriteSmtpPassword(const std::filesystem::path& file, const QString& password);
 
 // Moves an SMTP password that an older console left in SMTPConfig.DBF into the file and empties

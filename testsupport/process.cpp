@@ -67,6 +67,12 @@ ProcessResult RunPythonCode(const QString& code, const QStringList& args) {
   return RunPythonCode(code.toStdString(), converted);
 }
 
+void InstallProgram(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code linkError;
+  std::filesystem::create_hard_link(from, to, linkError);
+  if (linkError) std::filesystem::copy_file(from, to);
+}
+
 int RunUnderFileSizeLimit(unsigned long limit, const std::function<int()>& body) {
   const pid_t pid = fork();
   if (pid == 0) {

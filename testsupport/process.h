@@ -41,6 +41,10 @@ ProcessResult RunPython(const std::vector<std::string>& args);
 ProcessResult RunPythonCode(const std::string& code, const std::vector<std::string>& args);
 ProcessResult RunPythonCode(const QString& code, const QStringList& args);
 
+// Puts the built program `from` at `to`: a hard link when the build folder shares the file
+// system, else a copy. Either way the program's own folder is `to`'s folder, an installation.
+void InstallProgram(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Runs `body` in a forked child whose files may not grow past `limit` bytes (a write past it
 // fails with EFBIG; SIGXFSZ is ignored, as the programs set it). Returns the child's exit status
 // (the body's return value), or 100 + the signal that ended it.

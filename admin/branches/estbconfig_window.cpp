@@ -17,6 +17,7 @@
 #include "data/ui/follow_current_row.h"
 #include "framework/grid_search_bar.h"
 #include "framework/user_prompts.h"
+#include "framework/window_fit.h"
 
 namespace orv::admin {
 
@@ -92,6 +93,7 @@ TfrmESTBCONFIGDef::TfrmESTBCONFIGDef(store::TdmZR& dm, framework::UserPrompts& p
       },
       this);
   ESTBcxGrid->setModel(groups_);
+  framework::ShowColumnsWhole(*ESTBcxGrid);
   data::FollowCurrentRow(ESTBcxGrid, model_, groups_);
   connect(ESTBcxGrid, &QTreeView::collapsed, this, [this](const QModelIndex& group) {
     if (!closedGroups_.contains(group.data().toString())) closedGroups_ << group.data().toString();

@@ -28,6 +28,7 @@
 #include "data/ui/follow_current_row.h"
 #include "engine/recipients.h"
 #include "framework/grid_search_bar.h"
+#include "framework/window_fit.h"
 #include "store/dm_zr.h"
 #include "xbase/table.h"
 
@@ -102,6 +103,8 @@ TfrmRecipientGroups::TfrmRecipientGroups(store::TdmZR& dm, framework::UserPrompt
   }
   BuildGroupsPage(groupsPage);
   BuildRecipientsPage(recipientsPage);
+  framework::ShowColumnsWhole(*groupsGrid_);
+  framework::ShowColumnsWhole(*recipientsGrid_);
   connect(pages_, &QTabWidget::currentChanged, this, framework::Guarded(events_, this, [this](int index) { RzPageControl1Change(index); }));
   FillRecipientChecks();
   RefreshButtons();

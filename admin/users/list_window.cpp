@@ -15,6 +15,7 @@
 #include "data/dataset_model.h"
 #include "framework/message_dialogs.h"
 #include "framework/user_prompts.h"
+#include "framework/window_fit.h"
 
 namespace orv::admin {
 
@@ -37,6 +38,7 @@ void ListWindow::BuildGrid(data::Dataset& table, std::vector<GridColumn> columns
   grid_->verticalHeader()->hide();
   grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   grid_->setModel(gridColumns_);
+  framework::ShowColumnsWhole(*grid_);
   connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           framework::Guarded(events_, this, [this](const QModelIndex& current, const QModelIndex&) {
             if (current.isValid()) FocusedRecordChanged(current.row());

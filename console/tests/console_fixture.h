@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/admin_windows.h"
 #include "console/login_dialog.h"
 #include "console/main_window.h"
 #include "console/report_wiring.h"
@@ -89,22 +90,26 @@ struct ModalAnswers {
   std::function<int(QDialog&)> otherDialog;
 };
 
+// A small generated chain in `folder`: two companies, two branches with data, December 2016 (its
+// headquarters tables and branch folders, no ledger).
+inline void GenerateSmallChain(const fs::path& folder) {
+  chain::ChainOptions o;
+  o.out = folder.string();
+  o.companies = 2;
+  o.branches = 2;
+  o.from = o.to = {2016, 12};
+  o.checksPerDay = 2;
+  o.ledger = false;
+  chain::GenerateChain(o);
+}
+
 // A working folder and the console over it.
 class Console : public ModalAnswers {
  public:
   // `withChain`: a generated chain of two companies and two branches with data (its
   // headquarters tables and branch folders); otherwise the folder starts empty.
   explicit Console(bool withChain) {
-    if (withChain) {
-      chain::ChainOptions o;
-      o.out = dir.path().string();
-      o.companies = 2;
-      o.branches = 2;
-      o.from = o.to = {2016, 12};
-      o.checksPerDay = 2;
-      o.ledger = false;
-      chain::GenerateChain(o);
-    }
+    if (withChain) GenerateSmallChain(dir.path());
     prompts.onModal = [this](QDialog& d) { return Answer(d); };
   }
   ~Console() { Stop(); }
@@ -123,9 +128,10 @@ class Console : public ModalAnswers {
       w->setObjectName(QStringLiteral("filter%1").arg(key));
       return w;
     };
-    windows.openAdminWindow = [this](AdminWindow kind, QWidget*) -> QWidget* {
+    windows.openAdminWindow = [this, real = realAdminWindows ? AdminWindowOpener({*dm, *events, dir.qpath()})
+                                                             : nullptr](AdminWindow kind, QWidget* parent) -> QWidget* {
       openedAdmin.push_back(kind);
-      return new QWidget;
+      return real ? real(kind, parent) : new QWidget;
     };
     window = std::make_unique<TOrvenstarMainfrm>(*dm, *events, std::move(windows), dir.qpath());
     return window->FormCreate();
@@ -155,6 +161,7 @@ class Console : public ModalAnswers {
   std::unique_ptr<TOrvenstarMainfrm> window;
   std::vector<int> openedReports;  // report keys the dashboard asked for
   std::vector<AdminWindow> openedAdmin;
+  bool realAdminWindows = false;  // the menus open korvane's own windows, not stand-ins
 };
 
 // The console as korvane wires it over an installation folder (headquarters tables, branch

@@ -22,18 +22,11 @@
 #include "store/settings.h"
 #include "store/smtp_secret.h"
 #include "store/tests/store_fixture.h"
+#include "testsupport/process.h"
 
 namespace orv::engine::testing {
 
 namespace {
-
-// A hard link when the build folder shares the file system, else a copy: either way the
-// program's own folder is the installation.
-void InstallProgram(const fs::path& from, const fs::path& to) {
-  std::error_code linkError;
-  fs::create_hard_link(from, to, linkError);
-  if (linkError) fs::copy_file(from, to);
-}
 
 QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
@@ -45,7 +38,7 @@ Install::Install(orv::chain::ChainOptions chain) {
   folder_ = temp_.path() / "install";
   chain.out = folder_.string();
   chain_ = orv::chain::GenerateChain(chain);
-  InstallProgram(ZINTREL_PROGRAM, folder_ / "zintrel");
+  testsupport::InstallProgram(ZINTREL_PROGRAM, folder_ / "zintrel");
   fs::create_directories(folder_ / "OVReports");
   fs::copy_file(fs::path(ORV_TEMPLATES_DIR) / "BranchSales.fr3", folder_ / "OVReports" / "BranchSales.fr3");
   store::Common state;

@@ -1,5 +1,6 @@
 #include "reports/core/program_runtime.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 namespace orv::reports {
@@ -19,6 +20,8 @@ std::unique_ptr<Interface> OrHeadless(std::unique_ptr<Interface> given) {
 }
 
 }  // namespace
+
+QString InstallationFolder() { return QCoreApplication::applicationDirPath(); }
 
 ProgramRuntime::ProgramRuntime(const QString& programFolder, RuntimeOptions options)
     : progress_(OrHeadless<ReportProgress, HeadlessProgress>(std::move(options.progress))),

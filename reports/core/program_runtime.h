@@ -19,6 +19,10 @@
 
 namespace orv::reports {
 
+// The folder of the running program file (links resolved): the installation. Both programs
+// work there, whatever the working folder they were started from.
+QString InstallationFolder();
+
 // What varies between the programs; every member has the headless program's default.
 struct RuntimeOptions {
   QString templates;                         // "" = OVReports of the program's folder

@@ -18,8 +18,8 @@ class ReportWindows;
 struct ProgramPaths {
   QString templates;       // OVReports of the program's folder: templates are loaded from here
   QString mailReports;     // MailReports of the program's folder: exports are written here
-  QString designerFolder;  // where the designer opens and saves: OVReports of the working folder
-  // The folders of a program running from `programFolder` in the current working folder.
+  QString designerFolder;  // where the designer opens and saves: OVReports of the program's folder
+  // The folders of a program running from `programFolder`, whatever its working folder.
   static ProgramPaths ForProgramFolder(const QString& programFolder);
 };
 

@@ -86,8 +86,8 @@ QString AppliedListText(const std::vector<int64_t>& numbers) {
 
 ProgramPaths ProgramPaths::ForProgramFolder(const QString& programFolder) {
   const QDir dir(programFolder);
-  return ProgramPaths{dir.filePath(QStringLiteral("OVReports")), dir.filePath(QStringLiteral("MailReports")),
-                      QDir::current().filePath(QStringLiteral("OVReports"))};
+  const QString templates = dir.filePath(QStringLiteral("OVReports"));
+  return ProgramPaths{templates, dir.filePath(QStringLiteral("MailReports")), templates};
 }
 
 TdmReport::TdmReport(ReportContext& ctx, const ReportKind& kind) : ctx_(ctx), kind_(kind) {

@@ -36,6 +36,8 @@ TEST(ProgramRuntime, ItsDefaultsRunAReportHeadless) {
   EXPECT_EQ(&runtime.context().progress, &runtime.progress());
   for (const ReportKind& k : ReportKinds()) EXPECT_EQ(&runtime.Module(k.key).kind(), &k);
   EXPECT_EQ(runtime.context().paths.mailReports, QDir(f.folder).filePath(QStringLiteral("MailReports")));
+  // The designer too works in the program's folder, not in the working folder (here the build's).
+  EXPECT_EQ(runtime.context().paths.designerFolder, QDir(f.folder).filePath(QStringLiteral("OVReports")));
   EXPECT_EQ(runtime.Module(1).templatePath(), QDir(f.folder).filePath(QStringLiteral("OVReports/BranchSales.fr3")));
   EXPECT_TRUE(runtime.Module(1).templateProblem().isEmpty()) << runtime.Module(1).templateProblem().toStdString();
 

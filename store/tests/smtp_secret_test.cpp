@@ -140,6 +140,19 @@ TEST(SmtpSecret, WrittenPrivateOrForTheGroupThatSharedIt) {
          fs::create_symlink(f.parent_path() / "elsewhere", f);
        },
        "n3w", 0600, false},
+      {"a first file in a set-group-ID folder is shared with the folder's group",
+       [root](const fs::path& f) {
+         if (root) ASSERT_EQ(::chown(f.parent_path().c_str(), static_cast<uid_t>(-1), kOtherGid), 0);
+         ASSERT_EQ(::chmod(f.parent_path().c_str(), 02770), 0);
+       },
+       "n3w", 0640, root},
+      {"an old private file in a set-group-ID folder stays private",
+       [](const fs::path& f) {
+         ASSERT_EQ(::chmod(f.parent_path().c_str(), 02770), 0);
+         std::ofstream(f) << "old";
+         ASSERT_EQ(::chmod(f.c_str(), 0600), 0);
+       },
+       "n3w", 0600, false},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);

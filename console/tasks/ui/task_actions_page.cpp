@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -141,7 +142,11 @@ TaskActionsPage::TaskActionsPage(store::TdmZR& dm, framework::UserPrompts& promp
   auto* nameRow = new QHBoxLayout;
   nameRow->addWidget(LabeledEditName, 1);
   nameRow->addWidget(Button1);
-  execForm->addRow(QStringLiteral("&Name:"), nameRow);
+  // The edit shares its row with "Browse...": the label names the edit as its buddy itself, or
+  // it would show its access letter's "&".
+  auto* nameLabel = new QLabel(QStringLiteral("&Name:"), PanelExec);
+  nameLabel->setBuddy(LabeledEditName);
+  execForm->addRow(nameLabel, nameRow);
   execForm->addRow(QStringLiteral("&Parameters:"), LabeledEditParameters);
   execForm->addRow(QStringLiteral("&Start in:"), LabeledEditWorkDir);
   execForm->addRow(RzGroupBox1);

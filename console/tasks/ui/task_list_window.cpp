@@ -22,6 +22,7 @@
 #include "console/tasks/ui/task_properties_dialog.h"
 #include "framework/icons.h"
 #include "framework/user_prompts.h"
+#include "framework/window_fit.h"
 #include "scheduler/runner.h"
 #include "scheduler/scheduler_error.h"
 
@@ -176,6 +177,7 @@ void TTaskSchedulerForm::BuildViews() {
   listView_->setModel(model_);
   static constexpr int kWidths[TaskListModel::ColumnCount] = {148, 98, 246, 123, 123, 98};
   for (int c = 0; c < TaskListModel::ColumnCount; ++c) listView_->setColumnWidth(c, kWidths[c]);
+  framework::ShowColumnsWhole(*listView_);
 
   iconView_ = new QListView(central);
   iconView_->setObjectName(QStringLiteral("IconView"));

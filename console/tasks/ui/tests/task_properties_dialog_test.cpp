@@ -27,6 +27,7 @@
 #include "console/tasks/ui/task_settings_page.h"
 #include "console/tasks/ui/tests/task_windows_fixture.h"
 #include "scheduler/schedule.h"
+#include "testsupport/window_checks.h"
 
 namespace orv::console::testing {
 namespace {
@@ -75,6 +76,8 @@ TEST_F(TaskPropertiesTest, AWizardJobShowsEveryFieldOfTheJobAndItsTask) {
   for (int i = 0; i < d->PageControl->count(); ++i) tabs << d->PageControl->tabText(i);
   EXPECT_EQ(tabs, (QStringList{"Task", "Schedule", "Settings", "Custom"}));
   EXPECT_EQ(d->PageControl->currentIndex(), 0);
+  // Every label names the control it stands for, so its access letter is underlined, never a "&".
+  EXPECT_EQ(testsupport::LabelsShowingAmpersand(*d), QStringList());
 
   // Task: one program action, its edits, and the task behind it.
   TaskActionsPage& task = *d->TabSheet1;
