@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -15,6 +16,9 @@
 namespace orv::scheduler {
 
 inline constexpr int64_t kDefaultTimeLimitSeconds = 72 * 3600;
+// How long a pass waits for runner.lock: less than the minute between passes, so passes stuck
+// behind one another never pile up.
+inline constexpr std::chrono::milliseconds kDefaultPassLockWait = std::chrono::seconds(50);
 
 struct RunnerOptions {
   // Programs a job may start, as paths; compared after resolving links. Empty: none.
@@ -22,6 +26,8 @@ struct RunnerOptions {
   QTimeZone zone = QTimeZone::systemTimeZone();
   // Where each event goes besides the runner's log file (may be empty).
   std::function<void(const QString&)> echo;
+  // How long a pass waits while another pass holds runner.lock before it gives up.
+  std::chrono::milliseconds passLockWait = kDefaultPassLockWait;
 };
 
 // What happened to one job in a pass or a run.
@@ -38,8 +44,10 @@ class Runner {
 
   // One pass at `now`: picks the enabled jobs with a run in (last pass, now] (the last minute
   // on the first pass, or when the last pass lies in the future), records `now` as the last
-  // pass, then runs them side by side and waits for them. Throws SchedulerError when the jobs
-  // folder cannot be read or the pass cannot be recorded.
+  // pass, then runs them side by side and waits for them. A job's own last run bounds its
+  // window too, so a clock set back never runs a job twice for one due time. Throws
+  // SchedulerError (after logging it) when runner.lock stays held past
+  // RunnerOptions::passLockWait, the jobs folder cannot be read or the pass cannot be recorded.
   std::vector<JobOutcome> Pass(const QDateTime& now);
   // Runs job `name` now, as the task list's Run does (also a disabled job, when it allows
   // runs on demand). Throws SchedulerError when there is no such job.
@@ -52,12 +60,18 @@ class Runner {
  private:
   std::vector<JobOutcome> RunJobs(const std::vector<ScheduledJob>& jobs, const QDateTime& now);
   void Log(const QString& line) const;
+  // Logs why the pass ends here and throws SchedulerError with it.
+  [[noreturn]] void EndPass(const QString& why) const;
   // Writes a job's run state; a failure is logged, never thrown (jobs may be running).
   void Record(const QString& name, const JobState& state) const;
 
   JobFolder folder_;
   RunnerOptions options_;
+  mutable bool logProblemTold_ = false;  // a runner.log that cannot be written is said once
 };
+
+// `start` plus `seconds`, or the farthest time point when that lies beyond it.
+std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::steady_clock::time_point start, int64_t seconds);
 
 // Why this process must not run jobs of `folder` ("" when it may): never as root, and only as
 // the user who owns the jobs folder.
