@@ -72,6 +72,11 @@ ProcessResult RunPythonCode(const QString& code, const QStringList& args) {
 
 namespace {
 
+// How long a body under a file-size limit may take: far past any write test, met only by a hang.
+constexpr auto kFileSizeLimitedBodyLimit = std::chrono::minutes(10);
+// The longest pause between two looks at a child that has not ended yet.
+constexpr auto kLongestChildPoll = std::chrono::milliseconds(50);
+
 // Forks; the child runs `setup` then `body` and exits with the body's value. Waits for the child
 // up to `limit` (then kills it and answers kChildTimedOut).
 int ForkAndWait(const std::function<void()>& setup, const std::function<int()>& body, std::chrono::milliseconds limit) {
@@ -94,7 +99,7 @@ int ForkAndWait(const std::function<void()>& setup, const std::function<int()>& 
       return kChildTimedOut;
     }
     std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    pause = std::min(pause * 2, kLongestChildPoll);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
@@ -108,7 +113,7 @@ int RunUnderFileSizeLimit(unsigned long limit, const std::function<int()>& body)
         const rlimit lim{limit, limit};
         if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
       },
-      body, std::chrono::minutes(10));
+      body, kFileSizeLimitedBodyLimit);
 }
 
 int RunInChild(const std::function<int()>& body, std::chrono::milliseconds limit) {
