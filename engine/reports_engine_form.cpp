@@ -63,6 +63,15 @@ void TReportsEngineForm::RecordError(const QString& message) {
 }
 
 void TReportsEngineForm::RunTasks(reports::ReportContext& ctx, reports::ReportModules& modules) {
+  // A console packing a table holds it exclusively for moments; a scheduled run waits that out
+  // rather than lose its mailing.
+  xb::Options& tables = ctx.dm.session.mutable_options();
+  tables.exclusiveWaitMs = kHeldTableWaitMs;
+  tables.exclusiveWaiting = [log = log_](const std::filesystem::path& table) {
+    log(QStringLiteral("waiting up to %1 s for %2, which another program holds exclusively")
+            .arg(kHeldTableWaitMs / 1000)
+            .arg(QString::fromStdString(table.string())));
+  };
   // The task name comes first, so an error reading the SMTP settings is recorded under it.
   VsTaskName.clear();
   ParseCommandLine();

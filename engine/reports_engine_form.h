@@ -16,6 +16,10 @@ class ReportModules;
 
 namespace orv::engine {
 
+// How long a run waits for a table that another program (the console, packing) holds
+// exclusively before it fails with that reason.
+inline constexpr int kHeldTableWaitMs = 10000;
+
 class TReportsEngineForm : public QWidget {
  public:
   // The window ("Orvenstar Reports Mailing Build No (14)", fixed 367 x 245, no controls),

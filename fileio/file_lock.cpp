@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace orv::fileio {
 
@@ -54,6 +56,27 @@ FileLock FileLock::Lock(const QString& path, const std::function<void()>& waitin
   }
   ::close(fd);
   throw std::runtime_error("Cannot lock " + path.toStdString() + ": " + Reason(error));
+}
+
+std::optional<FileLock> FileLock::LockWithin(const QString& path, std::chrono::milliseconds limit) {
+  // flock cannot time out, so poll with a growing pause instead.
+  constexpr auto kLongestPause = std::chrono::milliseconds(100);
+  const int fd = OpenLockFile(path);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return FileLock(fd);
+    const int error = errno;
+    if (error == EINTR) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (error != EWOULDBLOCK || now >= deadline) {
+      ::close(fd);
+      if (error == EWOULDBLOCK) return std::nullopt;
+      throw std::runtime_error("Cannot lock " + path.toStdString() + ": " + Reason(error));
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, kLongestPause);
+  }
 }
 
 bool FileLock::HeldElsewhere(const QString& path) {

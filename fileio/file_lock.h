@@ -3,6 +3,7 @@
 // processes must not do one thing at once: two mail-engine runs exporting into one folder, two
 // runs of one scheduled job.
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -17,6 +18,8 @@ class FileLock {
   // The same, waiting while another process holds it; `waiting` (may be empty) is called once
   // before the wait begins.
   static FileLock Lock(const QString& path, const std::function<void()>& waiting = {});
+  // The same, but waiting at most `limit`: nullopt when another process still holds it then.
+  static std::optional<FileLock> LockWithin(const QString& path, std::chrono::milliseconds limit);
   // Whether another process holds the lock on `path` now (false when the file is missing).
   static bool HeldElsewhere(const QString& path);
 

@@ -127,7 +127,11 @@ struct ScheduledJob {
 };
 
 // Seconds of a duration text ("PT1H" 3600, "P90D", "PT10M", "P1DT2H"); nullopt for "" or a text
-// that is not such a duration.
+// that is not such a duration. A text too long for int64_t gives its largest value.
 std::optional<int64_t> DurationSeconds(const QString& text);
+
+// The longest duration a job file may hold: a year, leap day included. Anything longer is a
+// typing slip or a damaged file, and would overflow the runner's clock arithmetic.
+inline constexpr int64_t kLongestDurationSeconds = 366 * 86400;
 
 }  // namespace orv::scheduler

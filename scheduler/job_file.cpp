@@ -190,6 +190,14 @@ ScheduledJob ReadJobFile(const QByteArray& bytes, const QString& fileName) {
   job.timeProperties = m.TextList("timeProperties");
   if (job.timeProperties.size() != kTimePropertyCount)
     m.Fail(QStringLiteral("timeProperties"), QStringLiteral("does not hold %1 texts").arg(kTimePropertyCount));
+  for (int p = 0; p < kTimePropertyCount; ++p) {
+    if (p == RestartCount) continue;  // a count, not a duration
+    const std::optional<int64_t> seconds = DurationSeconds(job.timeProperties[p]);
+    if (seconds && *seconds > kLongestDurationSeconds)
+      m.Fail(QStringLiteral("timeProperties"), QStringLiteral("holds the duration \"%1\", longer than the longest allowed (%2 days)")
+                                                   .arg(job.timeProperties[p])
+                                                   .arg(kLongestDurationSeconds / 86400));
+  }
   const QJsonArray actions = m.Objects("actions");
   for (int i = 0; i < actions.size(); ++i) job.actions.push_back(ReadAction(actions[i].toObject(), fileName, i));
   const QJsonArray triggers = m.Objects("triggers");

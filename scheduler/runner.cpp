@@ -46,10 +46,39 @@ struct Running {
   std::chrono::steady_clock::time_point started;
 };
 
-QDateTime ReadPass(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QDateTime::fromString(QString::fromUtf8(f.read(64)).trimmed(), Qt::ISODateWithMs);
+// Opens one of the runner's own files. No link is followed and no FIFO waited on: a file that
+// is not a regular one gives -1 and a `*problem`, as does any failure but a missing file.
+int OpenRunnerFile(const QString& path, int flags, QString* problem) {
+  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    // ELOOP: a link; ENXIO: a FIFO nobody reads.
+    if (error == ELOOP || error == ENXIO) *problem = QStringLiteral("%1 is not a regular file").arg(path);
+    else if (error != ENOENT) *problem = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *problem = QStringLiteral("%1 is not a regular file").arg(path);
+    return -1;
+  }
+  return fd;
+}
+
+// The time of the last pass; invalid when there was none or it cannot be read (`*problem` says
+// why, unless the file is simply missing).
+QDateTime ReadPass(const QString& path, QString* problem) {
+  constexpr size_t kPassBytes = 64;  // an ISO time with milliseconds and zone fits many times over
+  const int fd = OpenRunnerFile(path, O_RDONLY, problem);
+  if (fd < 0) return {};
+  char text[kPassBytes];
+  ssize_t n;
+  while ((n = ::read(fd, text, sizeof text)) < 0 && errno == EINTR) {
+  }
+  ::close(fd);
+  if (n < 0) return {};
+  return QDateTime::fromString(QString::fromUtf8(text, static_cast<qsizetype>(n)).trimmed(), Qt::ISODateWithMs);
 }
 
 constexpr qint64 kMaxOutputScanned = 1 << 20;  // the reason is looked for in the output's first MiB
@@ -123,8 +152,26 @@ void Runner::Record(const QString& name, const JobState& state) const {
 void Runner::Log(const QString& line) const {
   const QString stamped = LogTime(QDateTime::currentDateTime()) + QLatin1Char(' ') + line;
   if (options_.echo) options_.echo(line);
-  QFile log(folder_.RunnerLog());
-  if (log.open(QIODevice::Append | QIODevice::Text)) log.write((stamped + QLatin1Char('\n')).toUtf8());
+  QString problem;
+  const int fd = OpenRunnerFile(folder_.RunnerLog(), O_WRONLY | O_APPEND | O_CREAT, &problem);
+  if (fd < 0) {
+    if (!problem.isEmpty() && !logProblemTold_ && options_.echo) options_.echo(problem + QStringLiteral("; events are not logged there"));
+    logProblemTold_ = true;
+    return;
+  }
+  const QByteArray bytes = (stamped + QLatin1Char('\n')).toUtf8();
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a full disk loses the line, never the pass
+    done += n;
+  }
+  ::close(fd);
+}
+
+void Runner::EndPass(const QString& why) const {
+  Log(QStringLiteral("pass ended: %1").arg(why));
+  throw SchedulerError(why);
 }
 
 std::optional<QString> Runner::Allowed(const QString& program) const {
@@ -139,24 +186,34 @@ std::vector<JobOutcome> Runner::Pass(const QDateTime& now) {
   std::vector<ScheduledJob> due;
   {
     QDir().mkpath(folder_.path());
-    fileio::FileLock lock = [&] {
-      try {
-        return fileio::FileLock::Lock(folder_.RunnerLock());
-      } catch (const std::runtime_error& e) {
-        throw SchedulerError(QString::fromStdString(e.what()));
-      }
-    }();
-    QDateTime from = ReadPass(folder_.RunnerPassFile());
+    std::optional<fileio::FileLock> lock;
+    try {
+      lock = fileio::FileLock::LockWithin(folder_.RunnerLock(), options_.passLockWait);
+    } catch (const std::runtime_error& e) {
+      EndPass(QString::fromStdString(e.what()));
+    }
+    if (!lock)
+      EndPass(QStringLiteral("another pass has held %1 for %2 ms; no job was started")
+                  .arg(folder_.RunnerLock())
+                  .arg(options_.passLockWait.count()));
+    QString problem;
+    QDateTime from = ReadPass(folder_.RunnerPassFile(), &problem);
+    if (!problem.isEmpty()) Log(problem + QStringLiteral("; this pass takes the last minute and records itself in its place"));
     if (!from.isValid() || from > now) from = now.addSecs(-60);
     QStringList problems;
     for (ScheduledJob& job : folder_.List(&problems)) {
       if (RemoveWhenExpired(job, now)) continue;
-      if (DueBetween(job, DueFrom(job, from, now), now, options_.zone) || RestartDue(job, now)) due.push_back(std::move(job));
+      // With the clock set back, (from, now] may hold a due time this job already ran for; its
+      // own last run bounds its window.
+      QDateTime jobFrom = DueFrom(job, from, now);
+      const QDateTime lastRun = folder_.State(job.name).lastRun;
+      if (lastRun.isValid() && lastRun > jobFrom) jobFrom = lastRun;
+      if ((jobFrom < now && DueBetween(job, jobFrom, now, options_.zone)) || RestartDue(job, now)) due.push_back(std::move(job));
     }
     for (const QString& p : problems) Log(p);
     QString error;
     if (!fileio::WriteWholeFile(folder_.RunnerPassFile(), now.toUTC().toString(Qt::ISODateWithMs).toUtf8(), &error))
-      throw SchedulerError(error);
+      EndPass(error);
   }
   return RunJobs(due, now);
 }
@@ -285,7 +342,7 @@ std::vector<JobOutcome> Runner::RunJobs(const std::vector<ScheduledJob>& jobs, c
     Log(QStringLiteral("%1: started %2 (process %3)").arg(job.name, *program).arg(pid));
     Record(job.name, JobState{now, std::nullopt, QString()});
     const auto started = std::chrono::steady_clock::now();
-    running.push_back(Running{job, std::move(*lock), pid, started + std::chrono::seconds(TimeLimit(job)), false, {}, before, started});
+    running.push_back(Running{job, std::move(*lock), pid, DeadlineAfter(started, TimeLimit(job)), false, {}, before, started});
   }
 
   while (!running.empty()) {
@@ -334,6 +391,16 @@ std::vector<JobOutcome> Runner::RunJobs(const std::vector<ScheduledJob>& jobs, c
     if (!running.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return outcomes;
+}
+
+std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::steady_clock::time_point start, int64_t seconds) {
+  using Clock = std::chrono::steady_clock;
+  constexpr Clock::rep kTicksPerSecond = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)).count();
+  if (seconds <= 0) return start;
+  Clock::rep ticks = 0, at = 0;
+  if (__builtin_mul_overflow(seconds, kTicksPerSecond, &ticks) || __builtin_add_overflow(start.time_since_epoch().count(), ticks, &at))
+    return Clock::time_point::max();
+  return Clock::time_point(Clock::duration(at));
 }
 
 QString RunnerUserProblem(const QString& folder) {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 
 namespace orv::scheduler {
 
@@ -146,31 +147,39 @@ QString TriggerString(const Trigger& t, const QLocale& locale) {
 std::optional<int64_t> DurationSeconds(const QString& text) {
   // P[nD][T[nH][nM][nS]]
   if (!text.startsWith(QLatin1Char('P')) || text.size() < 3) return std::nullopt;
-  int64_t total = 0;
-  bool inTime = false, any = false;
-  QString number;
+  constexpr int64_t kLongest = std::numeric_limits<int64_t>::max();
+  // Absurd texts saturate rather than wrap, so a caller's limit check sees them as too long.
+  auto mulAdd = [](int64_t a, int64_t m, int64_t b) {
+    int64_t r = 0;
+    if (__builtin_mul_overflow(a, m, &r) || __builtin_add_overflow(r, b, &r)) return kLongest;
+    return r;
+  };
+  int64_t total = 0, number = 0;
+  bool inTime = false, any = false, digits = false;
   for (int i = 1; i < text.size(); ++i) {
     const QChar c = text[i];
-    if (c.isDigit()) {
-      number += c;
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+      number = mulAdd(number, 10, c.unicode() - '0');
+      digits = true;
       continue;
     }
-    if (c == QLatin1Char('T') && number.isEmpty() && !inTime) {
+    if (c == QLatin1Char('T') && !digits && !inTime) {
       inTime = true;
       continue;
     }
-    bool ok = false;
-    const int64_t n = number.toLongLong(&ok);
-    if (!ok || n > 100000000) return std::nullopt;
-    number.clear();
-    if (!inTime && c == QLatin1Char('D')) total += n * 86400;
-    else if (inTime && c == QLatin1Char('H')) total += n * 3600;
-    else if (inTime && c == QLatin1Char('M')) total += n * 60;
-    else if (inTime && c == QLatin1Char('S')) total += n;
+    if (!digits) return std::nullopt;
+    int64_t unit = 0;
+    if (!inTime && c == QLatin1Char('D')) unit = 86400;
+    else if (inTime && c == QLatin1Char('H')) unit = 3600;
+    else if (inTime && c == QLatin1Char('M')) unit = 60;
+    else if (inTime && c == QLatin1Char('S')) unit = 1;
     else return std::nullopt;
+    total = mulAdd(number, unit, total);
+    number = 0;
+    digits = false;
     any = true;
   }
-  if (!number.isEmpty() || !any) return std::nullopt;
+  if (digits || !any) return std::nullopt;
   return total;
 }
 

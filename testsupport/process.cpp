@@ -7,7 +7,10 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <thread>
 
 namespace orv::testsupport {
 
@@ -73,17 +76,54 @@ void InstallProgram(const std::filesystem::path& from, const std::filesystem::pa
   if (linkError) std::filesystem::copy_file(from, to);
 }
 
-int RunUnderFileSizeLimit(unsigned long limit, const std::function<int()>& body) {
+namespace {
+
+// How long a body under a file-size limit may take: far past any write test, met only by a hang.
+constexpr auto kFileSizeLimitedBodyLimit = std::chrono::minutes(10);
+// The longest pause between two looks at a child that has not ended yet.
+constexpr auto kLongestChildPoll = std::chrono::milliseconds(50);
+
+// Forks; the child runs `setup` then `body` and exits with the body's value. Waits for the child
+// up to `limit` (then kills it and answers kChildTimedOut).
+int ForkAndWait(const std::function<void()>& setup, const std::function<int()>& body, std::chrono::milliseconds limit) {
   const pid_t pid = fork();
   if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit lim{limit, limit};
-    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
+    setup();
     _exit(body());
   }
+  if (pid < 0) return kChildTimedOut;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto pause = std::chrono::milliseconds(1);
   int status = 0;
-  waitpid(pid, &status, 0);
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return kChildTimedOut;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return kChildTimedOut;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, kLongestChildPoll);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+}  // namespace
+
+int RunUnderFileSizeLimit(unsigned long limit, const std::function<int()>& body) {
+  return ForkAndWait(
+      [limit] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
+      },
+      body, kFileSizeLimitedBodyLimit);
+}
+
+int RunInChild(const std::function<int()>& body, std::chrono::milliseconds limit) {
+  return ForkAndWait([] {}, body, limit);
 }
 
 }  // namespace orv::testsupport

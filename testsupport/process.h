@@ -50,4 +50,11 @@ void InstallProgram(const std::filesystem::path& from, const std::filesystem::pa
 // (the body's return value), or 100 + the signal that ended it.
 int RunUnderFileSizeLimit(unsigned long limit, const std::function<int()>& body);
 
+// What RunInChild answers when the child was still running at its limit (it is killed then).
+inline constexpr int kChildTimedOut = -1;
+// Runs `body` in a forked child and waits for it to exit, at most `limit`. Returns the child's
+// exit status (the body's return value), 100 + the signal that ended it, or kChildTimedOut. For
+// code that might hang: the test ends either way.
+int RunInChild(const std::function<int()>& body, std::chrono::milliseconds limit = std::chrono::minutes(2));
+
 }  // namespace orv::testsupport

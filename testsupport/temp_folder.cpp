@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <atomic>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -48,5 +49,10 @@ TempFolder::~TempFolder() {
 QString TempFolder::qpath() const { return QString::fromStdString(path_.string()); }
 
 QString TempFolder::filePath(const QString& name) const { return qpath() + QLatin1Char('/') + name; }
+
+std::string ReadFileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 }  // namespace orv::testsupport

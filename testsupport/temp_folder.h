@@ -29,4 +29,7 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// The bytes of the file `p` ("" when it cannot be read), to compare a file before and after.
+std::string ReadFileBytes(const std::filesystem::path& p);
+
 }  // namespace orv::testsupport

@@ -267,6 +267,10 @@ void NtxIndex::ForEach(const std::function<void(std::string_view key, uint32_t r
   });
 }
 
+void NtxIndex::ForEachRecno(const std::function<bool(uint32_t recno)>& visit) const {
+  impl_->WalkAll(Bounds{}, [&](std::string_view, uint32_t recno) { return visit(recno); });
+}
+
 uint64_t NtxIndex::KeyCount() const {
   uint64_t n = 0;
   impl_->WalkAll(Bounds{}, [&](std::string_view, uint32_t) {
@@ -295,13 +299,31 @@ NtxIndex::Freshness Inspect(const std::filesystem::path& path, Table& table,
   const timespec indexTime = ModificationTime(opened->path(), &indexOk);
   const timespec tableTime = ModificationTime(table.path(), &tableOk);
   if (!indexOk || !tableOk || Earlier(indexTime, tableTime)) return F::OlderThanTable;
-  uint64_t keys = 0;
+  // One key for each record the header counts, none twice and none for another record: a walk
+  // of the pages with one bit per record, no key decoded. A count alone passes an index that
+  // holds a stale key twice where a record's key is missing.
+  const uint32_t records = table.RecordCount();
+  std::vector<uint64_t> seen(records / 64 + 1, 0);
+  uint64_t distinct = 0;
+  bool stray = false;
   try {
-    keys = opened->KeyCount();
+    opened->ForEachRecno([&](uint32_t recno) {
+      if (recno > records) {
+        stray = true;
+        return true;
+      }
+      uint64_t& word = seen[recno / 64];
+      const uint64_t bit = uint64_t{1} << (recno % 64);
+      if (word & bit) stray = true;
+      else ++distinct;
+      word |= bit;
+      return true;
+    });
   } catch (const XBaseError&) {
     return F::Unreadable;
   }
-  if (keys < table.RecordCount()) return F::MissingRecords;
+  if (distinct < records) return F::MissingRecords;
+  if (stray) return F::StrayKeys;
   *index = std::move(opened);
   return F::Fresh;
 }

@@ -26,9 +26,11 @@ class NtxIndex {
   // truncated file (never crashes on bad pages).
   static std::shared_ptr<NtxIndex> Open(const std::filesystem::path& path, Table& table);
 
-  enum class Freshness { Fresh, Missing, Unreadable, ForeignKey, OlderThanTable, MissingRecords };
+  enum class Freshness { Fresh, Missing, Unreadable, ForeignKey, OlderThanTable, MissingRecords, StrayKeys };
   // Whether the index at `path` can be trusted for `table` and `keyExpression`: same key, not
-  // older than the table file, and holding a key for every record the table header counts.
+  // older than the table file, and holding exactly one key for each record the table header
+  // counts (MissingRecords when one has none, StrayKeys when one has two or a key names a record
+  // past the end). Walks every page once; no key is decoded.
   static Freshness Check(const std::filesystem::path& path, Table& table, std::string_view keyExpression);
   // The index at `path` when fresh; otherwise rebuilds it there and opens the new one.
   static std::shared_ptr<NtxIndex> OpenOrBuild(const std::filesystem::path& path, Table& table,
@@ -52,6 +54,8 @@ class NtxIndex {
   // Every key in key order.
   void ForEach(const std::function<void(std::string_view key, uint32_t recno)>& visit) const;
   uint64_t KeyCount() const;
+  // The record number of every key in key order, until `visit` returns false.
+  void ForEachRecno(const std::function<bool(uint32_t recno)>& visit) const;
 
   // Pages read from the file since open (for tests and benchmarks of lookup cost).
   uint64_t pagesRead() const;

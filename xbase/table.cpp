@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +34,14 @@ constexpr size_t kWindowBytes = 16 * 1024;
 
 // Tag of the temporary names new tables and memo files are written under.
 constexpr std::string_view kCreateTag = ".tmp-create-";
+
+// The bytes an append overwrites, kept until it has succeeded.
+struct AppendUndo {
+  uint64_t at = 0;    // where the new record goes
+  uint64_t size = 0;  // the file's size before
+  std::vector<uint8_t> overwritten;
+  uint8_t update[dbf::kUpdateSize] = {};  // the header's date and count
+};
 
 }  // namespace
 
@@ -157,6 +166,30 @@ struct Table::Impl {
     }
   }
 
+  // Reads what an append of `n` bytes at `at` will overwrite.
+  AppendUndo SaveForAppend(uint64_t at, size_t n) {
+    AppendUndo u;
+    u.at = at;
+    u.size = FileSize(fd, path);
+    u.overwritten.resize(n);
+    u.overwritten.resize(ReadAt(fd, u.overwritten.data(), n, at, path));
+    ReadAt(fd, u.update, sizeof u.update, dbf::kUpdateOffset, path);
+    return u;
+  }
+  // Puts back what SaveForAppend read: the file cut to its old size, the overwritten bytes and
+  // the header. Returns "" or why it could not.
+  std::string Undo(const AppendUndo& u) noexcept {
+    try {
+      if (ftruncate(fd, static_cast<off_t>(u.size)) != 0) return SysError("cannot cut back", path);
+      if (!u.overwritten.empty()) WriteAt(fd, u.overwritten.data(), u.overwritten.size(), u.at, path);
+      WriteAt(fd, u.update, sizeof u.update, dbf::kUpdateOffset, path);
+      InvalidateCaches();
+      return "";
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  }
+
   void OpenLocked();
   void LoadHeader();
   void CheckSize(uint32_t count);
@@ -172,6 +205,8 @@ void Table::Impl::OpenLocked() {
   // refuses it, and on a regular file the flag changes nothing.
   const int flags = (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
   const LockKind kind = mode == OpenMode::Exclusive ? LockKind::Exclusive : LockKind::Shared;
+  // One limit for the whole open, however often a pack replaces the file meanwhile.
+  std::optional<std::chrono::steady_clock::time_point> waitEnds;
   for (int attempt = 0;; ++attempt) {
     FdGuard f(open(path.c_str(), flags));
     if (f.get() < 0) throw XBaseError(SysError("cannot open table", path));
@@ -189,6 +224,22 @@ void Table::Impl::OpenLocked() {
       throw XBaseError("cannot open table " + name() + ": " + e.what());
     }
     if (!rowsFree) throw LockError("table " + name() + " is in use: a save or read of its rows is under way");
+    if (!locked && mode != OpenMode::Exclusive && options.exclusiveWaitMs > 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!waitEnds) {
+        waitEnds = now + std::chrono::milliseconds(options.exclusiveWaitMs);
+        if (options.exclusiveWaiting) options.exclusiveWaiting(path);
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*waitEnds - now).count();
+      try {
+        locked = left > 0 && LockRange(f.get(), format::kOpenMarkerOffset, 1, kind, static_cast<int>(left));
+      } catch (const XBaseError& e) {
+        throw XBaseError("cannot open table " + name() + ": " + e.what());
+      }
+      if (!locked)
+        throw LockError("table " + name() + " is open exclusively by another program or handle; gave up after waiting " +
+                        std::to_string(options.exclusiveWaitMs) + " ms");
+    }
     if (!locked) {
       if (mode == OpenMode::Exclusive)
         throw LockError("table " + name() + " is in use by another program or handle");
@@ -467,13 +518,25 @@ uint32_t Table::Append(const RecordBuffer& record) {
     // Another program may have appended since this handle last looked.
     const uint32_t count = d.ReadHeaderCount();
     if (count == UINT32_MAX) throw XBaseError("table " + d.name() + " is full");
+    const uint64_t at = d.RecordOffset(count + 1);
     d.scratch.assign(record.data(), record.data() + record.size());
     d.scratch.push_back(format::kEndOfFile);
-    WriteAt(d.fd, d.scratch.data(), d.scratch.size(), d.RecordOffset(count + 1), d.path);
-    // The record is in place before the header counts it, so a failure in between loses nothing.
-    uint8_t h[dbf::kFixedSize];
-    dbf::PutUpdate(h, count + 1);
-    WriteAt(d.fd, h + dbf::kUpdateOffset, dbf::kUpdateSize, dbf::kUpdateOffset, d.path);
+    // What the append overwrites (the end mark, as a rule) and the header's update bytes, so a
+    // failed append (a full disk, a file-size limit) puts the table back as it was.
+    const AppendUndo undo = d.SaveForAppend(at, d.scratch.size());
+    try {
+      WriteAt(d.fd, d.scratch.data(), d.scratch.size(), at, d.path);
+      // The record is in place before the header counts it, so a failure in between loses nothing.
+      uint8_t h[dbf::kFixedSize];
+      dbf::PutUpdate(h, count + 1);
+      WriteAt(d.fd, h + dbf::kUpdateOffset, dbf::kUpdateSize, dbf::kUpdateOffset, d.path);
+    } catch (const XBaseError& e) {
+      const std::string undone = d.Undo(undo);
+      throw XBaseError(std::string(e.what()) +
+                       (undone.empty() ? "; the row was not added and the table is as it was"
+                                       : "; the row was not added, and the table could not be put back as it was (" +
+                                             undone + "): it may end in a partial row"));
+    }
     d.dateStamped = true;
     recno = count + 1;
     d.recordCount = recno;

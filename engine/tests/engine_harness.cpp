@@ -115,6 +115,27 @@ RunResult Install::RunUnderFileSizeLimit(const QStringList& arguments, long byte
   return Finish(p);
 }
 
+RunResult Install::RunCalling(const QStringList& arguments, const QString& line, const std::function<void()>& onLine) const {
+  QProcess p;
+  Start(p, arguments, QStringLiteral("C.UTF-8"));
+  p.setReadChannel(QProcess::StandardError);
+  QByteArray seen;
+  if (p.waitForStarted(30000)) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline) {
+      p.waitForReadyRead(1000);
+      seen += p.readAllStandardError();
+      if (QString::fromLocal8Bit(seen).contains(line)) {
+        onLine();
+        break;
+      }
+    }
+  }
+  RunResult r = Finish(p);
+  r.stderrText.prepend(QString::fromLocal8Bit(seen));
+  return r;
+}
+
 std::vector<RunResult> Install::RunTogether(const std::vector<QStringList>& runs) const {
   std::vector<std::unique_ptr<QProcess>> processes;
   for (const QStringList& arguments : runs) {
@@ -139,7 +160,9 @@ void Install::Start(QProcess& p, const QStringList& arguments, const QString& lo
 
 RunResult Install::Finish(QProcess& p) const {
   RunResult r;
-  const bool finished = p.waitForStarted(30000) && p.waitForFinished(120000);
+  // A process that already ended (RunCalling reads while it runs) has nothing left to wait for.
+  const bool ended = p.state() == QProcess::NotRunning && p.error() != QProcess::FailedToStart;
+  const bool finished = ended || (p.waitForStarted(30000) && p.waitForFinished(120000));
   r.ended = std::chrono::steady_clock::now();
   if (!finished) {
     p.kill();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +77,9 @@ class Install {
 
   // Runs zintrel as Run does, with its files limited to `bytes` (RLIMIT_FSIZE).
   RunResult RunUnderFileSizeLimit(const QStringList& arguments, long bytes) const;
+  // Runs zintrel as Run does and calls `onLine` once, as soon as a progress line holds `line`
+  // (never when none does).
+  RunResult RunCalling(const QStringList& arguments, const QString& line, const std::function<void()>& onLine) const;
   // Starts one run per argument list at the same moment and waits for all of them.
   std::vector<RunResult> RunTogether(const std::vector<QStringList>& runs) const;
 

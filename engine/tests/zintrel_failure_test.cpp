@@ -1,9 +1,11 @@
 // Runs that fail: each ends with the error file (message, task name), a non-zero exit status,
 // no mail delivered and nothing sent before TLS; checks of the task row fail before any
-// connection is made.
+// connection is made. Also the wait for a table another program holds, which fails only past
+// its limit.
 #include <fstream>
 
 #include "engine/tests/zintrel_fixture.h"
+#include "xbase/table.h"
 
 namespace orv::engine::testing {
 namespace {
@@ -71,6 +73,30 @@ INSTANTIATE_TEST_SUITE_P(
                       install.AddRecipient(2, QStringLiteral("Bob"), QStringLiteral("bob@blocked.test"));
                     }}),
     [](const ::testing::TestParamInfo<SmtpFailure>& info) { return std::string(info.param.name); });
+
+// The console packs FiltersDetail.DBF while a scheduled run reads it: the run waits for the
+// table (here until the holder sees it waiting and lets go) and mails; a table held past the
+// limit fails the run with the reason.
+TEST_F(ZintrelTest, ATableHeldExclusivelyIsWaitedForUpToALimit) {
+  SetUpInstall();
+  AddWeeklyTask();
+  auto& server = StartServer();
+  const QString waiting = QStringLiteral("which another program holds exclusively");
+  {
+    std::unique_ptr<xb::Table> held = xb::Table::Open(install_->Kq("FiltersDetail.DBF"), xb::OpenMode::Exclusive);
+    const RunResult run = install_->RunCalling({QStringLiteral("/TaskName=weekly")}, waiting, [&] { held.reset(); });
+    EXPECT_FALSE(held) << "the run never waited: " << run.stderrText.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+    EXPECT_EQ(server.Messages().size(), 1u);
+    EXPECT_FALSE(install_->ErrorFile());
+  }
+  std::unique_ptr<xb::Table> held = xb::Table::Open(install_->Kq("FiltersDetail.DBF"), xb::OpenMode::Exclusive);
+  const RunResult run = install_->Run({QStringLiteral("/TaskName=weekly")});
+  EXPECT_TRUE(run.stderrText.contains(waiting)) << run.stderrText.toStdString();
+  ExpectRecordedFailure(*install_, run, QStringLiteral("is open exclusively by another program or handle; gave up after waiting"));
+  EXPECT_TRUE((*install_->ErrorFile())[0].contains(QStringLiteral("FiltersDetail.DBF"), Qt::CaseInsensitive));
+  EXPECT_EQ(server.Messages().size(), 1u);
+}
 
 TEST_F(ZintrelTest, AFailureInTheSecondTaskRowLeavesTheFirstMailSent) {
   SetUpInstall();

@@ -1,6 +1,7 @@
 #include "scheduler/runner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -9,9 +10,12 @@
 #include <QRegularExpression>
 #include <chrono>
 #include <future>
+#include <limits>
 
 #include "fileio/file_lock.h"
 #include "scheduler/scheduler_error.h"
+#include "scheduler/job_file.h"
+#include "testsupport/process.h"
 #include "testsupport/temp_folder.h"
 
 namespace orv::scheduler {
@@ -64,8 +68,13 @@ class RunnerTest : public ::testing::Test {
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   }
   static QDateTime At(const char* local) {
-    const QDateTime n = QDateTime::fromString(QLatin1String(local), QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QLatin1String text(local);
+    const QDateTime n = QDateTime::fromString(text, QLatin1String(text.size() > 16 ? "yyyy-MM-dd HH:mm:ss" : "yyyy-MM-dd HH:mm"));
     return QDateTime(n.date(), n.time(), kBerlin);
+  }
+  QString RunnerLog() const {
+    QFile f(folder_.RunnerLog());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
 
   testsupport::TempFolder tmp_;
@@ -296,6 +305,123 @@ TEST_F(RunnerTest, TheRunnerProgramNeverRunsJobsAsRoot) {
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(Calls().isEmpty());
   }
+}
+
+TEST_F(RunnerTest, AClockSetBackNeverRunsAJobTwiceForOneDueTime) {
+  ScheduledJob job = Job(QStringLiteral("ten"), {QStringLiteral("ten")});
+  job.triggers[0].startTime = QTime(10, 0);
+  folder_.Save(job);
+  Runner runner(folder_, options_);
+  const struct {
+    const char* at;
+    size_t runs;
+  } passes[] = {{"2026-12-14 10:00", 1}, {"2026-12-14 10:30", 0}, {"2026-12-14 09:59:30", 0}, {"2026-12-14 10:00", 0},
+                // the next day's run still happens
+                {"2026-12-15 10:00", 1}};
+  for (const auto& p : passes) EXPECT_EQ(runner.Pass(At(p.at)).size(), p.runs) << p.at;
+  EXPECT_EQ(Calls(), (QStringList{QStringLiteral("ten"), QStringLiteral("ten")}));
+}
+
+TEST_F(RunnerTest, ADurationPastAYearIsRefusedWhenTheJobIsReadWithTheReasonLogged) {
+  const struct {
+    const char* stopAfter;
+    bool refused;
+  } cases[] = {{"P366D", false}, {"P367D", true}, {"P200000D", true}, {"PT9999999999999999999999H", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stopAfter);
+    ScheduledJob job = Job(QStringLiteral("long"), {QStringLiteral("x")});
+    job.timeProperties[StopRunning] = QLatin1String(c.stopAfter);
+    folder_.Save(job);
+    QStringList problems;
+    EXPECT_EQ(folder_.List(&problems).size(), c.refused ? 0u : 1u);
+    ASSERT_EQ(problems.size(), c.refused ? 1 : 0);
+    if (c.refused) {
+      EXPECT_TRUE(problems[0].contains(QLatin1String(c.stopAfter))) << problems[0].toStdString();
+      EXPECT_TRUE(problems[0].contains(QStringLiteral("longer than the longest allowed"))) << problems[0].toStdString();
+      EXPECT_THROW(ReadJobFile(WriteJobFile(job), QStringLiteral("long.job")), SchedulerError);
+    }
+  }
+  // Read by a pass: the job does not run and the log says why.
+  QFile(tmp_.filePath(QStringLiteral("calls.txt"))).remove();
+  Runner runner(folder_, options_);
+  runner.Pass(At("2026-12-14 08:59"));
+  EXPECT_TRUE(runner.Pass(At("2026-12-14 09:00")).empty());
+  EXPECT_TRUE(Calls().isEmpty());
+  EXPECT_TRUE(RunnerLog().contains(QStringLiteral("PT9999999999999999999999H"))) << RunnerLog().toStdString();
+}
+
+TEST(RunnerDeadline, SaturatesInsteadOfWrappingIntoThePast) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const struct {
+    int64_t seconds;
+    Clock::time_point expected;
+  } cases[] = {{5, start + std::chrono::seconds(5)},
+               {kDefaultTimeLimitSeconds, start + std::chrono::seconds(kDefaultTimeLimitSeconds)},
+               {kLongestDurationSeconds, start + std::chrono::seconds(kLongestDurationSeconds)},
+               {int64_t{200000} * 86400, Clock::time_point::max()},
+               {std::numeric_limits<int64_t>::max(), Clock::time_point::max()},
+               {0, start}};
+  for (const auto& c : cases) EXPECT_EQ(DeadlineAfter(start, c.seconds), c.expected) << c.seconds;
+}
+
+// A FIFO where the runner keeps its last pass or its log: the pass runs in a child process, so a
+// pass that hangs ends the test instead of blocking it; it must end by itself, say why, and
+// leave the next pass able to run.
+TEST_F(RunnerTest, AFifoInPlaceOfTheRunnersFilesNeverHangsAPass) {
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {{"runner.pass", "runner.pass is not a regular file"}, {"runner.log", "runner.log is not a regular file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString name = QLatin1String(c.file);
+    const JobFolder folder(tmp_.filePath(name + QStringLiteral("-case")));
+    QFile(tmp_.filePath(QStringLiteral("calls.txt"))).remove();
+    folder.Save(Job(QStringLiteral("a"), {name}));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(folder.path()).filePath(name)).constData(), 0600), 0);
+    const QString echoed = tmp_.filePath(name + QStringLiteral("-echo.txt"));
+    RunnerOptions options = options_;
+    options.echo = [echoed](const QString& line) {
+      QFile f(echoed);
+      if (f.open(QIODevice::Append)) f.write((line + QLatin1Char('\n')).toUtf8());
+    };
+    const int status = testsupport::RunInChild([&] {
+      try {
+        const std::vector<JobOutcome> ran = Runner(folder, options).Pass(At("2026-12-14 09:00"));
+        return ran.size() == 1 && ran[0].kind == JobOutcome::Kind::Ran ? 0 : 1;
+      } catch (const SchedulerError&) {
+        return 2;
+      }
+    });
+    EXPECT_EQ(status, 0) << "the pass hung, failed or ran no job";
+    QFile echo(echoed);
+    ASSERT_TRUE(echo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(echo.readAll()).contains(QLatin1String(c.reason)));
+    EXPECT_EQ(Calls(), QStringList{name});
+    // The next pass (in this process: it must not hang either) runs the next day's job.
+    const std::vector<JobOutcome> next = Runner(folder, options).Pass(At("2026-12-15 09:00"));
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(Calls(), (QStringList{name, name}));
+  }
+}
+
+TEST_F(RunnerTest, APassWaitsForRunnerLockOnlyUpToItsLimit) {
+  folder_.Save(Job(QStringLiteral("a"), {QStringLiteral("a")}));
+  RunnerOptions options = options_;
+  options.passLockWait = std::chrono::milliseconds(200);
+  Runner runner(folder_, options);
+  {
+    QDir().mkpath(folder_.path());
+    const std::optional<fileio::FileLock> held = fileio::FileLock::TryLock(folder_.RunnerLock());
+    ASSERT_TRUE(held);
+    EXPECT_THROW(runner.Pass(At("2026-12-14 09:00")), SchedulerError);
+    EXPECT_TRUE(Calls().isEmpty());
+    EXPECT_TRUE(RunnerLog().contains(QStringLiteral("pass ended: another pass has held"))) << RunnerLog().toStdString();
+  }
+  // Released: the next pass runs what fell due meanwhile.
+  EXPECT_EQ(runner.Pass(At("2026-12-14 09:00")).size(), 1u);
+  EXPECT_EQ(Calls(), QStringList{QStringLiteral("a")});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <limits>
 
 namespace orv::scheduler {
 namespace {
@@ -109,7 +110,10 @@ TEST(Schedule, DurationTexts) {
     std::optional<int64_t> seconds;
   } cases[] = {{"PT1H", 3600}, {"P90D", 90 * 86400}, {"PT10M", 600}, {"P1DT2H", 93600}, {"PT72H", 259200}, {"PT5S", 5},
                {"", std::nullopt}, {"Immediately", std::nullopt}, {"P", std::nullopt}, {"PT", std::nullopt}, {"PT1", std::nullopt},
-               {"P1H", std::nullopt}, {"PTxH", std::nullopt}, {"0", std::nullopt}};
+               {"P1H", std::nullopt}, {"PTxH", std::nullopt}, {"0", std::nullopt},
+               // Far too long: the sum is exact while it fits and saturates instead of wrapping.
+               {"P200000D", int64_t{200000} * 86400}, {"P99999999999999999999D", std::numeric_limits<int64_t>::max()},
+               {"P106751991167301DT9999999999H", std::numeric_limits<int64_t>::max()}};
   for (const auto& c : cases) EXPECT_EQ(DurationSeconds(QLatin1String(c.text)), c.seconds) << c.text;
 }
 

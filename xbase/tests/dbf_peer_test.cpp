@@ -170,6 +170,55 @@ print(len(list(t.deleted)))
             (std::vector<std::string>{"Caf\xC3\xA9 25 first memo", "Bob 0 ", "Long 1500 xxxxxxxxxx", "0"}));
 }
 
+// A full disk (here a file-size limit) in the middle of an append: the table must be left byte for
+// byte as it was, so dbfread, which reads rows up to the end mark rather than the header's count,
+// sees no phantom row; the message says the row was not added; the next append works.
+TEST_F(DbfPeerTest, AnAppendCutShortByAFullDiskLeavesTheTableAsItWas) {
+  const std::string rowsOnly = R"(
+import sys, dbfread
+for r in dbfread.DBF(sys.argv[1]):
+    print(r['NAME'], r['QTY'])
+)";
+  const fs::path p = dir_ / "full.dbf";
+  Table::Create(p, {{"NAME", FieldType::Character, 40}, {"QTY", FieldType::Numeric, 5}});
+  auto append = [](Table& t, const char* name, int qty) {
+    auto r = t.NewRecord();
+    r.SetText(0, name, t.codec());
+    r.SetInteger(1, qty);
+    t.Append(r);
+  };
+  int recordLength = 0;
+  {
+    auto t = Table::Open(p, OpenMode::Shared);
+    append(*t, "first", 1);
+    append(*t, "second", 2);
+    recordLength = t->recordLength();
+  }
+  const std::string before = orv::testsupport::ReadFileBytes(p);
+  const unsigned long size = before.size();
+  // The limit leaves room for nothing, for half the row, and for the row without its end mark.
+  for (const unsigned long limit : {size, size + recordLength / 2, size + recordLength - 1}) {
+    SCOPED_TRACE(limit);
+    const int status = orv::testsupport::RunUnderFileSizeLimit(limit, [&] {
+      auto t = Table::Open(p, OpenMode::Shared);
+      try {
+        append(*t, "phantom", 3);
+      } catch (const xb::XBaseError& e) {
+        return std::string(e.what()).find("the row was not added and the table is as it was") != std::string::npos ? 0 : 2;
+      }
+      return 1;
+    });
+    EXPECT_EQ(status, 0) << "1: the append did not fail; 2: its message does not say the table is as it was";
+    EXPECT_EQ(orv::testsupport::ReadFileBytes(p), before);
+    EXPECT_EQ(Python(rowsOnly, p), (std::vector<std::string>{"first 1", "second 2"}));
+  }
+  {
+    auto t = Table::Open(p, OpenMode::Shared);
+    append(*t, "third", 3);
+  }
+  EXPECT_EQ(Python(rowsOnly, p), (std::vector<std::string>{"first 1", "second 2", "third 3"}));
+}
+
 // A table python3-dbf writes in Windows-1256 carries language byte 0x7E; the engine reads the
 // Arabic text through it and dbfread reads the engine's own 1256 table the same way.
 TEST_F(DbfPeerTest, Windows1256ThroughTheLanguageByteBothWays) {

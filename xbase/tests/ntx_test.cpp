@@ -550,6 +550,30 @@ TEST_F(NtxTest, CheckTellsWhyAnIndexCannotBeTrustedAndOpenOrBuildRepairsIt) {
          setMtime(ntx, ::time(nullptr) + 5);
        },
        F::MissingRecords},
+      // As many keys as records, but one record's key stands twice where another's is missing.
+      {"a key repeated in place of a missing one",
+       [&](xb::Table& t, const fs::path& ntx) {
+         NtxIndex::Build(t, "BILL_NO", ntx);
+         std::vector<uint8_t> b = ReadFile(ntx);
+         auto item = [&](uint32_t page, int i) { return page + U16(b, page + 2 + 2 * i); };
+         uint32_t leaf = U32(b, 4);
+         while (U32(b, item(leaf, 0)) != 0) leaf = U32(b, item(leaf, 0));
+         ASSERT_GE(U16(b, leaf), 2);
+         PutU32(b, item(leaf, 1) + 4, U32(b, item(leaf, 0) + 4));
+         WriteFile(ntx, b);
+       },
+       F::MissingRecords},
+      // An index of a longer table of the same shape, copied in after the table (a restore).
+      {"keys for records the table does not have",
+       [&](xb::Table&, const fs::path& ntx) {
+         const fs::path other = ntx.parent_path() / "longer";
+         fs::create_directories(other);
+         auto longer = MakeTable(other / "S.DBF", fields, 130, fill);
+         NtxIndex::Build(*longer, "BILL_NO", other / "S.NTX");
+         fs::copy_file(other / "S.NTX", ntx);
+         fs::remove_all(other);
+       },
+       F::StrayKeys},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -572,6 +572,58 @@ TEST_F(TableTest, ExclusiveOpenConflictsWithEveryOtherHandle) {
   EXPECT_EQ(a->RecordCount(), b->RecordCount());
 }
 
+// An open that meets an exclusive holder (a pack in another program) may wait for it, up to a
+// limit. The holder lets go from inside the wait, so the test knows the open was waiting.
+TEST_F(TableTest, AnOpenWaitsForAnExclusiveHolderUpToItsLimit) {
+  const fs::path p = CreateRows(3, {2});
+  struct Case {
+    const char* name;
+    OpenMode mode;
+    int waitMs;
+    // What the holder does once the open waits; empty: the holder keeps the table.
+    std::function<void(std::unique_ptr<Table>&)> release;
+    uint32_t records;  // 0: the open must fail
+  };
+  const Case cases[] = {
+      {"holder closes", OpenMode::ReadOnly, 60000, [](auto& holder) { holder.reset(); }, 3},
+      {"holder packs, replacing the file, then closes", OpenMode::Shared, 60000,
+       [](auto& holder) {
+         holder->Pack();
+         holder.reset();
+       },
+       2},
+      {"holder keeps it past the limit", OpenMode::ReadOnly, 200, nullptr, 0},
+      {"no wait asked", OpenMode::Shared, 0, nullptr, 0},
+      {"an exclusive open never waits", OpenMode::Exclusive, 60000, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Table> holder = Table::Open(p, OpenMode::Exclusive);
+    xb::Options o;
+    o.exclusiveWaitMs = c.waitMs;
+    int waits = 0;
+    o.exclusiveWaiting = [&](const fs::path& table) {
+      ++waits;
+      EXPECT_EQ(table, p);
+      if (c.release) c.release(holder);
+    };
+    if (c.records > 0) {
+      const std::unique_ptr<Table> t = Table::Open(p, c.mode, o);
+      EXPECT_EQ(t->RecordCount(), c.records);
+      EXPECT_EQ(waits, 1);
+    } else {
+      try {
+        Table::Open(p, c.mode, o);
+        ADD_FAILURE() << "the open did not fail";
+      } catch (const xb::LockError& e) {
+        const bool waited = c.mode != OpenMode::Exclusive && c.waitMs > 0;
+        EXPECT_EQ(waits, waited ? 1 : 0);
+        EXPECT_EQ(std::string(e.what()).find("gave up after waiting 200 ms") != std::string::npos, waited) << e.what();
+      }
+    }
+  }
+}
+
 TEST_F(TableTest, ReadOnlyHandlesNeverWrite) {
   fs::path p = CreateRows(2);
   const std::string before = ReadBytes(p);
