@@ -43,6 +43,15 @@ struct LoginAnswer {
   bool pressLogin = true;  // false: Cancel
 };
 
+// Fills the login dialog with `a` as a user types it and presses its button; returns the
+// dialog's result.
+inline int AnswerLogin(TfrmLogin& dialog, const LoginAnswer& a) {
+  QTest::keyClicks(dialog.editID(), a.id);
+  QTest::keyClicks(dialog.editPass(), a.password);
+  QTest::mouseClick(a.pressLogin ? dialog.btnLogin() : dialog.btnCancel(), Qt::LeftButton);
+  return dialog.result();
+}
+
 // A working folder and the console over it.
 class Console {
  public:
@@ -123,10 +132,7 @@ class Console {
       if (logins.empty()) return QDialog::Rejected;
       const LoginAnswer a = logins.front();
       logins.erase(logins.begin());
-      QTest::keyClicks(dialog->editID(), a.id);
-      QTest::keyClicks(dialog->editPass(), a.password);
-      QTest::mouseClick(a.pressLogin ? dialog->btnLogin() : dialog->btnCancel(), Qt::LeftButton);
-      return d.result();
+      return AnswerLogin(*dialog, a);
     }
     return otherDialog ? otherDialog(d) : int(QDialog::Rejected);
   }

@@ -226,6 +226,8 @@ void TdmReport::RunReport(bool show, const std::vector<uint8_t>& exportTypes, co
   ResumeControls(tblData);
   ResumeControls(tblSubData);
 
+  // The figures are read: the progress goes before the preview opens over it.
+  progress.Hide();
   Output(show, exports, warnings);
 }
 

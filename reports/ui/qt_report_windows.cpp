@@ -1,8 +1,8 @@
 #include "reports/ui/qt_report_windows.h"
 
 #include <QDir>
-#include <QMessageBox>
 
+#include "framework/user_prompts.h"
 #include "reporting/report.h"
 #include "reporting/ui/designer_window.h"
 #include "reporting/ui/preview_window.h"
@@ -14,7 +14,7 @@ void QtReportWindows::ShowPreview(reporting::Report& report, const QString& capt
   preview.setWindowTitle(caption);
   preview.SetReport(report.prepared());
   preview.SetMailer(mailer_);
-  preview.exec();
+  prompts_.ExecModal(preview);
 }
 
 void QtReportWindows::ShowDesigner(reporting::Report& report, const std::vector<const reporting::DataSource*>& sources,
@@ -22,11 +22,11 @@ void QtReportWindows::ShowDesigner(reporting::Report& report, const std::vector<
   reporting::DesignerWindow designer(&report, sources, parent_);
   designer.SetTemplateFolder(templateFolder);
   designer.SetTemplateFile(QDir(templateFolder).filePath(templateFile));
-  designer.exec();
+  prompts_.ExecModal(designer);
 }
 
 void QtReportWindows::ShowWarning(const QString& text) {
-  QMessageBox::warning(parent_, QStringLiteral("Orvenstar Reports"), text);
+  prompts_.ShowWarning(parent_, text);
 }
 
 }  // namespace orv::reports

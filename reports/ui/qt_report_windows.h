@@ -1,16 +1,23 @@
 #pragma once
 // The console's report windows: the report preview, the report designer and a warning box,
-// each modal and centred on the main window. The one place that opens them.
+// each modal and centred on the main window, run through the console's UserPrompts. The one
+// place that opens them.
 #include "reporting/ui/preview_window.h"
 #include "reports/core/report_windows.h"
 
 class QWidget;
 
+namespace orv::framework {
+class UserPrompts;
+}
+
 namespace orv::reports {
 
 class QtReportWindows : public ReportWindows {
  public:
-  explicit QtReportWindows(QWidget* parent = nullptr) : parent_(parent) {}
+  // `prompts` must outlive the windows.
+  explicit QtReportWindows(framework::UserPrompts& prompts, QWidget* parent = nullptr)
+      : prompts_(prompts), parent_(parent) {}
   // The window the dialogs centre on (the main window once it exists; not owned).
   void SetParent(QWidget* parent) { parent_ = parent; }
   // How the preview sends its report by e-mail (empty: the preview opens a mail draft).
@@ -21,6 +28,7 @@ class QtReportWindows : public ReportWindows {
   void ShowWarning(const QString& text) override;
 
  private:
+  framework::UserPrompts& prompts_;
   QWidget* parent_;
   reporting::PreviewWindow::ReportMailer mailer_;
 };
