@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace orv::reports {
 
@@ -51,6 +52,12 @@ QDate TypedDateEdit::ParseTyped(const QString& text) const {
     if (!f.contains(QLatin1String("yyyy"))) forms << QString(f).replace(QLatin1String("yy"), QLatin1String("yyyy"));
   }
   forms << WrittenForms();
+  // Each form also with the day and the month in as few digits as they need ("1/11/2016").
+  static const QRegularExpression twoDigitDay(QStringLiteral("(?<!d)dd(?!d)")), twoDigitMonth(QStringLiteral("(?<!M)MM(?!M)"));
+  for (qsizetype i = 0, n = forms.size(); i < n; ++i) {
+    const QString shortNumbers = QString(forms[i]).replace(twoDigitDay, QStringLiteral("d")).replace(twoDigitMonth, QStringLiteral("M"));
+    if (shortNumbers != forms[i]) forms << shortNumbers;
+  }
   for (const QString& form : forms) {
     for (const QLocale& l : {locale(), QLocale::c()}) {
       const QDate d = l.toDate(t, form);
