@@ -166,6 +166,8 @@ TEST(SecLevelsWindow, TicksBecomeTheLevelsMasksAndListsAndComeBackWhenTheRowIsFo
     SCOPED_TRACE(k.what);
     w.buttons().New->click();
     ASSERT_TRUE(c->dm->tblSecLevels.editing());
+    // The new level starts with the shown level's branches; each case starts from none.
+    for (QTreeWidgetItemIterator it(w.CompainesRzCheckTree()); *it; ++it) (*it)->setCheckState(0, Qt::Unchecked);
     TypeName(w, QString::fromLatin1(k.what).left(30));
     for (int i : k.reports) w.cxDBCheckListBox()->item(i)->setCheckState(Qt::Checked);
     for (int i : k.revenueCentres) w.RevCenterscxCheckListBox()->item(i)->setCheckState(Qt::Checked);

@@ -239,6 +239,8 @@ TEST(TaskWizard, BackAndNextFollowThePagesAndCancelStoresNothing) {
     w.edtTaskName()->setText(QStringLiteral("Weekly Report"));
     EXPECT_FALSE(w.btnNext()->isEnabled()) << "no group chosen";
     w.RecipientGroupsDBLookup()->setCurrentIndex(0);
+    EXPECT_FALSE(w.btnNext()->isEnabled()) << "no comment yet";
+    w.memComments()->setPlainText(QStringLiteral("weekly"));
     EXPECT_TRUE(w.btnNext()->isEnabled());
     w.memComments()->clear();
     EXPECT_FALSE(w.btnNext()->isEnabled()) << "an emptied comment";
@@ -276,17 +278,12 @@ TEST(TaskWizard, BackAndNextFollowThePagesAndCancelStoresNothing) {
     EXPECT_EQ(w.pages()->currentWidget(), w.tsTriggerDetails());
     EXPECT_EQ(w.btnNext()->text(), "&Next >");
 
-    // An event trigger skips the Trigger Details page, but Back from Finish shows it, empty.
+    // An event entry leads nowhere: the job runner never fires it.
     w.btnBack()->click();
+    ASSERT_EQ(w.pages()->currentWidget(), w.tsTaskName());
     w.ComboBox1()->setCurrentIndex(w.ComboBox1()->findText(QStringLiteral("On workstation lock")));
-    Next(w);
-    ASSERT_EQ(w.pages()->currentWidget(), w.tsFinished());
-    w.btnBack()->click();
-    ASSERT_EQ(w.pages()->currentWidget(), w.tsTriggerDetails());
-    EXPECT_EQ(w.triggerPanels()->stack()->currentWidget(), w.triggerPanels()->pnlNone());
-    Next(w);
-    ASSERT_EQ(w.pages()->currentWidget(), w.tsFinished());
-    EXPECT_EQ(w.task()->triggers.front().type, TTriggerType::ttOnLock);
+    EXPECT_FALSE(w.btnNext()->isEnabled());
+    EXPECT_EQ(w.pages()->currentWidget(), w.tsTaskName());
 
     w.btnCancel()->click();
   });
