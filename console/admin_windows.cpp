@@ -24,6 +24,7 @@ std::function<QWidget*(AdminWindow, QWidget*)> AdminWindowOpener(AdminWindowsEnv
         hooks.newTask = [env](QWidget* owner) {
           // Jobs never run with raised rights here, so nobody is offered "highest privileges".
           TaskWizardEnv wizard{env.dm, env.events, env.installation, QStringLiteral("Orvenstar Reports")};
+          if (env.now) wizard.now = env.now;
           return RunNewTaskWizard(wizard, owner);
         };
         return new TTaskSchedulerForm(env.dm, env.installation, prompts, std::move(hooks));

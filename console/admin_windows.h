@@ -1,6 +1,7 @@
 #pragma once
 // The administration windows korvane opens from its menus: users, permission levels,
 // recipients, the task list with its new-task wizard, branch settings.
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -21,6 +22,7 @@ struct AdminWindowsEnv {
   store::TdmZR& dm;
   framework::TOVApplicationEvents& events;  // the error box, and the user's answers (prompts())
   QString installation;                     // the task list's jobs and the job runner
+  std::function<QDateTime()> now;           // the new-task wizard's now; empty = the clock's
 };
 
 // ConsoleWindows::openAdminWindow over the real windows.

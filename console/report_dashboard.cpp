@@ -7,6 +7,7 @@
 #include "data/table_use.h"
 #include "framework/application_events.h"
 #include "framework/dock_caption.h"
+#include "framework/icons.h"
 #include "store/dm_zr.h"
 #include "store/login.h"
 
@@ -28,6 +29,8 @@ TDWDockingIForm::TDWDockingIForm(store::TdmZR& dm, framework::TOVApplicationEven
   setObjectName(QStringLiteral("QNTDockingIForm"));
   // Docked for the whole run: neither closable, movable nor floatable.
   setFeatures(QDockWidget::NoDockWidgetFeatures);
+  // The window's own icon, drawn at the left of its caption band.
+  setWindowIcon(framework::MakeIcon(framework::Glyph::Preview));
   treeReps_->setObjectName(QStringLiteral("treeReps"));
   treeReps_->setHeaderHidden(true);
   treeReps_->setRootIsDecorated(false);
@@ -49,6 +52,10 @@ TDWDockingIForm::TDWDockingIForm(store::TdmZR& dm, framework::TOVApplicationEven
     VarrMemberReports_[static_cast<size_t>(kind.kind)] = TMember{QString::fromUtf8(kind.displayName), kind.key};
   connect(treeReps_, &QTreeWidget::currentItemChanged, this,
           framework::Guarded(events, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) { treeRepsChange(current); }));
+  // The entry stays highlighted after its window was closed; a click on it opens the window again.
+  connect(treeReps_, &QTreeWidget::itemClicked, this, framework::Guarded(events, this, [this](QTreeWidgetItem* item, int) {
+            if (!frmMain_ && item == treeReps_->currentItem()) treeRepsChange(item);
+          }));
 }
 
 TDWDockingIForm::~TDWDockingIForm() { FreeFilterWindow(); }

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "data/table_use.h"
+#include "mail/error.h"
+#include "mail/validation.h"
 #include "store/dm_zr.h"
 #include "store/error.h"
 #include "store/field_limits.h"
@@ -37,6 +39,17 @@ bool IsEmptyText(Dataset& ds, const char* field) { return ds.FieldByName(QLatin1
 
 void Require(Dataset& ds, const char* field, const char* message) {
   if (IsEmptyText(ds, field)) throw StoreError(QLatin1String(message));
+}
+
+// The mail engine refuses an address it cannot send to only when a task runs; the same check
+// (mail::CheckAddress) refuses it here, when the row is saved.
+void RequireMailAddress(Dataset& ds, const char* field, const char* what) {
+  const QString address = ds.FieldByName(QLatin1String(field)).AsString().trimmed();
+  try {
+    mail::CheckAddress(what, address.toStdString());
+  } catch (const mail::MailError& e) {
+    throw StoreError(QString::fromStdString(e.what()));
+  }
 }
 
 // Refuses any change of a field of users 1 and 2 once their rows are stored; a row being
@@ -164,6 +177,7 @@ void TdmZR::WireRecipientEvents() {
   tblRecipients.BeforePost = [this, clearBit](Dataset& ds) {
     Require(ds, "NAME", "Please Enter Recipient Name");
     Require(ds, "EMAIL", "Please Enter Recipient EMAIL");
+    RequireMailAddress(ds, "EMAIL", "The recipient's e-mail address");
     CheckNumbersFit(tblRecipients);
     if (ds.state() == DatasetState::Insert) clearBit(ds.FieldByName(QStringLiteral("ID")).AsInteger());
   };
@@ -199,6 +213,8 @@ void TdmZR::WireOtherEvents() {
   // The password typed into the SMTP settings goes to the secrets file; the table keeps none.
   tblSMTPconfig.BeforePost = [this](Dataset& ds) {
     CheckNumbersFit(tblSMTPconfig);
+    // The mail engine sends as the user name; a row not set up yet has none.
+    if (!IsEmptyText(ds, "USERNAME")) RequireMailAddress(ds, "USERNAME", "The user name (the sender address of every mail)");
     Field& password = ds.FieldByName(QStringLiteral("PASSWORD"));
     if (password.AsString().isEmpty()) return;
     WriteSmtpPassword(SmtpSecretPath(dbZRKQ), password.AsString());

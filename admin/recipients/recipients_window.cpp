@@ -400,6 +400,10 @@ void TfrmRecipientGroups::RefreshButtons() {
   const bool editing = groups.active() && groups.editing();
   const bool browsing = groups.active() && !editing;
   const bool hasRow = browsing && groups.RecordCount() > 0;
+  // A button disabled under the keyboard focus passes it to the next one, "Delete Group",
+  // where Space would delete the group just saved: the focus goes to the groups grid.
+  QWidget* focused = focusWidget();
+  const bool focusOnEditButton = !editing && (focused == save_ || focused == cancel_);
   edit_->setEnabled(hasRow);
   delete_->setEnabled(hasRow);
   save_->setEnabled(editing);
@@ -411,6 +415,7 @@ void TfrmRecipientGroups::RefreshButtons() {
   groupEditors_->setEnabled(editing);
   activeBox_->setEnabled(editing);
   SetTicksEditable(editing);
+  if (focusOnEditButton) groupsGrid_->setFocus();
 }
 
 void TfrmRecipientGroups::LoadRecipientList() {

@@ -22,9 +22,15 @@ int64_t MaskListBinding::TickedMask() const {
 }
 
 void MaskListBinding::ItemChanged(QListWidgetItem*) {
-  // Only the user's ticks arrive here (Refresh blocks the list's signals); the window lets the
-  // user tick only while the row is being edited.
-  if (!BeginEdit() || !Store(static_cast<qlonglong>(TickedMask()))) Refresh();
+  // itemChanged also reports a change of an item's flags (the window making the list read-only
+  // or editable); only a changed tick is the user's, and only that may start an edit.
+  const int64_t ticked = TickedMask();
+  if (ticked == shownMask_) return;
+  if (!BeginEdit() || !Store(static_cast<qlonglong>(ticked))) {
+    Refresh();
+    return;
+  }
+  shownMask_ = ticked;
 }
 
 void MaskListBinding::Refresh() {
@@ -38,6 +44,7 @@ void MaskListBinding::Refresh() {
   const QSignalBlocker block(list_);
   for (int i = 0; i < list_->count(); ++i)
     list_->item(i)->setCheckState(i < 63 && (mask >> i) & 1 ? Qt::Checked : Qt::Unchecked);
+  shownMask_ = TickedMask();
 }
 
 }  // namespace orv::admin

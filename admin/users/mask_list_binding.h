@@ -31,6 +31,7 @@ class MaskListBinding : public data::FieldBinding {
   void ItemChanged(QListWidgetItem* item);
 
   QPointer<QListWidget> list_;
+  int64_t shownMask_ = 0;  // the ticks as last shown or stored
 };
 
 }  // namespace orv::admin

@@ -231,9 +231,9 @@ void TfrmSecurityLevels::Action1Execute() {
     data::DbfDataset& levels = dm_.tblSecLevels;
     levels.Open();
     levels.Append();
-    // A new level starts with nothing ticked, whatever the level shown before allowed.
+    // A new level starts with no report or revenue centre ticked; it keeps the companies and
+    // branches of the level shown before, the usual start for a level alike.
     FillRevenueCentres();
-    ShowBranches({});
     SetChangeable(true);
     editName_->setFocus();
   });

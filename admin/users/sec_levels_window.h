@@ -4,8 +4,9 @@
 // (ACCESS_REV, the sum of their masks) and which companies and branches (Companies, Branches:
 // comma lists) a user of the level may see.
 //
-// The ticks always show a row: the focused grid row's when the focus moves, none for a new
-// level, and the row's own again after Cancel. A companies or branches list longer than its
+// The ticks always show a row: the focused grid row's when the focus moves, for a new level
+// the companies and branches of the level shown before (no report, no revenue centre), and
+// the row's own again after Cancel. A companies or branches list longer than its
 // field is refused with a message and nothing is written.
 #include <QString>
 #include <cstdint>

@@ -85,6 +85,34 @@ TEST(SmtpSettings, OkPostsTheFirstRowAndCancelCancelsTheEdit) {
   EXPECT_EQ(shown, (QStringList{"", "", "mail.example.test", "mail.example.test"}));
 }
 
+// The engine sends as the user name: one it would refuse as a sender address is refused at OK,
+// with the engine's own words, and kept in the dialog for mending.
+TEST(SmtpSettings, AUserNameTheEngineCannotSendAsIsRefusedAndKept) {
+  Console c(/*withChain=*/false);
+  c.WillLogin(QStringLiteral("2"), QStringLiteral("tulip"));
+  ASSERT_TRUE(c.Start());
+  c.prompts.errors.clear();  // the empty folder has no headquarters tables
+  QStringList shownUser;
+  c.otherDialog = TypeSmtp({"mail.example.test", "587", "reports", kPassword, true});
+  c.window->actSMTPConfig()->trigger();
+  ASSERT_EQ(c.prompts.errors.size(), 1);
+  EXPECT_TRUE(c.prompts.errors[0].contains(QStringLiteral("\"reports\" is not a valid e-mail address")))
+      << c.prompts.errors[0].toStdString();
+  EXPECT_EQ(ReadRows(c.Kq("SMTPConfig.DBF")).size(), 0);
+
+  // Reopened: what was typed is there; mended, it is saved.
+  c.otherDialog = [&](QDialog& d) {
+    if (auto* dialog = dynamic_cast<TSMTPConfigfrm*>(&d)) shownUser << dialog->editUser()->text();
+    return TypeSmtp({QString(), QString(), kSender, QString(), true})(d);
+  };
+  c.window->actSMTPConfig()->trigger();
+  EXPECT_EQ(shownUser, QStringList{QStringLiteral("reports")});
+  EXPECT_EQ(c.prompts.errors.size(), 1) << c.prompts.errors.join(" | ").toStdString();
+  const QJsonArray rows = ReadRows(c.Kq("SMTPConfig.DBF"));
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0]["USERNAME"].toString().trimmed(), QString::fromLatin1(kSender));
+}
+
 // A one-page report with a line of text.
 reporting::PreparedReport SmallReport(const QString& title) {
   reporting::PreparedReport r;

@@ -273,6 +273,8 @@ void TdmReport::RunReport(RunEnd end, const std::vector<uint8_t>& exportTypes, c
   ResumeControls(tblData);
   ResumeControls(tblSubData);
 
+  // The figures are read: the progress goes before the preview opens over it.
+  progress.Hide();
   Output(end, exports, warnings);
 }
 

@@ -26,6 +26,13 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow)
   setFixedSize(394, 55);
 }
 
+void TfrmProgress::SetOwner(QWidget* mainWindow) {
+  const bool shown = isVisible();
+  setParent(mainWindow, windowFlags());  // setParent drops the flags it is not given
+  mainWindow_ = mainWindow;
+  if (shown) Show();
+}
+
 void TfrmProgress::Show() {
   if (mainWindow_) {
     const QRect host = mainWindow_->frameGeometry();

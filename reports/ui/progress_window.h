@@ -17,6 +17,11 @@ class TfrmProgress : public QWidget, public ReportProgress {
   // is centred on `mainWindow` when there is one.
   explicit TfrmProgress(QWidget* mainWindow = nullptr);
 
+  // Makes `mainWindow` the window's owner (it stays above it and is centred on it), or none.
+  // The owner does not free the window: whoever created it does, and calls SetOwner(nullptr)
+  // first when the owner goes before it.
+  void SetOwner(QWidget* mainWindow);
+
   PartsBar* pbAll;   // overall: one part per branch (as the module divides it)
   PartsBar* pbSub;   // current step: one part per check of the month being read
   QLabel* Label1;    // "Overall Progress", beside pbAll

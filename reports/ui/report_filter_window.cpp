@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -25,8 +26,10 @@
 #include "data/field.h"
 #include "data/ui/field_line_edit_binding.h"
 #include "data/xb_date.h"
+#include "framework/label_blinker.h"
 #include "framework/user_prompts.h"
 #include "reports/filters/criteria.h"
+#include "reports/filters/date_ranges.h"
 #include "reports/filters/filter_texts.h"
 #include "reports/filters/last_used_filters.h"
 #include "reports/core/program_runtime.h"
@@ -34,6 +37,7 @@
 #include "reports/ui/companies_tree.h"
 #include "reports/ui/pick_list_dialog.h"
 #include "reports/ui/sales_values_window.h"
+#include "reports/ui/typed_date_edit.h"
 #include "xbase/builder.h"
 
 namespace orv::reports {
@@ -48,9 +52,14 @@ const QString kDiscardQuestion = QStringLiteral("Modifications will Be Discard \
 
 bool IsSingleDateKey(int key) { return key == 2 || key == 128 || key == 0x10000 || key == 0x40000; }
 
-QDateEdit* NewDateEdit(QWidget* parent) {
-  auto* edit = new QDateEdit(parent);
-  edit->setCalendarPopup(true);
+// A date edit of `combo`'s range: a date the user sets by hand turns the combo to "Set
+// Manually", so the window (and a filter saved from it) keeps the dates as set.
+QDateEdit* NewDateEdit(QWidget* parent, QComboBox* combo) {
+  auto* edit = new TypedDateEdit(parent);
+  QObject::connect(edit, &TypedDateEdit::dateEdited, combo, [combo] {
+    const QSignalBlocker quiet(combo);  // nothing to compute
+    combo->setCurrentIndex(kSetManually);
+  });
   // The locale's order of day and month, always with four-digit years.
   QString format = QLocale().dateFormat(QLocale::ShortFormat);
   if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
@@ -80,9 +89,10 @@ QWidget* Panel(QWidget* parent, const QString& caption, std::initializer_list<QW
   return panel;
 }
 
-QLabel* EmailNote(QWidget* parent) {
+// The blinking maroon note beside a date range that a saved filter's mail will cover.
+QLabel* EmailNote(QWidget* parent, framework::LabelBlinker& blinker) {
   auto* note = new QLabel(QStringLiteral("Date range for sending report by email "), parent);
-  note->setStyleSheet(QStringLiteral("color: maroon"));
+  blinker.Add(note, QColor(0x80, 0, 0));
   return note;
 }
 
@@ -91,7 +101,7 @@ int64_t SavedFilterId(const QTreeWidgetItem* node) { return node->data(0, Qt::Us
 }  // namespace
 
 TfrmMain::TfrmMain(FilterWindowEnv& env, int reportKey, QWidget* parent)
-    : QWidget(parent), env_(env), reportKey_(reportKey) {
+    : QWidget(parent), env_(env), reportKey_(reportKey), blinker_(new framework::LabelBlinker(this)) {
   setWindowTitle(kMessageTitle);
   resize(683, 740);
   BuildForm();
@@ -124,18 +134,18 @@ void TfrmMain::ReleaseSavedFilters() {
 void TfrmMain::BuildForm() {
   // Filter panels, in the order they stack when shown.
   SetcxComboBox = new QComboBox(this);
-  editFromDate = NewDateEdit(this);
-  editToDate = NewDateEdit(this);
+  editFromDate = NewDateEdit(this, SetcxComboBox);
+  editToDate = NewDateEdit(this, SetcxComboBox);
   pnlDate = Panel(this, QStringLiteral("Date Range :"),
                   {SetcxComboBox, new QLabel(QStringLiteral("Between:")), editFromDate, new QLabel(QStringLiteral("and")),
-                   editToDate, EmailNote(this)});
+                   editToDate, EmailNote(this, *blinker_)});
   SinglecxComboBox = new QComboBox(this);
-  editDate = NewDateEdit(this);
+  editDate = NewDateEdit(this, SinglecxComboBox);
   pnlDateSingle = Panel(this, QStringLiteral("Date Range:"),
-                        {SinglecxComboBox, new QLabel(QStringLiteral("Date:")), editDate, EmailNote(this)});
+                        {SinglecxComboBox, new QLabel(QStringLiteral("Date:")), editDate, EmailNote(this, *blinker_)});
   cxComboBox1 = new QComboBox(this);
-  editFromDate2 = NewDateEdit(this);
-  editToDate2 = NewDateEdit(this);
+  editFromDate2 = NewDateEdit(this, cxComboBox1);
+  editToDate2 = NewDateEdit(this, cxComboBox1);
   pnlDate2 = Panel(this, QStringLiteral("Date Range2 :"),
                    {cxComboBox1, new QLabel(QStringLiteral("Between:")), editFromDate2, new QLabel(QStringLiteral("and")),
                     editToDate2});
@@ -249,6 +259,7 @@ QWidget* TfrmMain::BuildSavedFilterArea() {
   QFont bold = caption->font();
   bold.setBold(true);
   caption->setFont(bold);
+  blinker_->Add(caption, caption->palette().color(QPalette::WindowText));
   l->addWidget(caption);
   reportsfilter = new QTreeWidget(area);
   reportsfilter->setHeaderHidden(true);

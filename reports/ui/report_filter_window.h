@@ -30,6 +30,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace orv::framework {
+class LabelBlinker;
 class UserPrompts;
 }
 
@@ -63,6 +64,8 @@ class TfrmMain : public QWidget {
   ~TfrmMain() override;
 
   int reportKey() const { return reportKey_; }
+  // The beat of the blinking labels (the e-mail notes and "Saved Filters").
+  framework::LabelBlinker& notesBlinker() const { return *blinker_; }
 
   // ---- the form's controls ----
   QWidget *pnlDate, *pnlDate2, *pnlDateSingle, *pnlCompanies, *pnlRevCent, *pnlDiscount, *pnlCoupon,
@@ -133,6 +136,7 @@ class TfrmMain : public QWidget {
 
   FilterWindowEnv& env_;
   const int reportKey_;
+  framework::LabelBlinker* blinker_;  // the e-mail notes and "Saved Filters"
   std::map<TAvailableFilters, QWidget*> panels_;
   TfrmSalesVals* frmSalesVals_ = nullptr;
   TfrmGrid* picker_ = nullptr;  // the pick lists' dialog, made on first use

@@ -72,6 +72,24 @@ TEST(RequiredFields, RefuseThePostWithTheirMessage) {
   });
 }
 
+// An address the mail engine would refuse when the task runs is refused when it is saved.
+TEST(MailAddresses, RecipientAndSenderAreCheckedAsTheEngineSends) {
+  RunPostCases({
+      {"recipient without a domain", Recipients, {{"NAME", "Ann"}, {"EMAIL", "not-an-address"}},
+       "The recipient's e-mail address \"not-an-address\" is not a valid e-mail address (expected local@domain "
+       "without blanks, quotes or angle brackets)"},
+      {"recipient with a blank inside", Recipients, {{"NAME", "Ann"}, {"EMAIL", "ann smith@example.com"}},
+       "The recipient's e-mail address \"ann smith@example.com\" is not a valid e-mail address (expected "
+       "local@domain without blanks, quotes or angle brackets)"},
+      {"recipient with trailing blanks", Recipients, {{"NAME", "Ann"}, {"EMAIL", "ann@example.com  "}}, ""},
+      {"sender that is no address", Smtp, {{"USERNAME", "reports"}, {"SMTPHOST", "smtp.example.com"}},
+       "The user name (the sender address of every mail) \"reports\" is not a valid e-mail address (expected "
+       "local@domain without blanks, quotes or angle brackets)"},
+      {"sender address", Smtp, {{"USERNAME", "reports@example.com"}, {"SMTPHOST", "smtp.example.com"}}, ""},
+      {"no sender yet", Smtp, {{"SMTPHOST", "smtp.example.com"}}, ""},
+  });
+}
+
 TEST(RefusedValues, NumbersThatDoNotFitTheirField) {
   RunPostCases({
       {"LEVEL of three digits", Agents, {{"NAME", "u"}, {"LEVEL", 100}},

@@ -166,6 +166,8 @@ TEST(SecLevelsWindow, TicksBecomeTheLevelsMasksAndListsAndComeBackWhenTheRowIsFo
     SCOPED_TRACE(k.what);
     w.buttons().New->click();
     ASSERT_TRUE(c->dm->tblSecLevels.editing());
+    // The new level starts with the shown level's branches; each case starts from none.
+    for (QTreeWidgetItemIterator it(w.CompainesRzCheckTree()); *it; ++it) (*it)->setCheckState(0, Qt::Unchecked);
     TypeName(w, QString::fromLatin1(k.what).left(30));
     for (int i : k.reports) w.cxDBCheckListBox()->item(i)->setCheckState(Qt::Checked);
     for (int i : k.revenueCentres) w.RevCenterscxCheckListBox()->item(i)->setCheckState(Qt::Checked);
@@ -212,7 +214,7 @@ TEST(SecLevelsWindow, TicksBecomeTheLevelsMasksAndListsAndComeBackWhenTheRowIsFo
   }
 }
 
-TEST(SecLevelsWindow, NewLevelStartsWithNothingTickedAndCancelShowsTheRowsTicksAgain) {
+TEST(SecLevelsWindow, NewLevelKeepsTheShownBranchesTicksNoReportAndCancelShowsTheRowsTicksAgain) {
   // The first start loaded the revenue centres: level 5 names the first of them.
   auto c = StartedConsole([](Console& k) {
     PlantChainExtras(k);
@@ -236,7 +238,10 @@ TEST(SecLevelsWindow, NewLevelStartsWithNothingTickedAndCancelShowsTheRowsTicksA
   EXPECT_FALSE(w.RevCenterscxCheckListBox()->item(0)->flags() & Qt::ItemIsUserCheckable);
 
   w.buttons().New->click();
-  EXPECT_FALSE(AnyTick(w)) << "a new level starts with nothing ticked";
+  EXPECT_TRUE(Ticked(w.cxDBCheckListBox()).empty()) << "a new level starts with no report";
+  EXPECT_TRUE(Ticked(w.RevCenterscxCheckListBox()).empty()) << "a new level starts with no revenue centre";
+  EXPECT_EQ(Node(w.CompainesRzCheckTree(), 31, true)->checkState(0), Qt::Checked) << "the shown level's branch stays";
+  EXPECT_EQ(Node(w.CompainesRzCheckTree(), 1, false)->checkState(0), Qt::PartiallyChecked);
   EXPECT_TRUE(w.cxDBCheckListBox()->item(1)->flags() & Qt::ItemIsUserCheckable);
   w.buttons().Cancel->click();
   rowsTicks();
@@ -251,6 +256,47 @@ TEST(SecLevelsWindow, NewLevelStartsWithNothingTickedAndCancelShowsTheRowsTicksA
   EXPECT_FALSE(w.cxDBCheckListBox()->item(1)->flags() & Qt::ItemIsUserCheckable);
   EXPECT_EQ(ReadRows(c->Kq("SECLEVELS.DBF")), before);
   EXPECT_TRUE(c->prompts.errors.isEmpty()) << c->prompts.errors.join(QStringLiteral("; ")).toStdString();
+}
+
+// Making the tick lists read-only changes their items' flags, which the lists report as an
+// item change: that is no tick of the user's and must not start an edit — on an empty table it
+// appended a hidden row that "New Access Level" then posted without a name.
+TEST(SecLevelsWindow, BuildingTheWindowStartsNoEditAndTheFirstLevelCanBeCreated) {
+  struct Case {
+    const char* name;
+    bool withLevel;
+    int newId;
+  };
+  for (const Case& k : {Case{"empty table", false, 1}, Case{"a level present", true, 6}}) {
+    SCOPED_TRACE(k.name);
+    auto c = StartedConsole([&](Console& console) {
+      if (k.withLevel) PlantLevel(console, 5, QStringLiteral("Cashiers"), 5, 0, QStringLiteral("1"), QStringLiteral("31"));
+    });
+    const QJsonArray before = ReadRows(c->Kq("SECLEVELS.DBF"));
+    TfrmSecurityLevels w(*c->dm, c->prompts);
+    w.show();
+    EXPECT_EQ(c->dm->tblSecLevels.state(), data::DatasetState::Browse);
+    EXPECT_TRUE(w.buttons().New->isEnabled());
+    EXPECT_FALSE(w.buttons().Save->isEnabled());
+    EXPECT_FALSE(w.editName()->isEnabled());
+    EXPECT_EQ(ReadRows(c->Kq("SECLEVELS.DBF")), before);
+
+    w.buttons().New->click();
+    ASSERT_TRUE(c->prompts.errors.isEmpty()) << c->prompts.errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(w.editName()->isEnabled());
+    EXPECT_FALSE(AnyTick(w) && !k.withLevel) << "a first level starts with nothing ticked";
+    TypeName(w, QStringLiteral("Floor"));
+    w.cxDBCheckListBox()->item(0)->setCheckState(Qt::Checked);
+    w.buttons().Save->click();
+    ASSERT_TRUE(c->prompts.errors.isEmpty()) << c->prompts.errors.join(QStringLiteral("; ")).toStdString();
+
+    const QJsonArray after = ReadRows(c->Kq("SECLEVELS.DBF"));
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const QJsonObject added = RowWithId(after, k.newId);
+    EXPECT_EQ(Get(added, QStringLiteral("NAME")).toString(), QStringLiteral("Floor"));
+    EXPECT_EQ(Get(added, QStringLiteral("ACCESS_R")).toInteger(), 1);
+    if (k.withLevel) EXPECT_EQ(RowWithId(after, 5), RowWithId(before, 5)) << "the level shown was not touched";
+  }
 }
 
 TEST(SecLevelsWindow, ListThatDoesNotFitItsFieldIsRefusedAndNothingIsWritten) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "console/tasks/mailing_job.h"
@@ -55,6 +56,9 @@ struct ExportEntry {
   int value;
 };
 constexpr ExportEntry kExportTypes[] = {{"As XLSX file", 0}, {"As PDF file", 1}};
+
+const QString kEventTriggerReason =
+    QStringLiteral("Tasks here are started by the job runner at set times only; this event never starts one.");
 
 constexpr int kSessionConnection = 2;  // the connection type an event trigger of a session gets
 
@@ -139,7 +143,8 @@ QWidget* TNewTaskWizard::BuildCustomData() {
   reports_ = new QListWidget(page);
   groups_ = new QComboBox(page);
   exportTypes_ = new QComboBox(page);
-  memComments_ = new QPlainTextEdit(QStringLiteral("memComments"), page);
+  // The comment becomes the body of every mail the task sends: it starts empty.
+  memComments_ = new QPlainTextEdit(page);
   highest_ = new QCheckBox(tr("Run with highest privileges"), page);
   for (const ExportEntry& e : kExportTypes) exportTypes_->addItem(tr(e.text), e.value);
   exportTypes_->setCurrentIndex(-1);  // none chosen: the save names it
@@ -171,6 +176,15 @@ QWidget* TNewTaskWizard::BuildTaskName() {
   QWidget* page = Page("tsTaskName", tr("Task Name"), pages_);
   schedule_ = new QComboBox(page);
   for (const ScheduleEntry& e : kScheduleEntries) schedule_->addItem(tr(e.text), static_cast<int>(e.type));
+  // The job runner starts a job at its times only; an event entry is shown, but cannot be
+  // chosen, and says why.
+  auto* entries = qobject_cast<QStandardItemModel*>(schedule_->model());
+  for (int i = 0; i < schedule_->count(); ++i) {
+    if (scheduler::IsTimeTrigger(static_cast<TTriggerType>(schedule_->itemData(i).toInt()))) continue;
+    QStandardItem* entry = entries->item(i);
+    entry->setEnabled(false);
+    entry->setToolTip(kEventTriggerReason);
+  }
   schedule_->setCurrentIndex(0);
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(new QLabel(tr("Perform this task:"), page));
@@ -248,7 +262,8 @@ void TNewTaskWizard::UpdateActions() {
     next = !memComments_->toPlainText().isEmpty() && !edtTaskName_->text().isEmpty() && !groups_->currentText().isEmpty() &&
            reports_->count() > 0;
   else if (page == tsTaskName_)
-    next = schedule_->currentIndex() >= 0 && !edtTaskName_->text().isEmpty();
+    next = schedule_->currentIndex() >= 0 && !edtTaskName_->text().isEmpty() &&
+           scheduler::IsTimeTrigger(static_cast<TTriggerType>(schedule_->currentData().toInt()));
   else if (page == tsTriggerDetails_)
     next = panels_->complete();
   btnNext_->setEnabled(next);

@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTimeEdit>
 #include <fstream>
+#include <map>
 
 #include "console/tasks/wizard/tests/wizard_user.h"
 #include "framework/application_events.h"
@@ -151,16 +153,6 @@ TEST(TaskWizard, EachScheduleKindIsSavedAsTheJobAndItsRows) {
        Made(TTriggerType::ttMonthlyDow, today, QTime(22, 0), {.daysOfTheWeek = 32, .months = 0xFFF, .whichWeeks = 2 | 16}),
        "fridays|2|1|c",
        {"1|7|Items"}},
-      {"at log-on: no details page",
-       {.name = QStringLiteral("logon"), .filters = {QStringLiteral("Sales")}, .group = QStringLiteral("Managers"),
-        .comment = QStringLiteral("c"), .schedule = QStringLiteral("When I log on")},
-       [&] {
-         Trigger t = Made(TTriggerType::ttAtLogon, today, kNow.time());
-         t.connectionType = 2;
-         return t;
-       }(),
-       "logon|1|1|c",
-       {"1|3|Sales"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -192,6 +184,41 @@ TEST(TaskWizard, EachScheduleKindIsSavedAsTheJobAndItsRows) {
   }
 }
 
+// The job runner starts jobs at their times only: the event entries are listed but cannot be
+// chosen, say why, and a task cannot be made with one.
+TEST(TaskWizard, EventEntriesAreShownDisabledWithTheReasonAndAllowNoTask) {
+  WizardDesk desk;
+  const bool saved = desk.Run([&](TNewTaskWizard& w) {
+    Next(w);
+    FillCustomData(w, {.name = QStringLiteral("logon"), .filters = {QStringLiteral("Sales")}, .group = QStringLiteral("Managers"),
+                       .comment = QStringLiteral("c")});
+    Next(w);
+    ASSERT_EQ(w.pages()->currentWidget(), w.tsTaskName());
+    const auto* entries = qobject_cast<const QStandardItemModel*>(w.ComboBox1()->model());
+    ASSERT_NE(entries, nullptr);
+    const std::map<QString, bool> offered = {
+        {"One time only", true},   {"Daily", true},          {"Weekly", true},
+        {"Monthly", true},         {"Wen my computer starts", false}, {"When I log on", false},
+        {"Wnen Idle", false},      {"On connection to user session", false},
+        {"On disconnect from user session", false}, {"On workstation lock", false},
+        {"On workstation unlock", false}};
+    ASSERT_EQ(w.ComboBox1()->count(), static_cast<int>(offered.size()));
+    for (int i = 0; i < w.ComboBox1()->count(); ++i) {
+      const QString text = w.ComboBox1()->itemText(i);
+      SCOPED_TRACE(text.toStdString());
+      ASSERT_EQ(offered.count(text), 1u);
+      const bool enabled = offered.at(text);
+      EXPECT_EQ(entries->item(i)->isEnabled(), enabled);
+      EXPECT_EQ(entries->item(i)->toolTip().isEmpty(), enabled);
+      w.ComboBox1()->setCurrentIndex(i);
+      EXPECT_EQ(w.btnNext()->isEnabled(), enabled);
+    }
+    w.btnCancel()->click();
+  });
+  EXPECT_FALSE(saved);
+  EXPECT_TRUE(desk.Tasks().empty());
+}
+
 // Back and Next are enabled as the pages allow; Back from the Trigger Details page lets the job
 // go, Back from the Finish page always shows the Trigger Details page; Cancel stores nothing.
 TEST(TaskWizard, BackAndNextFollowThePagesAndCancelStoresNothing) {
@@ -206,12 +233,14 @@ TEST(TaskWizard, BackAndNextFollowThePagesAndCancelStoresNothing) {
     // Custom Data: a name, a group, a comment and a saved filter to list.
     ASSERT_EQ(w.pages()->currentWidget(), w.tsCustomData());
     EXPECT_TRUE(w.btnBack()->isEnabled());
-    EXPECT_EQ(w.memComments()->toPlainText(), "memComments");
+    EXPECT_EQ(w.memComments()->toPlainText(), "") << "the comment is the mail's body: it starts empty";
     EXPECT_EQ(w.ReportscxCheckListBox()->count(), 2);
     EXPECT_FALSE(w.btnNext()->isEnabled());
     w.edtTaskName()->setText(QStringLiteral("Weekly Report"));
     EXPECT_FALSE(w.btnNext()->isEnabled()) << "no group chosen";
     w.RecipientGroupsDBLookup()->setCurrentIndex(0);
+    EXPECT_FALSE(w.btnNext()->isEnabled()) << "no comment yet";
+    w.memComments()->setPlainText(QStringLiteral("weekly"));
     EXPECT_TRUE(w.btnNext()->isEnabled());
     w.memComments()->clear();
     EXPECT_FALSE(w.btnNext()->isEnabled()) << "an emptied comment";
@@ -249,17 +278,12 @@ TEST(TaskWizard, BackAndNextFollowThePagesAndCancelStoresNothing) {
     EXPECT_EQ(w.pages()->currentWidget(), w.tsTriggerDetails());
     EXPECT_EQ(w.btnNext()->text(), "&Next >");
 
-    // An event trigger skips the Trigger Details page, but Back from Finish shows it, empty.
+    // An event entry leads nowhere: the job runner never fires it.
     w.btnBack()->click();
+    ASSERT_EQ(w.pages()->currentWidget(), w.tsTaskName());
     w.ComboBox1()->setCurrentIndex(w.ComboBox1()->findText(QStringLiteral("On workstation lock")));
-    Next(w);
-    ASSERT_EQ(w.pages()->currentWidget(), w.tsFinished());
-    w.btnBack()->click();
-    ASSERT_EQ(w.pages()->currentWidget(), w.tsTriggerDetails());
-    EXPECT_EQ(w.triggerPanels()->stack()->currentWidget(), w.triggerPanels()->pnlNone());
-    Next(w);
-    ASSERT_EQ(w.pages()->currentWidget(), w.tsFinished());
-    EXPECT_EQ(w.task()->triggers.front().type, TTriggerType::ttOnLock);
+    EXPECT_FALSE(w.btnNext()->isEnabled());
+    EXPECT_EQ(w.pages()->currentWidget(), w.tsTaskName());
 
     w.btnCancel()->click();
   });
