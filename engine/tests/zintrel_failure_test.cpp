@@ -88,13 +88,13 @@ TEST_F(ZintrelTest, ATableHeldExclusivelyIsWaitedForUpToALimit) {
     EXPECT_FALSE(held) << "the run never waited: " << run.stderrText.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
     EXPECT_EQ(server.Messages().size(), 1u);
-    EXPECT_FALSE(install_->ErrorFile());
+    EXPECT_FALSE(install_->ErrorFile(QStringLiteral("weekly")));
   }
   std::unique_ptr<xb::Table> held = xb::Table::Open(install_->Kq("FiltersDetail.DBF"), xb::OpenMode::Exclusive);
   const RunResult run = install_->Run({QStringLiteral("/TaskName=weekly")});
   EXPECT_TRUE(run.stderrText.contains(waiting)) << run.stderrText.toStdString();
   ExpectRecordedFailure(*install_, run, QStringLiteral("is open exclusively by another program or handle; gave up after waiting"));
-  EXPECT_TRUE((*install_->ErrorFile())[0].contains(QStringLiteral("FiltersDetail.DBF"), Qt::CaseInsensitive));
+  EXPECT_TRUE((*install_->ErrorFile(QStringLiteral("weekly")))[0].contains(QStringLiteral("FiltersDetail.DBF"), Qt::CaseInsensitive));
   EXPECT_EQ(server.Messages().size(), 1u);
 }
 

@@ -151,7 +151,7 @@ TEST(CashTraySummary, AUserSeesOnlyTheRevenueCentresAllowed) {
     p.SetCriteria({{kCritDate, "period"}, {kCritZeroChecks, "False"}});
     QStringList warnings;
     if (c.interactive) {
-      warnings = RunShowing(p, kKey, from, to);
+      warnings = RunModule(p, p.modules.Module(kKey), from, to, RunOutput::Preview);
     } else {
       p.modules.Module(kKey).DisplayReport(false, kExportNothing, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59)), {});
     }

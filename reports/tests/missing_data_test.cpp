@@ -100,7 +100,7 @@ TEST(MissingData, NamedWithBranchAndFileWhileTheFiguresAreThoseRead) {
   const QDate from(2016, 11, 1), to(2017, 1, 31);
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
-    Program p(ChainWithChecksPerDay(6));
+    Program p(SmallChain(6));
     Ledger ledger(p.chain);
     f.damage(p.chain);
     std::erase_if(ledger.checks, [&](const LedgerCheck& k) { return k.estNo == kBranch && f.lost(k); });

@@ -270,7 +270,7 @@ std::map<QString, QString> PrintedCriteria(TdmReport& m) {
 TEST(ReportModules, ThePrintedSelectionSaysWhatTheRunApplied) {
   // The default chain: branches 1, 2, 4 and 6 (its folder missing) in company 1, branches 3 and
   // 5 (its folder empty) in company 2.
-  Program p(SmallChain());
+  Program p(SmallChain(8));
   using store::AccessList;
   struct Case {
     const char* what;

@@ -132,9 +132,8 @@ TEST(RevCentSummary, AUserSeesOnlyTheRevenueCentresAllowed) {
   for (const bool interactive : {true, false}) {
     SCOPED_TRACE(interactive ? "interactive" : "exported");
     DatasetRows totals;
-    KeepAtPreview(p, m.tblTotals, &totals);
     if (interactive) {
-      RunShowing(p, kKey, from, to);
+      RunModule(p, m, from, to, RunOutput::Preview, KeepAtPreview(m.tblTotals, &totals));
     } else {
       // The run closes "Totals" when it ends; an export run's detail rows stay to be read.
       m.DisplayReport(false, kExportNothing, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59)), {});
