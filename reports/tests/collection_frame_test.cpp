@@ -394,7 +394,8 @@ TEST(DetailTable, UsesTheIndexOnlyWhenFreshAndMatchesAFullScan) {
          BuildFromAlteredCopy(tb, i, [](xb::Table& t) { ShiftBillNo(t, 1, t.RecordCount(), -1); });
        },
        false, true},
-      {"looks fresh, rows past the end: rebuilt",
+      // Keys for rows past the table's end: the index check itself now tells them.
+      {"keys past the table's end: rebuilt",
        [](const fs::path& tb, const fs::path& i) {
          BuildFromAlteredCopy(tb, i, [](xb::Table& t) {
            const xb::RecordBuffer first(&t.fields(), t.ReadRecord(1), t.recordLength());

@@ -254,7 +254,8 @@ TEST(FirstStart, FailureMidwayStopsWithTheStepsMessage) {
       pid_t child = 0;
       const std::string message = FirstStartWithFileLimit(work, 300, &child);
       // The temporary table is named after the process that wrote it.
-      EXPECT_EQ(message, expected + std::to_string(child) + ": File too large]");
+      // A failed append leaves the table as it was, and says so.
+      EXPECT_EQ(message, expected + std::to_string(child) + ": File too large; the row was not added and the table is as it was]");
     } else {
       EXPECT_EQ(MessageOf([&] { PrepareDataStore(*store.dm, store.dir.qpath()); }), expected);
       EXPECT_FALSE(store.state.VbSystemStarted);
