@@ -49,7 +49,7 @@ std::vector<ReportLine> ReportLinesOf(store::TdmZR& dm, int taskId) {
 
 std::vector<TaskRow> FindTaskRows(store::TdmZR& dm, const QString& taskName) {
   const xb::RowSetLock lock(dm.dbZRKQ.TablePath(dm.tblTaskEng.tableName()), xb::LockKind::Shared,
-                            dm.settings.lockTimeoutMs);
+                            dm.settings.lockTimeoutMs, dm.session.options());
   std::vector<TaskRow> rows;
   {
     // Compared here rather than in a table filter: the filter's LOWER knows ASCII letters only.

@@ -101,10 +101,23 @@ RowSetLock::RowSetLock(const std::filesystem::path& table, LockKind kind, int ti
     }
     close(fd);
     if (!locked)
-      throw LockError(path.filename().string() + " is being saved by another program; waited " +
-                      std::to_string(timeoutMs) + " ms for it");
+      throw LockError(path.filename().string() + " is being saved or packed by another program; gave up after waiting " +
+                      std::to_string(timeoutMs) + " ms");
   }
 }
+
+RowSetLock::RowSetLock(const std::filesystem::path& table, LockKind kind, int timeoutMs, const Options& options)
+    : RowSetLock(table, kind, [&] {
+        if (options.exclusiveWaitMs <= timeoutMs) return timeoutMs;
+        // Free at once, or the program is told before the longer wait begins.
+        try {
+          RowSetLock probe(table, kind, 0);
+          return timeoutMs;
+        } catch (const LockError&) {
+          if (options.exclusiveWaiting) options.exclusiveWaiting(ResolvePath(table));
+          return options.exclusiveWaitMs;
+        }
+      }()) {}
 
 RowSetLock::~RowSetLock() {
   if (fd_ >= 0) close(fd_);  // closing the descriptor releases its lock

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "xbase/options.h"
+
 namespace xb {
 
 enum class LockKind { Shared, Exclusive };
@@ -25,6 +27,10 @@ class RowSetLock {
   // Waits up to `timeoutMs` for `table` (resolved case-insensitively). Throws LockError naming
   // the table after the wait, XBaseError when the file cannot be opened.
   RowSetLock(const std::filesystem::path& table, LockKind kind, int timeoutMs);
+  // The same for a program whose table opens wait for an exclusive holder (`options`): the wait
+  // is as long as an open's would be, when that is longer, and `exclusiveWaiting` is told
+  // when the lock is not free at once.
+  RowSetLock(const std::filesystem::path& table, LockKind kind, int timeoutMs, const Options& options);
   ~RowSetLock();
   RowSetLock(const RowSetLock&) = delete;
   RowSetLock& operator=(const RowSetLock&) = delete;

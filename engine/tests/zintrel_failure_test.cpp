@@ -93,7 +93,8 @@ TEST_F(ZintrelTest, ATableHeldExclusivelyIsWaitedForUpToALimit) {
   std::unique_ptr<xb::Table> held = xb::Table::Open(install_->Kq("FiltersDetail.DBF"), xb::OpenMode::Exclusive);
   const RunResult run = install_->Run({QStringLiteral("/TaskName=weekly")});
   EXPECT_TRUE(run.stderrText.contains(waiting)) << run.stderrText.toStdString();
-  ExpectRecordedFailure(*install_, run, QStringLiteral("is open exclusively by another program or handle; gave up after waiting"));
+  // The saved filter's rows are read under their row-set lock, which a pack holds as well.
+  ExpectRecordedFailure(*install_, run, QStringLiteral("by another program; gave up after waiting 10000 ms"));
   EXPECT_TRUE((*install_->ErrorFile(QStringLiteral("weekly")))[0].contains(QStringLiteral("FiltersDetail.DBF"), Qt::CaseInsensitive));
   EXPECT_EQ(server.Messages().size(), 1u);
 }

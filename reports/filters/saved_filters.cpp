@@ -150,7 +150,7 @@ std::vector<SavedFilterEntry> SavedFiltersOf(store::TdmZR& dm, int reportKey) {
 
 std::vector<CriterionRow> SavedFilterCriteria(store::TdmZR& dm, data::DbfDataset& handle, int id) {
   const std::filesystem::path table = DetailTable(dm, handle);
-  const xb::RowSetLock lock(table, xb::LockKind::Shared, dm.settings.lockTimeoutMs);
+  const xb::RowSetLock lock(table, xb::LockKind::Shared, dm.settings.lockTimeoutMs, dm.session.options());
   if (std::optional<PendingSave> pending = ReadPending(table); pending && pending->id == id) return pending->rows;
   data::OpenedFor detail(handle, IdIs(id));
   std::vector<CriterionRow> out;
