@@ -4,10 +4,6 @@
 // the files dropped from the page cache; then the same over chains with twice and four times
 // the checks, to see the cost grow linearly. Chains are generated once (without ledger) and kept.
 //   branch_sales_bench [checks-per-day=270] [chain-folder-prefix=/tmp/orv-branch-sales] [runs=5]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -16,15 +12,14 @@
 #include <string>
 #include <vector>
 
-#include <QDir>
 #include <QGuiApplication>
 
 #include "bench/support/bench_runtime.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/child_run.h"
+#include "bench/support/opened_files.h"
 #include "reports/core/collection_frame.h"
 #include "xbase/table.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 namespace r = orv::reports;
@@ -41,23 +36,6 @@ uint64_t SalesRecords(const fs::path& chain) {
     if (name.rfind("SLS", 0) == 0 && name.size() == 11) n += xb::Table::Open(e.path(), xb::OpenMode::ReadOnly)->RecordCount();
   }
   return n;
-}
-
-// Runs `argv` as a child process, its output discarded; throws unless it exits with 0.
-void RunChild(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(argv[0] + " failed");
 }
 
 struct Series {
@@ -83,16 +61,18 @@ Result Measure(const fs::path& chain, const std::string& runReport, int runs, bo
   r::TdmReport& report = program.report();
   int& threads = program.runtime().context().collectionThreads;
   const QDateTime from = program.from(), to = program.to();
-  const std::vector<std::string> child = {runReport, chain.string(), "--from", "2017-01-01", "--to", "2017-12-31",
-                                          "--name", "BranchSalesBench"};
+  const b::ChildCommand child{{runReport, chain.string(), "--from", "2017-01-01", "--to", "2017-12-31", "--name",
+                               "BranchSalesBench"}, {}};
 
   Result res;
   res.records = SalesRecords(chain);
-  const std::vector<fs::path> files = b::FilesRead(chain, {"SLS", "REP"});
   // "Warm" means warm: a chain left on disk since it was made would put a disk read into the
-  // first run's anchor, and the run's buffers would still be growing.
-  b::ReadRaw(files);
+  // first run's anchor, and the run's buffers would still be growing. That first run names the
+  // files the anchor reads.
+  b::OpenedFiles watch(chain, {"MailReports"});
   report.DisplayReport(false, r::kExportNothing, from, to, {});
+  const std::vector<fs::path> files = watch.Stop();
+  b::ReadRaw(files);
   for (int i = 0; i < runs; ++i) {
     const double raw = b::ReadRaw(files).seconds;
     threads = 0;  // sized to the machine
@@ -100,7 +80,7 @@ Result Measure(const fs::path& chain, const std::string& runReport, int runs, bo
     threads = 1;
     const double serial = b::Time([&] { report.DisplayReport(false, r::kExportNothing, from, to, {}); });
     threads = 0;
-    const double process = b::Time([&] { RunChild(child); });
+    const double process = b::RunChild(child).seconds;
     res.warm.raw.push_back(raw);
     res.warm.collect.push_back(collect);
     res.warm.serial.push_back(serial);
@@ -120,10 +100,11 @@ Result Measure(const fs::path& chain, const std::string& runReport, int runs, bo
   if (cold) {
     Series c;
     for (int i = 0; i < runs; ++i) {
-      if (!b::DropFromCache(files)) std::printf("  (the page cache did not drop every file)\n");
+      if (!b::DropFromCache(files) || b::CachedBytes(files) != 0)
+        std::printf("  (the page cache did not drop every file)\n");
       const double raw = b::ReadRaw(files).seconds;
       b::DropFromCache(files);
-      const double process = b::Time([&] { RunChild(child); });
+      const double process = b::RunChild(child).seconds;
       c.raw.push_back(raw);
       c.process.push_back(process);
       c.processRatio.push_back(process / raw);
@@ -144,12 +125,12 @@ Result Measure(const fs::path& chain, const std::string& runReport, int runs, bo
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured, also into a file
   const int checksPerDay = argc > 1 ? std::atoi(argv[1]) : 270;
   const std::string prefix = argc > 2 ? argv[2] : "/tmp/orv-branch-sales";
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   // run_report of this build, beside the bench folder.
-  const std::string runReport =
-      QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../run_report")).toStdString();
+  const std::string runReport = b::BuildProgram("run_report");
   try {
     std::vector<Result> results;
     for (int times : {1, 2, 4}) {

@@ -1,9 +1,9 @@
 #include "bench/support/bench_runtime.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
 
+#include "bench/support/bench_support.h"
 #include "reports/filters/criteria.h"
 
 namespace orv::bench {
@@ -21,7 +21,7 @@ reports::RuntimeOptions Options(const std::filesystem::path& chain) {
 }  // namespace
 
 QString BuildTemplates() {
-  return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../OVReports"));
+  return QString::fromStdString(BuildProgram("OVReports"));
 }
 
 BenchRuntime::BenchRuntime(const std::filesystem::path& chain, int key,

@@ -1,11 +1,13 @@
 #include "bench/support/bench_support.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,11 +21,6 @@ namespace orv::bench {
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 uint64_t StatusKb(const char* key) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -35,13 +32,13 @@ uint64_t StatusKb(const char* key) {
 
 }  // namespace
 
-fs::path EnsureChain(const std::string& prefix, int checksPerDay) {
+fs::path EnsureChain(const std::string& prefix, int checksPerDay, int companies) {
   const fs::path dir = prefix + "-" + std::to_string(checksPerDay);
   if (fs::exists(dir / "ESTBCNFG.DBF")) return dir;
   fs::remove_all(dir);
   chain::ChainOptions o;
   o.out = dir.string();
-  o.companies = 4;
+  o.companies = companies;
   o.branches = 20;
   o.from = {2017, 1};
   o.to = {2017, 12};
@@ -52,21 +49,8 @@ fs::path EnsureChain(const std::string& prefix, int checksPerDay) {
   return dir;
 }
 
-std::vector<fs::path> FilesRead(const fs::path& chain, const std::vector<std::string>& prefixes) {
-  std::vector<fs::path> files;
-  for (const char* hq : {"ESTBCNFG.DBF", "ESTBCNFG.DBT", "CENTCNFG.DBF"})
-    if (fs::exists(chain / hq)) files.push_back(chain / hq);
-  for (const auto& e : fs::recursive_directory_iterator(chain / "Branches")) {
-    if (!e.is_regular_file()) continue;
-    const std::string name = Upper(e.path().filename().string());
-    for (const std::string& p : prefixes)
-      if (name.rfind(Upper(p), 0) == 0) {
-        files.push_back(e.path());
-        break;
-      }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+std::string BuildProgram(const std::string& name) {
+  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / name).string();
 }
 
 RawRead ReadRaw(const std::vector<fs::path>& files) {
@@ -105,6 +89,32 @@ bool DropFromCache(const std::vector<fs::path>& files) {
     ::close(fd);
   }
   return all;
+}
+
+uint64_t CachedBytes(const std::vector<fs::path>& files) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  uint64_t cached = 0;
+  std::vector<unsigned char> resident;
+  for (const fs::path& f : files) {
+    const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + f.string() + ": " + std::strerror(errno));
+    struct stat st {};
+    const size_t size = ::fstat(fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    // Mapping reads nothing: mincore only looks at which pages the cache holds.
+    void* map = size ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    ::close(fd);
+    if (map == MAP_FAILED) continue;
+    resident.resize((size + page - 1) / page);
+    if (::mincore(map, size, resident.data()) == 0)
+      for (unsigned char r : resident) cached += (r & 1) ? page : 0;
+    ::munmap(map, size);
+  }
+  return cached;
+}
+
+double LoadAverage() {
+  double load = -1;
+  return ::getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 uint64_t PeakRssBytes() { return StatusKb("VmHWM:") * 1024; }

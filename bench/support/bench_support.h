@@ -12,14 +12,15 @@
 
 namespace orv::bench {
 
+// Companies of the chains the module benchmarks have always used.
+inline constexpr int kBenchCompanies = 4;
+
 // A 20-branch chain of 2017 with `checksPerDay` checks a branch and day, generated (without
 // ledger) under `prefix`-`checksPerDay` the first time and reused afterwards.
-std::filesystem::path EnsureChain(const std::string& prefix, int checksPerDay);
+std::filesystem::path EnsureChain(const std::string& prefix, int checksPerDay, int companies = kBenchCompanies);
 
-// The files of `chain` a run reads: every file under Branches/ whose name (any case) starts
-// with one of `prefixes` ("SLS", "REP", "SDET", "MENU.DBF", ...), plus the headquarters tables
-// (ESTBCNFG.DBF/.DBT, CENTCNFG.DBF). Sorted, so runs read them in the same order.
-std::vector<std::filesystem::path> FilesRead(const std::filesystem::path& chain, const std::vector<std::string>& prefixes);
+// The program `name` of the build this benchmark belongs to (the folder above its bench folder).
+std::string BuildProgram(const std::string& name);
 
 struct RawRead {
   uint64_t bytes = 0;
@@ -32,6 +33,12 @@ RawRead ReadRaw(const std::vector<std::filesystem::path>& files);
 // Asks the kernel to drop `files` from the page cache (posix_fadvise DONTNEED), for cold-cache
 // runs; works only for pages no one else holds dirty. Returns false when it could not.
 bool DropFromCache(const std::vector<std::filesystem::path>& files);
+
+// Bytes of `files` now in the page cache (mincore): 0 after DropFromCache worked.
+uint64_t CachedBytes(const std::vector<std::filesystem::path>& files);
+
+// The machine's load average over the last minute; -1 when unknown.
+double LoadAverage();
 
 // Peak resident memory of this process so far (VmHWM), in bytes; 0 when unknown.
 uint64_t PeakRssBytes();
