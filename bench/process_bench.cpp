@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -54,16 +55,10 @@ int Usage(const std::string& why) {
 }
 
 int Number(const std::string& option, const std::string& value, int least) {
-  size_t used = 0;
-  int n = 0;
-  try {
-    n = std::stoi(value, &used, 0);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (value.empty() || used != value.size() || n < least)
+  const std::optional<int> n = b::WholeNumber(value);
+  if (!n || *n < least)
     throw std::invalid_argument(option + " needs a number of at least " + std::to_string(least) + ", not " + value);
-  return n;
+  return *n;
 }
 
 Setup Parse(int argc, char** argv) {

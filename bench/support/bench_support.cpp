@@ -126,6 +126,18 @@ bool ResetPeakRss() {
   return static_cast<bool>(out);
 }
 
+std::optional<int> WholeNumber(const std::string& text) {
+  size_t used = 0;
+  int n = 0;
+  try {
+    n = std::stoi(text, &used, 0);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used != text.size()) return std::nullopt;
+  return n;
+}
+
 double Time(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();

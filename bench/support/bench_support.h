@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ uint64_t PeakRssBytes();
 // Resets the peak to the current resident size (Linux 4.0+: /proc/self/clear_refs "5").
 // Returns false when the kernel refuses.
 bool ResetPeakRss();
+
+// `text` as a whole number (decimal, or hexadecimal with 0x); nullopt when it is not one.
+std::optional<int> WholeNumber(const std::string& text);
 
 // Seconds of one call of `work`.
 double Time(const std::function<void()>& work);

@@ -1,7 +1,10 @@
 #include "bench/support/report_cases.h"
 
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+
+#include "bench/support/bench_support.h"
 
 namespace r = orv::reports;
 
@@ -51,17 +54,11 @@ std::vector<const ReportCase*> ChosenCases(const std::string& keys) {
   std::istringstream in(keys);
   std::string item;
   while (std::getline(in, item, ',')) {
-    size_t used = 0;
-    int key = 0;
-    try {
-      key = std::stoi(item, &used, 0);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (item.empty() || used != item.size()) throw std::invalid_argument("not a report key: " + item);
+    const std::optional<int> key = WholeNumber(item);
+    if (!key) throw std::invalid_argument("not a report key: " + item);
     const ReportCase* found = nullptr;
     for (const ReportCase& c : ReportCases())
-      if (c.key == key) found = &c;
+      if (c.key == *key) found = &c;
     if (!found) throw std::invalid_argument("no benchmarked report with the key " + item);
     chosen.push_back(found);
   }
