@@ -69,7 +69,7 @@ Result Measure(const fs::path& chain, const std::string& runReport, int runs, bo
   // "Warm" means warm: a chain left on disk since it was made would put a disk read into the
   // first run's anchor, and the run's buffers would still be growing. That first run names the
   // files the anchor reads.
-  b::OpenedFiles watch(chain, {"MailReports"});
+  b::OpenedFiles watch(chain, {b::kReportsFolder});
   report.DisplayReport(false, r::kExportNothing, from, to, {});
   const std::vector<fs::path> files = watch.Stop();
   b::ReadRaw(files);

@@ -45,7 +45,7 @@ Figures Measure(const fs::path& chain, const b::ReportCase& c, int runs) {
   Figures f;
   f.loadStart = b::LoadAverage();
   // The first run warms the cache and the run's buffers, and names the files a run opens.
-  b::OpenedFiles watch(chain, {"MailReports"});
+  b::OpenedFiles watch(chain, {b::kReportsFolder});
   run();
   const std::vector<fs::path> files = watch.Stop();
   f.files = files.size();

@@ -32,8 +32,6 @@ namespace {
 
 // The chains are chaingen's with its default companies, as a user would generate them.
 constexpr int kChaingenCompanies = 2;
-// Where run_report writes the reports: not part of what it reads.
-constexpr const char* kReportsFolder = "MailReports";
 constexpr double kMB = 1e6;
 
 struct Setup {
@@ -118,18 +116,22 @@ b::ChildCommand Command(const Setup& s, const fs::path& chain, const b::ReportCa
           s.environment};
 }
 
+// A run that records the files of `chain` the process opens (and warms the cache).
+std::vector<fs::path> RecordedRun(const b::ChildCommand& command, const fs::path& chain, b::ChildRun* run) {
+  b::OpenedFiles watch(chain, {b::kReportsFolder});
+  *run = b::RunChild(command);
+  return watch.Stop();
+}
+
 // A first run that records what the process opens, then `rounds` of a raw read of those files
 // and a run, warm.
 Measured Warm(const Setup& s, const fs::path& chain, const b::ReportCase& c) {
   Measured m;
   m.loadStart = b::LoadAverage();
   const b::ChildCommand command = Command(s, chain, c);
-  {
-    b::OpenedFiles watch(chain, {kReportsFolder});
-    const b::ChildRun first = b::RunChild(command);
-    m.files = watch.Stop();
-    m.pages = PdfPages(first.output);
-  }
+  b::ChildRun first;
+  m.files = RecordedRun(command, chain, &first);
+  m.pages = PdfPages(first.output);
   b::ReadRaw(m.files);  // the files the first run did not need whole are warm too
   for (int i = 0; i < s.rounds; ++i) {
     const b::RawRead raw = b::ReadRaw(m.files);
@@ -231,14 +233,15 @@ int main(int argc, char** argv) {
       PrintWarm(c->name, m);
     }
     for (const b::ReportCase* c : cold) {
-      if (!opened.count(c->key)) {
-        b::OpenedFiles watch(chain, {kReportsFolder});
-        b::RunChild(Command(s, chain, *c));
-        opened[c->key] = watch.Stop();
-      }
+      b::ChildRun first;
+      if (!opened.count(c->key)) opened[c->key] = RecordedRun(Command(s, chain, *c), chain, &first);
       Cold(s, chain, *c, opened[c->key]);
     }
     if (s.linearKey != 0) Linear(s, *b::ChosenCases(std::to_string(s.linearKey)).front());
+    // A child starts as a copy of this process, so the kernel's peak of a child never falls
+    // below this process's own at that time.
+    std::printf("process_bench: done; its own peak %.0f MB, the floor of every child's peak\n",
+                static_cast<double>(b::PeakRssBytes()) / kMB);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "process_bench: %s\n", e.what());

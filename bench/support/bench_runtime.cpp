@@ -11,7 +11,7 @@ namespace orv::bench {
 namespace {
 
 reports::RuntimeOptions Options(const std::filesystem::path& chain) {
-  QDir(QString::fromStdString(chain.string())).mkpath(QStringLiteral("MailReports"));
+  QDir(QString::fromStdString(chain.string())).mkpath(QLatin1String(kReportsFolder));
   reports::RuntimeOptions o;
   o.templates = BuildTemplates();
   o.settings = store::Settings{};

@@ -13,6 +13,9 @@
 
 namespace orv::bench {
 
+// The folder of a chain the reports are written into: not part of what a run reads.
+inline constexpr const char* kReportsFolder = "MailReports";
+
 // Companies of the chains the module benchmarks have always used.
 inline constexpr int kBenchCompanies = 4;
 

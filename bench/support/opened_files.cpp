@@ -31,25 +31,26 @@ OpenedFiles::OpenedFiles(const fs::path& root, const std::vector<std::string>& s
   }
   auto add = [&](const fs::path& folder) {
     const int wd = ::inotify_add_watch(inotify_, folder.c_str(), IN_OPEN | IN_ONLYDIR);
-    if (wd < 0) {
-      const std::runtime_error e = SystemError("cannot watch " + folder.string());
-      ::close(inotify_);
-      ::close(stop_[0]);
-      ::close(stop_[1]);
-      throw e;
-    }
+    if (wd < 0) throw SystemError("cannot watch " + folder.string());
     folders_[wd] = folder;
   };
-  add(root);
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    if (!it->is_directory()) continue;
-    if (std::find(skip.begin(), skip.end(), it->path().filename().string()) != skip.end()) {
-      it.disable_recursion_pending();
-      continue;
+  try {
+    add(root);
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+      if (!it->is_directory()) continue;
+      if (std::find(skip.begin(), skip.end(), it->path().filename().string()) != skip.end()) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      add(it->path());
     }
-    add(it->path());
+    thread_ = std::thread([this] { Watch(); });
+  } catch (...) {
+    ::close(inotify_);
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+    throw;
   }
-  thread_ = std::thread([this] { Watch(); });
 }
 
 OpenedFiles::~OpenedFiles() {
