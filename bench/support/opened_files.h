@@ -2,6 +2,7 @@
 // Which files of a folder tree a run opens, as the kernel reports them (inotify): the set a
 // benchmark's raw read must cover to be the anchor of exactly that run. Works for a child
 // process as well as for work in this process, needs no privileges and does not slow the run.
+// The kernel reports every process's opens: nothing else may use the tree while it is watched.
 #include <atomic>
 #include <filesystem>
 #include <map>
