@@ -231,12 +231,10 @@ int NtxIndex::keyLength() const { return impl_->spec.length; }
 uint64_t NtxIndex::pagesRead() const { return impl_->pagesRead.load(std::memory_order_relaxed); }
 
 std::string NtxIndex::EncodeKey(const Value& value) const {
-  ntx::CheckKeyType(impl_->spec, value);
-  if (!ntx::HasExactKey(impl_->spec, value))
+  std::string key(static_cast<size_t>(impl_->spec.length), ' ');
+  if (!ntx::EncodeExact(impl_->spec, value, key.data()))
     throw XBaseError("value has no exact key in index " + impl_->path.string() +
                      " (too wide, too precise or not a number)");
-  std::string key(static_cast<size_t>(impl_->spec.length), ' ');
-  ntx::EncodeStored(impl_->spec, value, key.data());
   return key;
 }
 
@@ -280,11 +278,19 @@ uint64_t NtxIndex::KeyCount() const {
   return n;
 }
 
+uint64_t NtxIndex::KeyCapacity() const {
+  // Every page but the header's holds at most maxItems keys.
+  return (impl_->fileSize / kPageSize - 1) * impl_->header.maxItems;
+}
+
 namespace {
 
+// How far Inspect goes: the header and the dates, or every page as well.
+enum class Depth { Header, Pages };
+
 // Opens the index when it passes every freshness test; `index` stays empty otherwise.
-NtxIndex::Freshness Inspect(const std::filesystem::path& path, Table& table,
-                            std::string_view keyExpression, std::shared_ptr<NtxIndex>* index) {
+NtxIndex::Freshness Inspect(const std::filesystem::path& path, Table& table, std::string_view keyExpression,
+                            Depth depth, std::shared_ptr<NtxIndex>* index) {
   using F = NtxIndex::Freshness;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return F::Missing;
@@ -299,10 +305,15 @@ NtxIndex::Freshness Inspect(const std::filesystem::path& path, Table& table,
   const timespec indexTime = ModificationTime(opened->path(), &indexOk);
   const timespec tableTime = ModificationTime(table.path(), &tableOk);
   if (!indexOk || !tableOk || Earlier(indexTime, tableTime)) return F::OlderThanTable;
+  const uint32_t records = table.RecordCount();
+  if (depth == Depth::Header) {
+    if (opened->KeyCapacity() < records) return F::MissingRecords;
+    *index = std::move(opened);
+    return F::Fresh;
+  }
   // One key for each record the header counts, none twice and none for another record: a walk
   // of the pages with one bit per record, no key decoded. A count alone passes an index that
   // holds a stale key twice where a record's key is missing.
-  const uint32_t records = table.RecordCount();
   std::vector<uint64_t> seen(records / 64 + 1, 0);
   uint64_t distinct = 0;
   bool stray = false;
@@ -333,7 +344,13 @@ NtxIndex::Freshness Inspect(const std::filesystem::path& path, Table& table,
 NtxIndex::Freshness NtxIndex::Check(const std::filesystem::path& path, Table& table,
                                     std::string_view keyExpression) {
   std::shared_ptr<NtxIndex> unused;
-  return Inspect(ResolvePath(path), table, keyExpression, &unused);
+  return Inspect(ResolvePath(path), table, keyExpression, Depth::Pages, &unused);
+}
+
+NtxIndex::Freshness NtxIndex::CheckHeader(const std::filesystem::path& path, Table& table,
+                                          std::string_view keyExpression) {
+  std::shared_ptr<NtxIndex> unused;
+  return Inspect(ResolvePath(path), table, keyExpression, Depth::Header, &unused);
 }
 
 std::shared_ptr<NtxIndex> NtxIndex::OpenOrBuild(const std::filesystem::path& path, Table& table,
@@ -341,7 +358,7 @@ std::shared_ptr<NtxIndex> NtxIndex::OpenOrBuild(const std::filesystem::path& pat
   // Rebuild onto the spelling already on disk so that a stale file is replaced, not shadowed.
   const std::filesystem::path resolved = ResolvePath(path);
   std::shared_ptr<NtxIndex> index;
-  if (Inspect(resolved, table, keyExpression, &index) == Freshness::Fresh) return index;
+  if (Inspect(resolved, table, keyExpression, Depth::Pages, &index) == Freshness::Fresh) return index;
   Build(table, keyExpression, resolved);
   return Open(resolved, table);
 }

@@ -32,6 +32,13 @@ class NtxIndex {
   // counts (MissingRecords when one has none, StrayKeys when one has two or a key names a record
   // past the end). Walks every page once; no key is decoded.
   static Freshness Check(const std::filesystem::path& path, Table& table, std::string_view keyExpression);
+  // Check without the walk, at the cost of a header read and two stats: Missing, Unreadable,
+  // ForeignKey, OlderThanTable, or MissingRecords when the file has too few pages to hold a key
+  // for each record. Fresh here says only that nothing cheap shows the index to be wrong.
+  static Freshness CheckHeader(const std::filesystem::path& path, Table& table, std::string_view keyExpression);
+  // Builds the index like Build when no file is at `path`, and never replaces one: false when a
+  // file is there, or appears there while the index is being built (it is left as it is).
+  static bool Create(Table& table, std::string_view keyExpression, const std::filesystem::path& path);
   // The index at `path` when fresh; otherwise rebuilds it there and opens the new one.
   static std::shared_ptr<NtxIndex> OpenOrBuild(const std::filesystem::path& path, Table& table,
                                                std::string_view keyExpression);
@@ -54,6 +61,8 @@ class NtxIndex {
   // Every key in key order.
   void ForEach(const std::function<void(std::string_view key, uint32_t recno)>& visit) const;
   uint64_t KeyCount() const;
+  // Most keys the file's pages can hold, read from its size and header (no page read).
+  uint64_t KeyCapacity() const;
   // The record number of every key in key order, until `visit` returns false.
   void ForEachRecno(const std::function<bool(uint32_t recno)>& visit) const;
 
@@ -62,6 +71,8 @@ class NtxIndex {
 
  private:
   NtxIndex();
+  // The whole file Build writes: header page and tree.
+  static std::vector<uint8_t> Image(Table& table, std::string_view keyExpression);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

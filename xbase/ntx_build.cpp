@@ -1,10 +1,13 @@
 // Bulk build of an NTX index: every record's key sorted once, then the B-tree written bottom-up
 // into a temporary file that replaces the target only when complete.
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <numeric>
 
@@ -14,6 +17,7 @@
 #include "xbase/format.h"
 #include "xbase/ntx.h"
 #include "xbase/ntx_key.h"
+#include "xbase/names.h"
 #include "xbase/ntx_layout.h"
 #include "xbase/record.h"
 #include "xbase/table.h"
@@ -129,26 +133,55 @@ void CheckExpressionText(std::string_view text) {
     if (c < 0x20 || c == 0x7F) throw XBaseError("index key expression holds control characters");
 }
 
-// Writes `image` under a temporary name beside `path`, syncs it and renames it over `path`.
-void WriteAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& image) {
+enum class Existing { Replaced, Kept };
+
+// Writes `image` under a temporary name beside `path`, syncs it and renames it over `path`; with
+// Existing::Kept a file already at `path` is never replaced: returns false and leaves it.
+bool WriteAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& image, Existing existing) {
   std::string tmp = path.string() + ".XXXXXX";
   FdGuard fd(::mkstemp(tmp.data()));
   if (fd.get() < 0) throw XBaseError(SysError("Cannot create index", path));
+  bool placed = true;
   try {
     WriteAt(fd.get(), image.data(), image.size(), 0, path, "Cannot write index");
     if (::fchmod(fd.get(), 0644) != 0 || ::fdatasync(fd.get()) != 0 || ::close(fd.release()) != 0)
       throw XBaseError(SysError("Cannot write index", path));
-    if (::rename(tmp.c_str(), path.c_str()) != 0) throw XBaseError(SysError("Cannot replace index", path));
+    if (existing == Existing::Replaced) {
+      if (::rename(tmp.c_str(), path.c_str()) != 0) throw XBaseError(SysError("Cannot replace index", path));
+    } else if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+      // A file system without the no-replace rename: a hard link fails just as surely when the
+      // name is taken.
+      int err = errno;
+      if (err == EINVAL || err == ENOSYS) err = ::link(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+      if (err != 0 && err != EEXIST) {
+        errno = err;
+        throw XBaseError(SysError("Cannot create index", path));
+      }
+      placed = err == 0;
+      ::unlink(tmp.c_str());
+    }
   } catch (...) {
     ::unlink(tmp.c_str());
     throw;
   }
-  SyncFolder(path.parent_path());
+  if (placed) SyncFolder(path.parent_path());
+  return placed;
 }
 
 }  // namespace
 
 void NtxIndex::Build(Table& table, std::string_view keyExpression, const std::filesystem::path& path) {
+  WriteAtomically(path, Image(table, keyExpression), Existing::Replaced);
+}
+
+bool NtxIndex::Create(Table& table, std::string_view keyExpression, const std::filesystem::path& path) {
+  const std::filesystem::path resolved = ResolvePath(path);
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(resolved, ec))) return false;
+  return WriteAtomically(resolved, Image(table, keyExpression), Existing::Kept);
+}
+
+std::vector<uint8_t> NtxIndex::Image(Table& table, std::string_view keyExpression) {
   CheckExpressionText(keyExpression);
   const std::vector<FieldDef>& fields = table.fields();
   const Expression expr = Expression::Compile(keyExpression, fields, table.codec(), table.options());
@@ -250,7 +283,7 @@ void NtxIndex::Build(Table& table, std::string_view keyExpression, const std::fi
   header.halfPage = static_cast<uint16_t>(writer.maxItems() / 2);
   header.expression = std::string(keyExpression);
   ntx::WriteHeader(header, writer.image().data());
-  WriteAtomically(path, writer.image());
+  return std::move(writer.image());
 }
 
 }  // namespace xb

@@ -1,9 +1,9 @@
 #include "xbase/ntx_key.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "xbase/error.h"
@@ -15,6 +15,20 @@ namespace {
 
 // Decimals whose scale factor is an exact double, so that rounding is decided on the value.
 constexpr int kMaxKeyDecimals = 15;
+// 10^d for every key's decimals d: exact, and no call into the maths library per key.
+constexpr std::array<double, kMaxKeyDecimals + 1> kPowersOfTen = [] {
+  std::array<double, kMaxKeyDecimals + 1> p{};
+  double v = 1;
+  for (double& x : p) {
+    x = v;
+    v *= 10;
+  }
+  return p;
+}();
+// Integers below this are written from a uint64_t; larger ones by the library.
+constexpr double kTwoToThe64 = 18446744073709551616.0;
+// Digits of the largest finite double (309) with room to spare.
+constexpr int kMaxNumberDigits = 400;
 // Negative numbers: digit character c is stored as kNegativeMirror - c ('0' -> ',', '9' -> '#').
 constexpr int kNegativeMirror = 0x5C;
 
@@ -39,20 +53,33 @@ Fit FormatNumber(double value, int length, int decimals, char* out) {
   const bool negative = value < 0;
   Fit fit = Fit::Exact;
 
-  char buf[400];
+  char buf[kMaxNumberDigits];
+  const char* text = buf;  // the digits of the rounded magnitude
   int n = 0;
   const double magnitude = std::fabs(value);
-  const double scale = std::pow(10.0, decimals);
+  const double scale = kPowersOfTen[static_cast<size_t>(decimals)];
   const double scaled = magnitude * scale;
   if (std::isnan(value) || !std::isfinite(scaled)) {
     fit = Fit::Saturated;
   } else {
     const double rounded = std::round(scaled);  // half away from zero, like STR
     if (rounded / scale != magnitude) fit = Fit::Rounded;
-    // to_chars gives the same digits as "%.0f" without the locale-aware printf machinery,
-    // which dominated index builds.
-    const auto res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 0);
-    n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : 0;
+    if (rounded < kTwoToThe64) {
+      // Every key of a real table: the integer's digits written backwards from the end.
+      uint64_t u = static_cast<uint64_t>(rounded);
+      char* end = buf + sizeof buf;
+      char* at = end;
+      do {
+        *--at = static_cast<char>('0' + u % 10);
+        u /= 10;
+      } while (u != 0);
+      text = at;
+      n = static_cast<int>(end - at);
+    } else {
+      // to_chars gives the same digits as "%.0f" without the locale-aware printf machinery.
+      const auto res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 0);
+      n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : 0;
+    }
     if (n <= 0 || n > digits) fit = Fit::Saturated;
   }
 
@@ -65,7 +92,7 @@ Fit FormatNumber(double value, int length, int decimals, char* out) {
     for (int i = 0; i < digits; ++i) put(i, '9');
   } else {
     for (int i = 0; i < digits - n; ++i) put(i, '0');
-    for (int i = 0; i < n; ++i) put(digits - n + i, buf[i]);
+    for (int i = 0; i < n; ++i) put(digits - n + i, text[i]);
   }
 
   bool isZero = fit != Fit::Saturated;
@@ -86,9 +113,15 @@ bool WriteDtos(const Date& d, char* out) {
     std::memset(out, y < 0 ? '0' : '9', 8);
     return false;
   }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, day);
-  std::memcpy(out, buf, 8);
+  // "%04d%02d%02d" written digit by digit.
+  const int parts[] = {y, m, day};
+  const int widths[] = {4, 2, 2};
+  char* at = out;
+  for (int p = 0; p < 3; ++p) {
+    int v = parts[p];
+    for (int i = widths[p] - 1; i >= 0; --i, v /= 10) at[i] = static_cast<char>('0' + v % 10);
+    at += widths[p];
+  }
   return true;
 }
 
@@ -147,54 +180,42 @@ void EncodeNumber(double value, int length, int decimals, char* out) {
   FormatNumber(value, length, decimals, out);
 }
 
-void EncodeStored(const KeySpec& spec, const Value& value, char* out) {
+bool EncodeExact(const KeySpec& spec, const Value& value, char* out) {
   CheckKeyType(spec, value);
   switch (spec.type) {
-    case ValueType::String:
-      Pad(value.text.data(), value.text.size(), spec.length, out);
-      return;
-    case ValueType::Number:
-      FormatNumber(value.number, spec.length, spec.decimals, out);
-      return;
-    case ValueType::Date: {
-      char dtos[8];
-      if (value.date)
-        WriteDtos(*value.date, dtos);
-      else
-        std::memset(dtos, ' ', 8);  // the empty date sorts before every date
-      Pad(dtos, 8, spec.length, out);
-      return;
-    }
-    case ValueType::Logical: {
-      const char c = value.logical ? 'T' : 'F';
-      Pad(&c, 1, spec.length, out);
-      return;
-    }
-  }
-}
-
-bool HasExactKey(const KeySpec& spec, const Value& value) {
-  if (value.type != spec.type) return false;
-  switch (spec.type) {
     case ValueType::String: {
+      Pad(value.text.data(), value.text.size(), spec.length, out);
       // Cutting trailing blanks loses nothing: keys are blank-padded anyway.
       const size_t last = value.text.find_last_not_of(' ');
       return last == std::string::npos || last < static_cast<size_t>(spec.length);
     }
-    case ValueType::Number: {
-      char buf[format::kNtxPageSize];
-      if (spec.length > format::kNtxPageSize) return false;
-      return FormatNumber(value.number, spec.length, spec.decimals, buf) == Fit::Exact;
-    }
+    case ValueType::Number:
+      return FormatNumber(value.number, spec.length, spec.decimals, out) == Fit::Exact;
     case ValueType::Date: {
-      if (!value.date) return true;
-      char buf[8];
-      return WriteDtos(*value.date, buf);
+      char dtos[8];
+      bool exact = true;
+      if (value.date)
+        exact = WriteDtos(*value.date, dtos);
+      else
+        std::memset(dtos, ' ', 8);  // the empty date sorts before every date
+      Pad(dtos, 8, spec.length, out);
+      return exact;
     }
-    case ValueType::Logical:
+    case ValueType::Logical: {
+      const char c = value.logical ? 'T' : 'F';
+      Pad(&c, 1, spec.length, out);
       return true;
+    }
   }
   return false;
+}
+
+void EncodeStored(const KeySpec& spec, const Value& value, char* out) { EncodeExact(spec, value, out); }
+
+bool HasExactKey(const KeySpec& spec, const Value& value) {
+  if (value.type != spec.type || spec.length > format::kNtxPageSize) return false;
+  char scratch[format::kNtxPageSize];
+  return EncodeExact(spec, value, scratch);
 }
 
 }  // namespace xb::ntx

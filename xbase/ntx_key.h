@@ -30,6 +30,10 @@ KeySpec FieldKeySpec(const FieldDef& field);
 // date), logicals as T/F. Throws XBaseError when the value is not of the key's type.
 void EncodeStored(const KeySpec& spec, const Value& value, char* out);
 
+// EncodeStored, telling as well whether the key stands exactly for `value` (HasExactKey), from
+// one formatting of it.
+bool EncodeExact(const KeySpec& spec, const Value& value, char* out);
+
 // The number part of EncodeStored; never allocates. A negative number is written as its
 // magnitude with every digit character c replaced by 0x5C - c ("," for 0 ... "#" for 9; the
 // point maps to itself) and no sign, so that it sorts before every positive key and the larger

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "xbase/error.h"
-#include "xbase/expr.h"
+#include "xbase/names.h"
 #include "xbase/ntx.h"
 #include "xbase/record.h"
 #include "xbase/table.h"
@@ -13,72 +14,63 @@ namespace orv::reports {
 
 namespace {
 constexpr const char* kDetailKey = "BILL_NO";
-}
+// Rows are read in pieces of about this size and grouped while the piece is still in cache.
+constexpr size_t kReadPieceBytes = 1 << 20;
+}  // namespace
 
-void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options,
-                       std::vector<double>* keys) {
+void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options) {
   table_ = xb::Table::Open(tablePath, xb::OpenMode::ReadOnly, options);
   const int bill = table_->FieldIndex(kDetailKey);
   if (bill < 0) throw xb::XBaseError(std::string("field ") + kDetailKey + " not found in " + tablePath.filename().string());
   const xb::FieldDef& billNo = table_->fields()[static_cast<size_t>(bill)];
   fields_ = std::make_unique<RowFields>(*table_, fields);
-  const uint32_t count = table_->RecordCount();
-  if (keys) keys->assign(count, 0);
-  table_->ForEachRecord(1, count, [&](uint32_t recno, const uint8_t* rec) {
-    // As a full scan reads it: blank is 0. Malformed text keys as 0 in an index too, and
-    // matches no check here; a fraction matches no check number either.
-    double v = 0;
-    if (xb::ParseNumeric(reinterpret_cast<const char*>(rec) + billNo.offset, billNo.length, &v) == xb::NumParse::Bad) {
-      v = 0;
-      if (rec[0] != '*') malformed_.push_back({recno, &billNo, xb::ShownFieldText(rec, billNo)});
-    } else if (rec[0] != '*' && v >= -9e18 && v <= 9e18 && std::trunc(v) == v)
-      groups_.emplace_back(static_cast<int64_t>(v), recno);
-    if (keys) (*keys)[recno - 1] = v;
-  });
-  std::sort(groups_.begin(), groups_.end());
+  recordCount_ = table_->RecordCount();
+  recordLength_ = static_cast<size_t>(table_->recordLength());
+  records_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(recordCount_) * recordLength_);
+  groups_.reserve(recordCount_);
+  const uint32_t piece = static_cast<uint32_t>(std::max<size_t>(1, kReadPieceBytes / recordLength_));
+  for (uint32_t first = 1; first <= recordCount_;) {
+    const uint32_t n = std::min(piece, recordCount_ - first + 1);
+    uint8_t* block = records_.get() + static_cast<size_t>(first - 1) * recordLength_;
+    table_->ReadRecords(first, n, block);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* rec = block + i * recordLength_;
+      const uint32_t recno = first + i;
+      if (rec[0] == '*') continue;
+      // As a full scan reads it: blank is 0. Malformed text matches no check and is named; a
+      // fraction matches no check number either.
+      double v = 0;
+      if (xb::ParseNumeric(reinterpret_cast<const char*>(rec) + billNo.offset, billNo.length, &v) == xb::NumParse::Bad)
+        malformed_.push_back({recno, &billNo, xb::ShownFieldText(rec, billNo)});
+      else if (v >= -9e18 && v <= 9e18 && std::trunc(v) == v)
+        groups_.emplace_back(static_cast<int64_t>(v), recno);
+    }
+    first += n;
+  }
+  // Tills append a check's rows together: the pairs are usually in order already.
+  if (!std::is_sorted(groups_.begin(), groups_.end())) std::sort(groups_.begin(), groups_.end());
 }
 
 DetailTable::DetailTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
                          const FieldList& fields, const xb::Options& options) {
-  std::vector<double> keys;
-  Open(tablePath, fields, options, &keys);
-  if (xb::NtxIndex::Check(indexPath, *table_, kDetailKey) == xb::NtxIndex::Freshness::Fresh) {
-    index_ = xb::NtxIndex::Open(indexPath, *table_);
-    if (Agrees(*index_, keys)) return;
+  Open(tablePath, fields, options);
+  // The rows are answered from the read above; the index only has to be there for the
+  // point-of-sale side. One already there is its own, whatever it holds: never replaced.
+  const std::filesystem::path index = xb::ResolvePath(indexPath);
+  if (xb::NtxIndex::Create(*table_, kDetailKey, index)) {
+    indexFound_ = IndexFound::Created;
+    return;
   }
-  // Missing, stale or foreign; or fresh by its header and date but not by its entries.
-  index_.reset();
-  xb::NtxIndex::Build(*table_, kDetailKey, indexPath);
-  index_ = xb::NtxIndex::Open(indexPath, *table_);
-  rebuilt_ = true;
+  indexFound_ = xb::NtxIndex::CheckHeader(index, *table_, kDetailKey) == xb::NtxIndex::Freshness::Fresh
+                    ? IndexFound::Fits
+                    : IndexFound::DoesNotFit;
 }
 
 DetailTable::DetailTable(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options) {
-  Open(tablePath, fields, options, nullptr);
+  Open(tablePath, fields, options);
 }
 
 DetailTable::~DetailTable() = default;
-
-bool DetailTable::Agrees(const xb::NtxIndex& index, const std::vector<double>& keys) const {
-  std::vector<bool> seen(keys.size(), false);
-  size_t entries = 0;
-  bool agrees = true;
-  try {
-    index.ForEach([&](std::string_view key, uint32_t recno) {
-      if (!agrees) return;
-      ++entries;
-      if (recno == 0 || recno > keys.size() || seen[recno - 1] ||
-          key != index.EncodeKey(xb::Value::Num(keys[recno - 1]))) {
-        agrees = false;
-        return;
-      }
-      seen[recno - 1] = true;
-    });
-  } catch (const xb::XBaseError&) {
-    return false;  // a damaged page or a number the key cannot hold
-  }
-  return agrees && entries == keys.size();
-}
 
 const std::vector<uint32_t>& DetailTable::RowsOf(int64_t billNo) {
   rows_.clear();
@@ -87,6 +79,11 @@ const std::vector<uint32_t>& DetailTable::RowsOf(int64_t billNo) {
   return rows_;
 }
 
-RowView DetailTable::Row(uint32_t recno) { return RowView{table_->ReadRecord(recno), fields_.get()}; }
+RowView DetailTable::Row(uint32_t recno) const {
+  if (recno == 0 || recno > recordCount_)
+    throw xb::XBaseError("record " + std::to_string(recno) + " is out of range in " +
+                         table_->path().filename().string() + " (" + std::to_string(recordCount_) + " records)");
+  return RowView{records_.get() + static_cast<size_t>(recno - 1) * recordLength_, fields_.get()};
+}
 
 }  // namespace orv::reports

@@ -1,22 +1,21 @@
 #pragma once
 // A monthly detail table read in step with the sales table (payments, sale lines, taxes,
-// coupon uses ...): its rows grouped by BILL_NO in one pass when it is opened, so a check's rows
-// are found without a scan per check and always equal those a full scan finds. A table kept
-// with an index has its BILL_NO index ("<table>.NTX") checked in the same pass: built anew
-// when it is missing, stale or foreign, and also when it passes the freshness tests but
-// disagrees with the table (an entry missing, naming a row past the end or another number).
+// coupon uses ...): read once when it is opened, its rows kept and grouped by BILL_NO in that
+// pass, so a check's rows are found without a scan per check, always equal those a full scan
+// finds and are never read from the file again. A table kept with an index has its BILL_NO
+// index ("<table>.NTX") created beside it when missing; an index already there belongs to the
+// branch's point-of-sale system and is left as it is: lookups never go through it.
 #include <filesystem>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reports/core/row_fields.h"
-#include "xbase/scan.h"
 #include "xbase/options.h"
+#include "xbase/scan.h"
 
 namespace xb {
-class NtxIndex;
 class Table;
 }  // namespace xb
 
@@ -24,9 +23,17 @@ namespace orv::reports {
 
 class DetailTable {
  public:
-  // Opens `tablePath` read-only with its index `indexPath` and resolves `fields`; the index is
-  // built anew unless it holds exactly one right key for every record. Throws xb::XBaseError
-  // when the table cannot be read or the index cannot be built or opened.
+  // What was found in the index's place when the table was opened.
+  enum class IndexFound {
+    NotKept,     // opened without an index
+    Created,     // none: one was created
+    Fits,        // one whose header, size and date fit the table (its entries are not read)
+    DoesNotFit,  // one that cannot be this table's index as it stands: left untouched
+  };
+
+  // Opens `tablePath` read-only, reads and groups its rows and resolves `fields`; creates the
+  // index `indexPath` when no file is there and never replaces one. Throws xb::XBaseError when
+  // the table cannot be read or a missing index cannot be created.
   DetailTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
               const FieldList& fields, const xb::Options& options);
   // Opens `tablePath` read-only without an index and groups its live rows by BILL_NO in one
@@ -39,32 +46,31 @@ class DetailTable {
   // Record numbers of the live rows whose BILL_NO equals `billNo` (blank counts as 0), in
   // record order. The reference stays valid until the next call.
   const std::vector<uint32_t>& RowsOf(int64_t billNo);
-  // Row `recno` read through the resolved fields; valid until the next read of this table.
-  RowView Row(uint32_t recno);
+  // Row `recno` (1 to the header's count) as read when the table was opened, through the
+  // resolved fields; valid while this object lives. Throws xb::XBaseError for another number.
+  RowView Row(uint32_t recno) const;
 
   // The table as opened.
   const xb::Table& table() const { return *table_; }
-  // The index was missing, stale or foreign, or disagreed with the table, when opened.
-  bool indexRebuilt() const { return rebuilt_; }
+  IndexFound indexFound() const { return indexFound_; }
   // The live rows whose BILL_NO is not a number: they belong to no check, so the run names them.
   const std::vector<xb::MalformedRow>& malformed() const { return malformed_; }
 
  private:
-  // Opens the table, resolves the fields and groups the rows; fills `keys` (every record's
-  // BILL_NO as a full scan reads it, deleted rows included) when given.
-  void Open(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options,
-            std::vector<double>* keys);
-  // Whether `index` holds one key for every record and each is the key of its record's number.
-  bool Agrees(const xb::NtxIndex& index, const std::vector<double>& keys) const;
+  // Opens the table, resolves the fields, reads every row once and groups the live ones.
+  void Open(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options);
 
   std::unique_ptr<xb::Table> table_;
-  std::shared_ptr<xb::NtxIndex> index_;  // null when kept without an index
+  // Every record up to the header's count, deleted ones included, as read when opened.
+  std::unique_ptr<uint8_t[]> records_;
+  uint32_t recordCount_ = 0;
+  size_t recordLength_ = 0;
   // (BILL_NO, record number) of every live row with a whole BILL_NO, sorted.
   std::vector<std::pair<int64_t, uint32_t>> groups_;
   std::vector<xb::MalformedRow> malformed_;
   std::unique_ptr<RowFields> fields_;
   std::vector<uint32_t> rows_;
-  bool rebuilt_ = false;
+  IndexFound indexFound_ = IndexFound::NotKept;
 };
 
 }  // namespace orv::reports

@@ -10,7 +10,12 @@ namespace orv::reports {
 
 namespace {
 
-bool Logical(const QString& text) { return text.startsWith(u'T') || text.startsWith(u'Y') || text.startsWith(u't') || text.startsWith(u'y'); }
+// The flag as the logical getter reads it: T or Y, either case, in its first byte. These letters
+// are the same byte in every code page a branch table is written in, so nothing is decoded.
+bool Flagged(const RowView& line, TextField flag) {
+  const uint8_t c = line.record[(*line.fields)[flag.index].offset];
+  return c == 'T' || c == 'Y' || c == 't' || c == 'y';
+}
 
 }  // namespace
 
@@ -45,7 +50,7 @@ void TdmRefunds::CheckRead(const RowView& check, MonthTables& month) {
   for (uint32_t rec : lines.RowsOf(check[sales_.billNo])) {
     const RowView line = lines.Row(rec);
     const int32_t ref = line[lines_.refNo];
-    if (!items_.Counts(ref) || !Logical(line[lines_.refund])) continue;
+    if (!items_.Counts(ref) || !Flagged(line, lines_.refund)) continue;
     // An item number outside the name table still lists its line, without a name.
     const QString name = MenuTables::ItemInRange(ref) ? menu_.Item(ref).name : QString();
     if (!MenuTables::ItemInRange(ref)) ItemNumberUsable(ref, month, "SDET", warnings());

@@ -2,9 +2,15 @@
 // back of the payments, and the drawer and login totals of the period's sessions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "reports/filters/criteria.h"
 #include "reports/tests/sales_modules_oracle.h"
+#include "testsupport/temp_folder.h"
 #include "xbase/names.h"
+#include "xbase/ntx.h"
+#include "xbase/table.h"
 
 namespace orv::reports::test {
 namespace {
@@ -114,6 +120,36 @@ TEST(CashTraySummary, PaymentsOutsideTheSlotsAndMonthsWithoutPayments) {
   // A second run opens the index made by the first and gives the same rows.
   RunModule(p, p.modules.Module(kKey), from, to, RunOutput::Preview);
   ExpectMatches(p, expected);
+}
+
+// The payment indexes in a branch folder belong to its point-of-sale system: one there is never
+// rewritten, however little it fits its table, and the figures still come out right (they are
+// read from the tables); a missing one is created.
+TEST(CashTraySummary, IndexesAlreadyInABranchFolderAreLeftAsTheyAre) {
+  Program p(SalesChain());
+  const Ledger ledger(p.chain);
+  const QDate from(2016, 11, 1), to(2017, 1, 31);
+  namespace fs = std::filesystem;
+  const fs::path b1 = p.chain / "Branches" / "B001";
+  auto table = [&](const char* name) { return xb::Table::Open(xb::ResolveInFolder(b1, name), xb::OpenMode::ReadOnly); };
+  // November's on another key, December's another month's index, January's not an index at all.
+  xb::NtxIndex::Build(*table("PMT1116.DBF"), "PAY_TYPE", b1 / "PMT1116.NTX");
+  xb::NtxIndex::Build(*table("PMT1116.DBF"), "BILL_NO", b1 / "PMT1216.NTX");
+  std::ofstream(b1 / "PMT0117.NTX", std::ios::binary) << "kept by the till";
+  std::map<std::string, std::string> before;
+  for (const char* name : {"PMT1116.NTX", "PMT1216.NTX", "PMT0117.NTX"}) before[name] = testsupport::ReadFileBytes(b1 / name);
+  const fs::path b4 = p.chain / "Branches" / "B004";
+  ASSERT_FALSE(xb::FileExistsInFolder(b4, "PMT1216.NTX"));
+
+  p.SetCriteria({{kCritDate, "period"}});
+  const QStringList warnings = RunModule(p, p.modules.Module(kKey), from, to, RunOutput::Preview);
+  ExpectMatches(p, ExpectedCashTraySummary(ledger, p.chain, {from, to}));
+  for (const auto& [name, was] : before) EXPECT_EQ(testsupport::ReadFileBytes(b1 / name), was) << name << " was rewritten";
+  // Nothing the report could not read: the indexes played no part in its figures.
+  EXPECT_TRUE(warnings.filter(QStringLiteral(".NTX"), Qt::CaseInsensitive).isEmpty()) << warnings.join(u'\n').toStdString();
+  ASSERT_TRUE(xb::FileExistsInFolder(b4, "PMT1216.NTX"));
+  EXPECT_EQ(xb::NtxIndex::Check(xb::ResolveInFolder(b4, "PMT1216.NTX"), *xb::Table::Open(xb::ResolveInFolder(b4, "PMT1216.DBF"), xb::OpenMode::ReadOnly), "BILL_NO"),
+            xb::NtxIndex::Freshness::Fresh);
 }
 
 TEST(CashTraySummary, AUserSeesOnlyTheRevenueCentresAllowed) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 #include <map>
 #include <stdexcept>
@@ -24,6 +25,7 @@
 #include "reports/core/detail_table.h"
 #include "reports/core/run_warnings.h"
 #include "reports/tests/report_harness.h"
+#include "testsupport/temp_folder.h"
 #include "xbase/names.h"
 #include "xbase/ntx.h"
 #include "xbase/query.h"
@@ -346,7 +348,10 @@ TEST(CollectionFrame, BranchListsReadOncePerBranchAndEmptyWhenMissingOrUnreadabl
   EXPECT_EQ(probe.warnings.filter(QRegularExpression(QStringLiteral("^Branch 3 \\(.*REVCENT\\.DBF cannot be read"), caseless)).size(), 1);
 }
 
-TEST(DetailTable, UsesTheIndexOnlyWhenFreshAndMatchesAFullScan) {
+// A detail table answers from its one read of the table, whatever index lies beside it: a
+// missing index is created (and reads back right), one already there belongs to the branch's
+// point-of-sale system and stays byte for byte as it was, however it disagrees with the table.
+TEST(DetailTable, AnswersFromItsOwnReadAndNeverReplacesAnIndex) {
   orv::chain::ChainOptions o = SmallChain(20);
   o.from = o.to = {2016, 11};
   Program p(o);
@@ -361,50 +366,65 @@ TEST(DetailTable, UsesTheIndexOnlyWhenFreshAndMatchesAFullScan) {
   const auto expected = FullScan(table);
   ASSERT_GT(expected.size(), 100u);
   FieldList fields;
-  fields.Number("BASE_AMT");
+  const NumberField base = fields.Number("BASE_AMT");
+  using Found = DetailTable::IndexFound;
 
   struct IndexCase {
     const char* what;
     std::function<void(const fs::path& table, const fs::path& index)> prepare;
-    bool grouped, rebuilt;
+    bool grouped;
+    Found found;
   };
   const std::vector<IndexCase> cases = {
-      {"missing: built", [](const fs::path&, const fs::path& i) { fs::remove(i); }, false, true},
-      {"fresh: opened", [](const fs::path&, const fs::path&) {}, false, false},
-      {"another key: rebuilt",
+      {"missing: created", [](const fs::path&, const fs::path& i) { fs::remove(i); }, false, Found::Created},
+      {"fresh: left", [](const fs::path&, const fs::path&) {}, false, Found::Fits},
+      {"another key: left",
        [](const fs::path& tb, const fs::path& i) {
          auto h = xb::Table::Open(tb, xb::OpenMode::ReadOnly);
          xb::NtxIndex::Build(*h, "PAY_TYPE", i);
        },
-       false, true},
-      {"older than its table: rebuilt",
+       false, Found::DoesNotFit},
+      {"older than its table: left",
        [](const fs::path& tb, const fs::path& i) {
          fs::last_write_time(i, fs::last_write_time(tb) - std::chrono::hours(1));
        },
-       false, true},
-      {"unreadable: rebuilt",
+       false, Found::DoesNotFit},
+      {"unreadable: left",
        [](const fs::path&, const fs::path& i) {
          std::ofstream(i, std::ios::binary | std::ios::trunc) << "not an index";
        },
-       false, true},
-      // Indexes that pass every freshness test (same key, at least as many keys, newer than the
-      // table) and still disagree with it: checked against the table when opened, rebuilt.
-      {"looks fresh, numbers shifted: rebuilt",
+       false, Found::DoesNotFit},
+      // Too few pages for a key per record: told by the file's size.
+      {"an index of a few rows: left",
+       [](const fs::path& tb, const fs::path& i) {
+         const fs::path copy = tb.parent_path() / "FEW.DBF";
+         fs::copy_file(tb, copy);
+         {
+           auto t = xb::Table::Open(copy, xb::OpenMode::Exclusive);
+           for (uint32_t r = 4; r <= t->RecordCount(); ++r) t->MarkDeleted(r);
+           t->Pack();
+           xb::NtxIndex::Build(*t, "BILL_NO", i);
+         }
+         fs::remove(copy);
+         fs::last_write_time(i, fs::last_write_time(tb) + std::chrono::hours(1));
+       },
+       false, Found::DoesNotFit},
+      // Indexes whose header, size and date fit the table but whose entries disagree with it:
+      // nothing short of reading every entry tells them, and nothing here reads entries.
+      {"looks fresh, numbers shifted: left",
        [](const fs::path& tb, const fs::path& i) {
          BuildFromAlteredCopy(tb, i, [](xb::Table& t) { ShiftBillNo(t, 1, t.RecordCount(), -1); });
        },
-       false, true},
-      // Keys for rows past the table's end: the index check itself now tells them.
-      {"keys past the table's end: rebuilt",
+       false, Found::Fits},
+      {"keys past the table's end: left",
        [](const fs::path& tb, const fs::path& i) {
          BuildFromAlteredCopy(tb, i, [](xb::Table& t) {
            const xb::RecordBuffer first(&t.fields(), t.ReadRecord(1), t.recordLength());
            for (int n = 0; n < 50; ++n) t.Append(first);
          });
        },
-       false, true},
-      // One row keyed under a number no check has: a lookup of its own number would miss it.
-      {"looks fresh, an entry missing: rebuilt",
+       false, Found::Fits},
+      {"looks fresh, an entry missing: left",
        [](const fs::path& tb, const fs::path& i) {
          BuildFromAlteredCopy(tb, i, [](xb::Table& t) {
            uint32_t live = 1;
@@ -412,26 +432,51 @@ TEST(DetailTable, UsesTheIndexOnlyWhenFreshAndMatchesAFullScan) {
            ShiftBillNo(t, live, live, 50000000);
          });
        },
-       false, true},
+       false, Found::Fits},
       {"grouped without an index: none written", [](const fs::path&, const fs::path& i) { fs::remove(i); }, true,
-       false},
+       Found::NotKept},
   };
+  auto reference = xb::Table::Open(table, xb::OpenMode::ReadOnly);
+  const size_t length = static_cast<size_t>(reference->recordLength());
   for (const IndexCase& c : cases) {
     SCOPED_TRACE(c.what);
     c.prepare(table, index);
-    if (std::string(c.what).find("looks fresh") != std::string::npos) {
-      auto h = xb::Table::Open(table, xb::OpenMode::ReadOnly);
-      ASSERT_EQ(xb::NtxIndex::Check(index, *h, "BILL_NO"), xb::NtxIndex::Freshness::Fresh);
-    }
+    const bool there = fs::exists(index);
+    const std::string before = there ? testsupport::ReadFileBytes(index) : std::string();
+    const auto stamp = there ? fs::last_write_time(index) : fs::file_time_type();
     auto detail = c.grouped ? std::make_unique<DetailTable>(table, fields, xb::Options{})
                             : std::make_unique<DetailTable>(table, index, fields, xb::Options{});
-    EXPECT_EQ(fs::exists(index), !c.grouped);
-    for (const auto& [bill, rows] : expected) ASSERT_EQ(detail->RowsOf(bill), rows) << "BILL_NO " << bill;
+    EXPECT_EQ(detail->indexFound(), c.found);
+    for (const auto& [bill, rows] : expected) {
+      ASSERT_EQ(detail->RowsOf(bill), rows) << "BILL_NO " << bill;
+      // The rows handed out are the table's own bytes, read once when it was opened.
+      for (uint32_t r : rows) {
+        const RowView row = detail->Row(r);
+        ASSERT_EQ(std::memcmp(row.record, reference->ReadRecord(r), length), 0) << "record " << r;
+        ASSERT_EQ(row[base], *xb::GetNumber(reference->ReadRecord(r), reference->fields()[reference->FieldIndex("BASE_AMT")]));
+      }
+    }
     EXPECT_TRUE(detail->RowsOf(999999999).empty());
-    EXPECT_EQ(detail->indexRebuilt(), c.rebuilt);
-    if (c.grouped) continue;
-    auto h = xb::Table::Open(table, xb::OpenMode::ReadOnly);
-    EXPECT_EQ(xb::NtxIndex::Check(index, *h, "BILL_NO"), xb::NtxIndex::Freshness::Fresh);
+    EXPECT_THROW(detail->Row(0), xb::XBaseError);
+    EXPECT_THROW(detail->Row(reference->RecordCount() + 1), xb::XBaseError);
+    if (c.grouped) {
+      EXPECT_FALSE(fs::exists(index));
+    } else if (there) {
+      EXPECT_EQ(testsupport::ReadFileBytes(index), before) << "the index already there was changed";
+      EXPECT_EQ(fs::last_write_time(index), stamp);
+    } else {
+      // Created: the index reader finds each check's rows through it, deleted ones too.
+      auto h = xb::Table::Open(table, xb::OpenMode::ReadOnly);
+      EXPECT_EQ(xb::NtxIndex::Check(index, *h, "BILL_NO"), xb::NtxIndex::Freshness::Fresh);
+      auto ntx = xb::NtxIndex::Open(index, *h);
+      for (const auto& [bill, rows] : expected) {
+        std::vector<uint32_t> live;
+        for (uint32_t r : ntx->Equal(ntx->EncodeKey(xb::Value::Num(static_cast<double>(bill)))))
+          if (!h->IsDeleted(r)) live.push_back(r);
+        std::sort(live.begin(), live.end());
+        ASSERT_EQ(live, rows) << "BILL_NO " << bill;
+      }
+    }
   }
 }
 

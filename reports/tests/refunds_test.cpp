@@ -7,6 +7,7 @@
 
 #include "reports/filters/criteria.h"
 #include "reports/tests/item_ledger.h"
+#include "reports/tests/sales_modules_oracle.h"
 #include "testsupport/readers.h"
 
 namespace orv::reports::test {
@@ -118,6 +119,39 @@ TEST(Refunds, MatchesTheLedger) {
       EXPECT_GT(checkDate, 0);
     }
   }
+}
+
+// The flag counts when its first byte is T or Y in either case, as the logical getter reads it;
+// any other byte (F, N, ?, a blank) leaves the line out.
+TEST(Refunds, TheFlagIsReadFromItsFirstByte) {
+  orv::chain::ChainOptions o = SmallChain(16);
+  Program p(o);
+  const Ledger ledger(p.chain);
+  ItemLedger items(p.chain);
+  const QDate from(2016, 11, 1), to(2016, 11, 30);
+  const SalesQuestion q = ItemQuestion(from, to);
+  struct FlagCase {
+    char byte;
+    bool refund;
+  };
+  const FlagCase flags[] = {{'T', true}, {'t', true}, {'Y', true}, {'y', true},
+                            {'F', false}, {'f', false}, {'N', false}, {'?', false}, {' ', false}};
+  // One line of a counted check per byte, each flipping what the ledger says.
+  size_t next = 0;
+  for (const LedgerCheck* k : CountedChecks(ledger, q)) {
+    for (LedgerLine& l : items.lines[KeyOf(*k)]) {
+      if (next == std::size(flags)) break;
+      if (l.refund == flags[next].refund) continue;
+      Poke(p.chain, l.file, l.recno, "REFUNDFLAG",
+           [&](xb::RecordBuffer& b, int f, const xb::Codec&) { b.mutable_data()[b.fields()[f].offset] = flags[next].byte; });
+      l.refund = flags[next].refund;
+      ++next;
+    }
+  }
+  ASSERT_EQ(next, std::size(flags));
+  p.SetCriteria({{kCritDate, "01/11/2016 - 30/11/2016"}});
+  RunModule(p, p.modules.Module(1024), from, to);
+  ExpectRefundsMatch(p.modules.Module(1024), ExpectedRefunds(ledger, items, p.chain, q, std::nullopt));
 }
 
 TEST(Refunds, ExportsReadBack) {

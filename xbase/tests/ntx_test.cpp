@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -19,6 +20,7 @@
 #include "testsupport/process.h"
 #include "testsupport/temp_folder.h"
 #include "xbase/error.h"
+#include "xbase/ntx_key.h"
 #include "xbase/table.h"
 
 namespace {
@@ -262,6 +264,222 @@ TEST_F(NtxTest, EncodeKeyWritesClipperKeyBytes) {
   for (size_t i = 1; i < std::size(ordered); ++i)
     EXPECT_LT(ix["AMOUNT"]->EncodeKey(Value::Num(ordered[i - 1])), ix["AMOUNT"]->EncodeKey(Value::Num(ordered[i])))
         << ordered[i - 1] << " < " << ordered[i];
+}
+
+// Numeric and date keys as the encoder has always written them (captured from the earlier
+// encoder, which formatted through printf-style conversions): rounding half away from zero,
+// saturation at the widest number, negatives mirrored, every count of decimals, and numbers
+// past 2^64. Where a key stands exactly for its value, the plain STR() text agrees as well.
+TEST(NtxKey, NumbersAndDatesEncodeAsBefore) {
+  const double kInf = std::numeric_limits<double>::infinity();
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct NumberCase {
+    int length, decimals;
+    double value;
+    const char* key;
+    bool exact;
+  };
+  const NumberCase numbers[] = {
+      {10, 0, 0.0, "0000000000", true},
+      {10, 0, -0.0, "0000000000", true},
+      {10, 0, 1, "0000000001", true},
+      {10, 0, -1, ",,,,,,,,,+", true},
+      {10, 0, 42, "0000000042", true},
+      {10, 0, 0.5, "0000000001", false},
+      {10, 0, 1.5, "0000000002", false},
+      {10, 0, 2.5, "0000000003", false},
+      {10, 0, -0.5, ",,,,,,,,,+", false},
+      {10, 0, -2.5, ",,,,,,,,,)", false},
+      {10, 0, -0.4, "0000000000", false},
+      {10, 0, 0.49999999999999994, "0000000000", false},
+      {10, 0, 9999999999.0, "9999999999", true},
+      {10, 0, 9999999999.5, "9999999999", false},
+      {10, 0, 10000000000.0, "9999999999", false},
+      {10, 0, -9999999999.0, "##########", true},
+      {10, 0, -10000000000.0, "##########", false},
+      {10, 0, 1e300, "9999999999", false},
+      {10, 0, kInf, "9999999999", false},
+      {10, 0, -kInf, "##########", false},
+      {10, 0, kNaN, "9999999999", false},
+      {10, 0, -kNaN, "9999999999", false},
+      {10, 0, 5e-324, "0000000000", false},
+      {10, 0, 123456.7, "0000123457", false},
+      {8, 2, 0.0, "00000.00", true},
+      {8, 2, 12.5, "00012.50", true},
+      {8, 2, -1.5, ",,,,+.',", true},
+      {8, 2, -0.01, ",,,,,.,+", true},
+      {8, 2, 12.345, "00012.35", false},
+      {8, 2, -12.345, ",,,+*.)'", false},
+      {8, 2, 0.125, "00000.13", false},
+      {8, 2, -0.125, ",,,,,.+)", false},
+      {8, 2, 0.005, "00000.01", false},
+      {8, 2, -0.005, ",,,,,.,+", false},
+      {8, 2, 0.0049, "00000.00", false},
+      {8, 2, 1.005, "00001.00", false},
+      {8, 2, 2.675, "00002.68", false},
+      {8, 2, 99999.99, "99999.99", true},
+      {8, 2, 99999.994, "99999.99", false},
+      {8, 2, 99999.995, "99999.99", false},
+      {8, 2, -99999.995, "#####.##", false},
+      {8, 2, 100000.0, "99999.99", false},
+      {8, 2, 1e-300, "00000.00", false},
+      {8, 2, -1e-300, "00000.00", false},
+      {3, 0, 1.0 / 3, "000", false},
+      {4, 1, 1.0 / 3, "00.3", false},
+      {5, 2, 1.0 / 3, "00.33", false},
+      {6, 3, 1.0 / 3, "00.333", false},
+      {7, 4, 1.0 / 3, "00.3333", false},
+      {8, 5, 1.0 / 3, "00.33333", false},
+      {9, 6, 1.0 / 3, "00.333333", false},
+      {10, 7, 1.0 / 3, "00.3333333", false},
+      {11, 8, 1.0 / 3, "00.33333333", false},
+      {12, 9, 1.0 / 3, "00.333333333", false},
+      {13, 10, 1.0 / 3, "00.3333333333", false},
+      {14, 11, 1.0 / 3, "00.33333333333", false},
+      {15, 12, 1.0 / 3, "00.333333333333", false},
+      {16, 13, 1.0 / 3, "00.3333333333333", false},
+      {17, 14, 1.0 / 3, "00.33333333333333", false},
+      {18, 15, 1.0 / 3, "00.333333333333333", false},
+      {3, 0, -2.0 / 3, ",,+", false},
+      {4, 1, -2.0 / 3, ",,.%", false},
+      {5, 2, -2.0 / 3, ",,.&%", false},
+      {6, 3, -2.0 / 3, ",,.&&%", false},
+      {7, 4, -2.0 / 3, ",,.&&&%", false},
+      {8, 5, -2.0 / 3, ",,.&&&&%", false},
+      {9, 6, -2.0 / 3, ",,.&&&&&%", false},
+      {10, 7, -2.0 / 3, ",,.&&&&&&%", false},
+      {11, 8, -2.0 / 3, ",,.&&&&&&&%", false},
+      {12, 9, -2.0 / 3, ",,.&&&&&&&&%", false},
+      {13, 10, -2.0 / 3, ",,.&&&&&&&&&%", false},
+      {14, 11, -2.0 / 3, ",,.&&&&&&&&&&%", false},
+      {15, 12, -2.0 / 3, ",,.&&&&&&&&&&&%", false},
+      {16, 13, -2.0 / 3, ",,.&&&&&&&&&&&&%", false},
+      {17, 14, -2.0 / 3, ",,.&&&&&&&&&&&&&%", false},
+      {18, 15, -2.0 / 3, ",,.&&&&&&&&&&&&&&%", false},
+      {18, 15, 12.125, "12.125000000000000", true},
+      {18, 15, 99.999999999999999, "99.999999999999999", false},
+      {18, 15, 3.141592653589793, "03.141592653589793", true},
+      {18, 15, -3.141592653589793, ",).+(+'#*&')'$#%#)", true},
+      {20, 15, 1234.5, "1234.500000000000000", true},
+      {1, 0, 5, "5", true},
+      {1, 0, 9, "9", true},
+      {1, 0, 9.5, "9", false},
+      {1, 0, 10, "9", false},
+      {1, 0, -9, "#", true},
+      {1, 0, -10, "#", false},
+      {2, 1, 0.5, ".5", true},
+      {3, 3, 7.25, "007", false},
+      {5, 16, 7.25, "00007", false},
+      {5, -1, 7.25, "00007", false},
+      {4, 4, -7.5, ",,,$", false},
+      {20, 0, 9007199254740993.0, "00009007199254740992", true},
+      {20, 0, 9223372036854775807.0, "09223372036854775808", true},
+      {20, 0, 18446744073709549568.0, "18446744073709549568", true},
+      {20, 0, 18446744073709551616.0, "18446744073709551616", true},
+      {25, 0, 18446744073709551616.0, "0000018446744073709551616", true},
+      {25, 0, 1e20, "0000100000000000000000000", true},
+      {25, 0, -1e20, ",,,,+,,,,,,,,,,,,,,,,,,,,", true},
+      {25, 0, 123456789012345678901234.0, "0123456789012345685803008", true},
+      {25, 0, 1e25, "9999999999999999999999999", false},
+      {25, 2, 1e19, "0010000000000000000000.00", true},
+      {30, 5, -1e19, ",,,,,################$)*.**%$(", true},
+      {250, 0, 1e200, "0000000000000000000000000000000000000000000000000099999999999999996973312221251036165947450327545502362648241750950346848435554075534196338404706251868027512415973882408182135734368278484639385041047239877871023591066789981811181813306167128854888448", true},
+      {250, 15, -1e200, ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,################,&&,)#&#)&('+,(#(,%&'*%$#,#&)$#(,*+,&)+$&#,+&#,+(*),$*%(+%'+')(,+$)($%*(()$,*#$+,&$*%'+$,'+,)&,+'(+(*&*%$%%&*$%#&*%$,(+&'&($#)(*)(**)*+&#($&'*#,'##)#*,'(&#,(##%+),$*'&#+%#,%')#+'$*'')&.%%)&,)(%)%'*,&(", true},
+      {250, 15, 1.7976931348623157e308, "999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999.999999999999999", false},
+      {250, 0, 1.7976931348623157e308, "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999", false},
+      {250, 2, 0.015, "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000.02", false},
+  };
+  for (const NumberCase& c : numbers) {
+    SCOPED_TRACE(std::to_string(c.length) + "," + std::to_string(c.decimals) + ": " + std::to_string(c.value));
+    std::string key(static_cast<size_t>(c.length), '?');
+    xb::ntx::EncodeNumber(c.value, c.length, c.decimals, key.data());
+    EXPECT_EQ(key, c.key);
+    const xb::ntx::KeySpec spec{xb::ValueType::Number, c.length, c.decimals};
+    EXPECT_EQ(xb::ntx::HasExactKey(spec, Value::Num(c.value)), c.exact);
+    std::string exact(static_cast<size_t>(c.length), '?');
+    EXPECT_EQ(xb::ntx::EncodeExact(spec, Value::Num(c.value), exact.data()), c.exact);
+    EXPECT_EQ(exact, c.key);
+    // The STR() text where it applies: a digit before the point, and a scaled value every
+    // double between holds exactly (the product is then exact too).
+    if (c.exact && (c.decimals == 0 || (c.decimals > 0 && c.length - c.decimals - 1 >= 1)) && c.length < 60 &&
+        std::fabs(c.value) * std::pow(10.0, c.decimals) < 0x1p53)
+      EXPECT_EQ(key, NumericKey(c.value, c.length, c.decimals));
+  }
+
+  struct DateCase {
+    int32_t jdn;
+    const char* key;
+    bool exact;
+  };
+  const DateCase dates[] = {
+      {0, "00000000", false},
+      {1721426, "00010101", true},
+      {2086302, "09991231", true},
+      {2457828, "20170315", true},
+      {2415019, "18991230", true},
+      {5373484, "99991231", true},
+      {5373485, "99999999", false},
+      {1721425, "00001231", true},
+  };
+  const xb::ntx::KeySpec date{xb::ValueType::Date, 8, 0};
+  for (const DateCase& c : dates) {
+    SCOPED_TRACE(c.jdn);
+    char key[8];
+    xb::ntx::EncodeStored(date, Value::DateV(Date{c.jdn}), key);
+    EXPECT_EQ(std::string(key, 8), c.key);
+    EXPECT_EQ(xb::ntx::HasExactKey(date, Value::DateV(Date{c.jdn})), c.exact);
+    if (c.exact) EXPECT_EQ(std::string(key, 8), Date{c.jdn}.ToDtos());
+  }
+}
+
+// Whole index files on numeric and date keys, bare fields and expressions, byte for byte as the
+// earlier encoder built them (FNV-1a of each file, captured then); the numeric fields' entries
+// also match the plain STR() oracle.
+TEST_F(NtxTest, IndexFilesOnNumbersAndDatesBuildAsBefore) {
+  const fs::path path = dir_ / "KEYS.DBF";
+  auto table = MakeTable(path,
+                         {{"BILL_NO", FieldType::Numeric, 10, 0},
+                          {"AMOUNT", FieldType::Numeric, 8, 2},
+                          {"RATE", FieldType::Numeric, 18, 15},
+                          {"DAY", FieldType::Date, 8}},
+                         3000, [rng = std::mt19937(30)](xb::RecordBuffer& r, uint32_t i, const xb::Codec&) mutable {
+                           if (i % 37 == 5) r.SetBlank(0);
+                           else if (i % 101 == 7) r.SetInteger(0, i % 2 ? 9999999999 : -999999999);
+                           else r.SetInteger(0, static_cast<int64_t>(rng() % 2000001) - 1000000);
+                           r.SetNumber(1, (static_cast<int64_t>(rng() % 1999999) - 999999) / 100.0);
+                           // 2^-17 steps: 17 decimals, rounded to the field's 15 when stored.
+                           r.SetNumber(2, (static_cast<int64_t>(rng() % 2000001) - 1000000) / 131072.0);
+                           if (i % 29 != 3) r.SetDate(3, Date{Date::FromYmd(1990, 1, 1).jdn + static_cast<int32_t>(rng() % 20000)});
+                           r.SetDeleted(i % 23 == 0);
+                         });
+  auto fnv = [](const std::vector<uint8_t>& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+    return h;
+  };
+  struct FileCase {
+    const char* key;
+    uint64_t fnv;
+  };
+  const FileCase files[] = {
+      {"BILL_NO", 0xe74a1e5e7a2156b8ull},
+      {"AMOUNT", 0xd9208ce42399ea6cull},
+      {"RATE", 0x7e8eb4cd7b844de7ull},
+      {"DAY", 0x5b0399115c81b06dull},
+      {"AMOUNT*3", 0x6e894e4763ba9534ull},
+      {"RATE/7", 0xa093ddb80ab7dc59ull},
+      {"-BILL_NO", 0xf47063c7263b7b21ull},
+      {"DTOS(DAY)", 0x290c59de15fd022aull},
+  };
+  for (const FileCase& c : files) {
+    SCOPED_TRACE(c.key);
+    const fs::path ntx = dir_ / "K.NTX";
+    NtxIndex::Build(*table, c.key, ntx);
+    EXPECT_EQ(fnv(ReadFile(ntx)), c.fnv);
+    // RATE's 17 significant digits do not survive the round trip through a double exactly.
+    if (std::string(c.key) == "BILL_NO" || std::string(c.key) == "AMOUNT")
+      EXPECT_EQ(AllEntries(*NtxIndex::Open(ntx, *table)), ExpectedEntries(*table, NumberOracle(c.key)));
+  }
 }
 
 // ---- building on tables of every kind of key ----
@@ -510,6 +728,8 @@ TEST_F(NtxLargeTest, PeerReaderWalksAMultiLevelTree) {
 
 // ---- freshness ----
 
+// Check walks the pages; CheckHeader reads only the header and the sizes and dates, so it can
+// miss what only the pages show (`header`); Create never touches a file that is there.
 TEST_F(NtxTest, CheckTellsWhyAnIndexCannotBeTrustedAndOpenOrBuildRepairsIt) {
   using F = NtxIndex::Freshness;
   const std::vector<FieldSpec> fields = {{"BILL_NO", FieldType::Numeric, 6, 0}, {"NAME", FieldType::Character, 8}};
@@ -525,21 +745,34 @@ TEST_F(NtxTest, CheckTellsWhyAnIndexCannotBeTrustedAndOpenOrBuildRepairsIt) {
     const char* name;
     std::function<void(xb::Table&, const fs::path& ntx)> prepare;
     F expected;
+    F header;
+  };
+  auto copyIndexOf = [&](uint32_t rows, const fs::path& ntx) {
+    const fs::path other = ntx.parent_path() / "other";
+    fs::create_directories(other);
+    auto table = MakeTable(other / "S.DBF", fields, rows, fill);
+    NtxIndex::Build(*table, "BILL_NO", other / "S.NTX");
+    fs::copy_file(other / "S.NTX", ntx);
+    fs::remove_all(other);
   };
   const Case cases[] = {
-      {"fresh", [](xb::Table& t, const fs::path& ntx) { NtxIndex::Build(t, "BILL_NO", ntx); }, F::Fresh},
-      {"missing", [](xb::Table&, const fs::path&) {}, F::Missing},
+      {"fresh", [](xb::Table& t, const fs::path& ntx) { NtxIndex::Build(t, "BILL_NO", ntx); }, F::Fresh, F::Fresh},
+      {"missing", [](xb::Table&, const fs::path&) {}, F::Missing, F::Missing},
       {"key in other spelling is the same key",
-       [](xb::Table& t, const fs::path& ntx) { NtxIndex::Build(t, " bill_no ", ntx); }, F::Fresh},
-      {"foreign key", [](xb::Table& t, const fs::path& ntx) { NtxIndex::Build(t, "NAME", ntx); }, F::ForeignKey},
+       [](xb::Table& t, const fs::path& ntx) { NtxIndex::Build(t, " bill_no ", ntx); }, F::Fresh, F::Fresh},
+      {"foreign key", [](xb::Table& t, const fs::path& ntx) { NtxIndex::Build(t, "NAME", ntx); }, F::ForeignKey,
+       F::ForeignKey},
       {"unreadable", [](xb::Table&, const fs::path& ntx) { WriteFile(ntx, std::vector<uint8_t>(3000, 0x41)); },
-       F::Unreadable},
+       F::Unreadable, F::Unreadable},
       {"older than the table",
        [&](xb::Table& t, const fs::path& ntx) {
          NtxIndex::Build(t, "BILL_NO", ntx);
          setMtime(ntx, ::time(nullptr) - 3600);
        },
-       F::OlderThanTable},
+       F::OlderThanTable, F::OlderThanTable},
+      // One page cannot hold 120 keys of 6 bytes: its size alone tells.
+      {"index of a table of ten rows", [&](xb::Table&, const fs::path& ntx) { copyIndexOf(10, ntx); },
+       F::MissingRecords, F::MissingRecords},
       {"table appended after the build",
        [&](xb::Table& t, const fs::path& ntx) {
          NtxIndex::Build(t, "BILL_NO", ntx);
@@ -549,7 +782,7 @@ TEST_F(NtxTest, CheckTellsWhyAnIndexCannotBeTrustedAndOpenOrBuildRepairsIt) {
          // Within the table's time stamp granularity the index still looks new enough.
          setMtime(ntx, ::time(nullptr) + 5);
        },
-       F::MissingRecords},
+       F::MissingRecords, F::Fresh},
       // As many keys as records, but one record's key stands twice where another's is missing.
       {"a key repeated in place of a missing one",
        [&](xb::Table& t, const fs::path& ntx) {
@@ -562,18 +795,10 @@ TEST_F(NtxTest, CheckTellsWhyAnIndexCannotBeTrustedAndOpenOrBuildRepairsIt) {
          PutU32(b, item(leaf, 1) + 4, U32(b, item(leaf, 0) + 4));
          WriteFile(ntx, b);
        },
-       F::MissingRecords},
+       F::MissingRecords, F::Fresh},
       // An index of a longer table of the same shape, copied in after the table (a restore).
-      {"keys for records the table does not have",
-       [&](xb::Table&, const fs::path& ntx) {
-         const fs::path other = ntx.parent_path() / "longer";
-         fs::create_directories(other);
-         auto longer = MakeTable(other / "S.DBF", fields, 130, fill);
-         NtxIndex::Build(*longer, "BILL_NO", other / "S.NTX");
-         fs::copy_file(other / "S.NTX", ntx);
-         fs::remove_all(other);
-       },
-       F::StrayKeys},
+      {"keys for records the table does not have", [&](xb::Table&, const fs::path& ntx) { copyIndexOf(130, ntx); },
+       F::StrayKeys, F::Fresh},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -584,6 +809,16 @@ TEST_F(NtxTest, CheckTellsWhyAnIndexCannotBeTrustedAndOpenOrBuildRepairsIt) {
     const fs::path ntx = dir / "S.NTX";
     c.prepare(*table, ntx);
     EXPECT_EQ(NtxIndex::Check(ntx, *table, "BILL_NO"), c.expected);
+    EXPECT_EQ(NtxIndex::CheckHeader(ntx, *table, "BILL_NO"), c.header);
+
+    if (c.expected == F::Missing) {
+      EXPECT_TRUE(NtxIndex::Create(*table, "BILL_NO", ntx));
+      EXPECT_EQ(NtxIndex::Check(ntx, *table, "BILL_NO"), F::Fresh);
+    } else {
+      const std::vector<uint8_t> before = ReadFile(ntx);
+      EXPECT_FALSE(NtxIndex::Create(*table, "BILL_NO", ntx));
+      EXPECT_EQ(ReadFile(ntx), before) << "an index already there was replaced";
+    }
 
     auto index = NtxIndex::OpenOrBuild(ntx, *table, "BILL_NO");
     EXPECT_EQ(index->KeyCount(), table->RecordCount());
@@ -593,6 +828,24 @@ TEST_F(NtxTest, CheckTellsWhyAnIndexCannotBeTrustedAndOpenOrBuildRepairsIt) {
     for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 2u) << "a temporary file was left behind";
   }
+}
+
+// A file in the index's place, in any letter case, whatever it holds, is never replaced by
+// Create; a missing one is built like Build's.
+TEST_F(NtxTest, CreateBuildsOnlyWhereNoFileIs) {
+  auto table = MakeTable(dir_ / "S.DBF", {{"BILL_NO", FieldType::Numeric, 6, 0}}, 500,
+                         [](xb::RecordBuffer& r, uint32_t i, const xb::Codec&) { r.SetInteger(0, (i * 7) % 90); });
+  NtxIndex::Build(*table, "BILL_NO", dir_ / "BUILT.NTX");
+  ASSERT_TRUE(NtxIndex::Create(*table, "BILL_NO", dir_ / "S.NTX"));
+  EXPECT_EQ(ReadFile(dir_ / "S.NTX"), ReadFile(dir_ / "BUILT.NTX"));
+
+  WriteFile(dir_ / "t.ntx", {'n', 'o', 't'});
+  EXPECT_FALSE(NtxIndex::Create(*table, "BILL_NO", dir_ / "T.NTX"));
+  EXPECT_EQ(ReadFile(dir_ / "t.ntx"), (std::vector<uint8_t>{'n', 'o', 't'}));
+  EXPECT_FALSE(fs::exists(dir_ / "T.NTX"));
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 4u) << "a temporary file was left behind";
 }
 
 TEST_F(NtxTest, IndexFoundInAnotherLetterCaseIsReplacedNotShadowed) {
