@@ -65,12 +65,7 @@ class Korvane {
   // as queued (none queued: the login is cancelled). Returns what the start-up returned.
   bool Start() {
     Quit();
-    KorvaneOptions options;
-    options.programFolder = chain_.folder;
-    options.workFolder = chain_.folder;
-    options.settings = store::Settings{};
-    options.now = [] { return kNow; };
-    program = std::make_unique<KorvaneProgram>(std::move(options), prompts, events);
+    program = std::make_unique<KorvaneProgram>(testing::InstallationOptions(chain_.folder, kNow), prompts, events);
     const bool started = window().FormCreate();
     window().show();
     // The keyboard reaches the active window only.
