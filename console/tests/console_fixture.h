@@ -26,6 +26,7 @@
 #include "console/program/korvane_program.h"
 #include "console/report_dashboard.h"
 #include "framework/application_events.h"
+#include "reporting/prepared_report.h"
 #include "reports/core/program_runtime.h"
 #include "reports/ui/report_filter_window.h"
 #include "store/common.h"
@@ -213,6 +214,14 @@ class WiredConsole : public ModalAnswers {
   framework::TOVApplicationEvents events;
   std::unique_ptr<KorvaneProgram> program;
 };
+
+// Every text drawn on the pages of a prepared report (a preview's), trimmed.
+inline QStringList PageTexts(const reporting::PreparedReport& report) {
+  QStringList texts;
+  for (const reporting::PreparedPage& page : report.pages)
+    for (const reporting::DrawItem& item : page.items) texts << item.text.trimmed();
+  return texts;
+}
 
 using store::testing::PlantRow;
 

@@ -48,13 +48,6 @@ std::map<int, QString> BranchNames(const fs::path& chain) {
   return names;
 }
 
-QStringList PageTexts(const reporting::PreparedReport& report) {
-  QStringList texts;
-  for (const reporting::PreparedPage& page : report.pages)
-    for (const reporting::DrawItem& item : page.items) texts << item.text.trimmed();
-  return texts;
-}
-
 // The rows of a criteria dataset (FilterName, Filter) by name.
 std::map<QString, QString> CriteriaOf(data::MemDataset& rows) {
   std::map<QString, QString> out;
