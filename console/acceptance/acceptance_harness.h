@@ -31,12 +31,10 @@
 namespace orv::console::acceptance {
 
 namespace fs = std::filesystem;
+using testing::kAdminId;
+using testing::kAdminPassword;
 using testing::LoginAnswer;
 using testing::ReadRows;
-
-// The administrator as the demo's orvenstar.ini makes him.
-inline const QString kAdminId = QStringLiteral("2");
-inline const QString kAdminPassword = QStringLiteral("tulip");
 
 // A fixed "now" inside the chain's period: every relative range and the wizard's start time
 // come from it.

@@ -137,10 +137,18 @@ int AddRecipientAndGroup(Korvane& k, const QString& name, const QString& email, 
   return id;
 }
 
+// Branch Sales chosen on the dashboard: its filter window (null when none opened), with the
+// main window active so that the keyboard reaches it.
+reports::TfrmMain* OpenBranchSales(Korvane& k) {
+  reports::TfrmMain* w = k.OpenReport(QStringLiteral("Branch Sales "));
+  QApplication::setActiveWindow(&k.window());
+  return w;
+}
+
 // The administrator's "Add New Filters" in Branch Sales' filter window: the filter `name` over
 // the window's criteria as they stand after `criteria` (the window given).
 void SaveBranchSalesFilter(Korvane& k, const QString& name, const std::function<void(reports::TfrmMain&)>& criteria = {}) {
-  reports::TfrmMain* w = k.OpenReport(QStringLiteral("Branch Sales "));
+  reports::TfrmMain* w = OpenBranchSales(k);
   EXPECT_NE(w, nullptr);
   if (!w) return;
   if (criteria) criteria(*w);
@@ -225,9 +233,8 @@ TEST(DayOne, BranchSettingsAddAllStoresCopiesTheChainsBranches) {
 TEST(DayOne, ReportWithTypedDatesPrintsTheLedgersFiguresAndItsSavedFilterKeepsThem) {
   Korvane k;
   ASSERT_TRUE(k.StartAsAdministrator()) << k.Told();
-  reports::TfrmMain* w = k.OpenReport(QStringLiteral("Branch Sales "));
+  reports::TfrmMain* w = OpenBranchSales(k);
   ASSERT_NE(w, nullptr);
-  QApplication::setActiveWindow(&k.window());
 
   const QDate from(2016, 11, 1), to(2016, 11, 30);
   const auto typeDate = [](QDateEdit* edit, const QString& text) {
@@ -318,9 +325,8 @@ TEST(DayOne, ReportWithTypedDatesPrintsTheLedgersFiguresAndItsSavedFilterKeepsTh
 TEST(DayOne, DatesTypedAtTheKeyboardAreTheDatesPrinted) {
   Korvane k;
   ASSERT_TRUE(k.StartAsAdministrator()) << k.Told();
-  reports::TfrmMain* w = k.OpenReport(QStringLiteral("Branch Sales "));
+  reports::TfrmMain* w = OpenBranchSales(k);
   ASSERT_NE(w, nullptr);
-  QApplication::setActiveWindow(&k.window());
   const struct {
     QDateEdit* edit;
     const char* typed;

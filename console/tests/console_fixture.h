@@ -69,6 +69,10 @@ inline void Choose(TDWDockingIForm& dashboard, const QString& name) {
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found[0]).center());
 }
 
+// The administrator as a first start makes him (the default settings' password).
+inline const QString kAdminId = QStringLiteral("2");
+inline const QString kAdminPassword = QStringLiteral("tulip");
+
 // Plays the user in the console's modal windows: each login dialog with the next answer
 // queued (Cancel when none is left), every other window with `otherDialog` (unset: Cancel).
 struct ModalAnswers {
@@ -76,6 +80,7 @@ struct ModalAnswers {
   void WillLogin(QString id, QString password, bool pressLogin = true) {
     logins.push_back({std::move(id), std::move(password), pressLogin});
   }
+  void WillLoginAsAdministrator() { WillLogin(kAdminId, kAdminPassword); }
   int Answer(QDialog& d) {
     if (auto* dialog = dynamic_cast<TfrmLogin*>(&d)) {
       if (logins.empty()) return QDialog::Rejected;

@@ -76,7 +76,7 @@ TEST(WiredReports, TheDesignersPreviewAfterALogoutShowsOnlyTheNewUsersBranches) 
   const std::map<int, QString> names = BranchNames(chain.chain);
   ASSERT_TRUE(names.count(1) && names.count(2) && names.count(3) && names.count(4));
   WiredConsole c(chain.folder, QDate(2017, 1, 11));
-  c.WillLogin(QStringLiteral("2"), QStringLiteral("tulip"));
+  c.WillLoginAsAdministrator();
   ASSERT_TRUE(c.Start());
   PlantOrdinaryUser(fs::path(chain.chain) / "KQDB");
 
