@@ -31,12 +31,10 @@
 namespace orv::console::acceptance {
 
 namespace fs = std::filesystem;
+using testing::kAdminId;
+using testing::kAdminPassword;
 using testing::LoginAnswer;
 using testing::ReadRows;
-
-// The administrator as the demo's orvenstar.ini makes him.
-inline const QString kAdminId = QStringLiteral("2");
-inline const QString kAdminPassword = QStringLiteral("tulip");
 
 // A fixed "now" inside the chain's period: every relative range and the wizard's start time
 // come from it.
@@ -65,12 +63,7 @@ class Korvane {
   // as queued (none queued: the login is cancelled). Returns what the start-up returned.
   bool Start() {
     Quit();
-    KorvaneOptions options;
-    options.programFolder = chain_.folder;
-    options.workFolder = chain_.folder;
-    options.settings = store::Settings{};
-    options.now = [] { return kNow; };
-    program = std::make_unique<KorvaneProgram>(std::move(options), prompts, events);
+    program = std::make_unique<KorvaneProgram>(testing::InstallationOptions(chain_.folder, kNow), prompts, events);
     const bool started = window().FormCreate();
     window().show();
     // The keyboard reaches the active window only.

@@ -29,6 +29,8 @@
 #include "scheduler/job_folder.h"
 #include "reports/core/report_kinds.h"
 #include "reports/ui/progress_window.h"
+#include "reporting/ui/preview_window.h"
+#include "testsupport/keyboard.h"
 
 namespace orv::console::acceptance {
 namespace {
@@ -135,10 +137,18 @@ int AddRecipientAndGroup(Korvane& k, const QString& name, const QString& email, 
   return id;
 }
 
+// Branch Sales chosen on the dashboard: its filter window (null when none opened), with the
+// main window active so that the keyboard reaches it.
+reports::TfrmMain* OpenBranchSales(Korvane& k) {
+  reports::TfrmMain* w = k.OpenReport(QStringLiteral("Branch Sales "));
+  QApplication::setActiveWindow(&k.window());
+  return w;
+}
+
 // The administrator's "Add New Filters" in Branch Sales' filter window: the filter `name` over
 // the window's criteria as they stand after `criteria` (the window given).
 void SaveBranchSalesFilter(Korvane& k, const QString& name, const std::function<void(reports::TfrmMain&)>& criteria = {}) {
-  reports::TfrmMain* w = k.OpenReport(QStringLiteral("Branch Sales "));
+  reports::TfrmMain* w = OpenBranchSales(k);
   EXPECT_NE(w, nullptr);
   if (!w) return;
   if (criteria) criteria(*w);
@@ -223,9 +233,8 @@ TEST(DayOne, BranchSettingsAddAllStoresCopiesTheChainsBranches) {
 TEST(DayOne, ReportWithTypedDatesPrintsTheLedgersFiguresAndItsSavedFilterKeepsThem) {
   Korvane k;
   ASSERT_TRUE(k.StartAsAdministrator()) << k.Told();
-  reports::TfrmMain* w = k.OpenReport(QStringLiteral("Branch Sales "));
+  reports::TfrmMain* w = OpenBranchSales(k);
   ASSERT_NE(w, nullptr);
-  QApplication::setActiveWindow(&k.window());
 
   const QDate from(2016, 11, 1), to(2016, 11, 30);
   const auto typeDate = [](QDateEdit* edit, const QString& text) {
@@ -309,6 +318,38 @@ TEST(DayOne, ReportWithTypedDatesPrintsTheLedgersFiguresAndItsSavedFilterKeepsTh
   ASSERT_EQ(k.OpenFilterWindow(), nullptr);
   k.ClickEntry(entry);
   EXPECT_NE(k.OpenFilterWindow(), nullptr);
+}
+
+// The dates typed at the keyboard as a window system delivers the keys (each to the widget
+// that has the focus, Shift pressed on its own before a capital) are the dates the preview prints.
+TEST(DayOne, DatesTypedAtTheKeyboardAreTheDatesPrinted) {
+  Korvane k;
+  ASSERT_TRUE(k.StartAsAdministrator()) << k.Told();
+  reports::TfrmMain* w = OpenBranchSales(k);
+  ASSERT_NE(w, nullptr);
+  const struct {
+    QDateEdit* edit;
+    const char* typed;
+    QDate taken;
+  } dates[] = {{w->editFromDate, "1 Nov 2016", {2016, 11, 1}}, {w->editToDate, "30 Nov 2016", {2016, 11, 30}}};
+  for (const auto& d : dates) {
+    SCOPED_TRACE(d.typed);
+    d.edit->setFocus();
+    ASSERT_TRUE(testsupport::KeyAtFocus(Qt::Key_A, Qt::ControlModifier));
+    ASSERT_TRUE(testsupport::TypeAtFocus(QString::fromLatin1(d.typed)));
+    ASSERT_TRUE(testsupport::KeyAtFocus(Qt::Key_Tab));
+    EXPECT_EQ(d.edit->date(), d.taken);
+  }
+  EXPECT_EQ(w->SetcxComboBox->currentText(), QStringLiteral("Set Manually"));
+
+  QStringList printed;
+  k.WhenModal([&](QDialog& d) {
+    if (auto* preview = dynamic_cast<reporting::PreviewWindow*>(&d)) printed = testing::PageTexts(preview->report());
+    return int(QDialog::Rejected);
+  });
+  QTest::mouseClick(w->btnPrint, Qt::LeftButton);
+  ASSERT_TRUE(k.steps.empty()) << "no preview opened: " << k.Told();
+  EXPECT_TRUE(printed.contains(QStringLiteral("2016-11-01 - 2016-11-30"))) << printed.join(u'|').toStdString();
 }
 
 // The weekday bit of Monday in a weekly trigger.

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QApplication>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -22,11 +23,11 @@
 #include "console/admin_windows.h"
 #include "console/login_dialog.h"
 #include "console/main_window.h"
-#include "console/report_wiring.h"
+#include "console/program/korvane_program.h"
 #include "console/report_dashboard.h"
 #include "framework/application_events.h"
+#include "reporting/prepared_report.h"
 #include "reports/core/program_runtime.h"
-#include "reports/ui/qt_report_windows.h"
 #include "reports/ui/report_filter_window.h"
 #include "store/common.h"
 #include "store/dm_zr.h"
@@ -68,6 +69,10 @@ inline void Choose(TDWDockingIForm& dashboard, const QString& name) {
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found[0]).center());
 }
 
+// The administrator as a first start makes him (the default settings' password).
+inline const QString kAdminId = QStringLiteral("2");
+inline const QString kAdminPassword = QStringLiteral("tulip");
+
 // Plays the user in the console's modal windows: each login dialog with the next answer
 // queued (Cancel when none is left), every other window with `otherDialog` (unset: Cancel).
 struct ModalAnswers {
@@ -75,6 +80,7 @@ struct ModalAnswers {
   void WillLogin(QString id, QString password, bool pressLogin = true) {
     logins.push_back({std::move(id), std::move(password), pressLogin});
   }
+  void WillLoginAsAdministrator() { WillLogin(kAdminId, kAdminPassword); }
   int Answer(QDialog& d) {
     if (auto* dialog = dynamic_cast<TfrmLogin*>(&d)) {
       if (logins.empty()) return QDialog::Rejected;
@@ -128,7 +134,7 @@ class Console : public ModalAnswers {
       w->setObjectName(QStringLiteral("filter%1").arg(key));
       return w;
     };
-    windows.openAdminWindow = [this, real = realAdminWindows ? AdminWindowOpener({*dm, *events, dir.qpath()})
+    windows.openAdminWindow = [this, real = realAdminWindows ? AdminWindowOpener({*dm, *events, dir.qpath(), {}})
                                                              : nullptr](AdminWindow kind, QWidget* parent) -> QWidget* {
       openedAdmin.push_back(kind);
       return real ? real(kind, parent) : new QWidget;
@@ -164,37 +170,45 @@ class Console : public ModalAnswers {
   bool realAdminWindows = false;  // the menus open korvane's own windows, not stand-ins
 };
 
-// The console as korvane wires it over an installation folder (headquarters tables, branch
-// folders, OVReports): the program runtime with the Qt report windows, whose preview and
-// designer run through FakePrompts; the real report-filter windows (console/report_wiring.h);
-// the main window. Modal windows are answered as ModalAnswers says.
+// korvane's options over an installation in `folder` (its tables, templates and jobs in one
+// folder, as `korvane` finds them beside its program file), with the default settings and a
+// fixed "now".
+inline KorvaneOptions InstallationOptions(const QString& folder, const QDateTime& now) {
+  KorvaneOptions options;
+  options.programFolder = folder;
+  options.workFolder = folder;
+  options.settings = store::Settings{};
+  options.now = [now] { return now; };
+  return options;
+}
+
+// korvane as its program wires it (KorvaneProgram) over an installation folder (headquarters
+// tables, branch folders, OVReports): the report windows, whose preview and designer run through
+// FakePrompts, the report-filter windows, the administration windows and the main window.
+// Modal windows are answered as ModalAnswers says.
 class WiredConsole : public ModalAnswers {
  public:
   // `today` is the filter windows' today.
-  WiredConsole(const QString& folder, QDate today)
-      : runtime(folder, Options(&reportWindows_, prompts)), env{runtime, prompts, [today] { return today; }, folder} {
+  WiredConsole(const QString& folder, QDate today) : events(prompts) {
     prompts.onModal = [this](QDialog& d) { return Answer(d); };
-    events = std::make_unique<framework::TOVApplicationEvents>(prompts);
-    ConsoleWindows windows;
-    WireReports(windows, env, mainWindow_);
-    window = std::make_unique<TOrvenstarMainfrm>(runtime.dm(), *events, std::move(windows), folder);
-    mainWindow_ = window.get();
-    reportWindows_->SetParent(window.get());
+    program = std::make_unique<KorvaneProgram>(InstallationOptions(folder, QDateTime(today, QTime(12, 0))), prompts, events);
   }
   ~WiredConsole() {
-    if (window) window->close();
-    window.reset();
+    if (program) window().close();
+    program.reset();
   }
 
   // The start-up sequence with the logins queued so far; shows the main window.
   bool Start() {
-    const bool reached = window->FormCreate();
-    window->resize(1200, 800);
-    window->show();
+    const bool reached = window().FormCreate();
+    window().resize(1200, 800);
+    window().show();
     QApplication::processEvents();
     return reached;
   }
-  TDWDockingIForm& dashboard() { return *window->QNTDockingIForm(); }
+  TOrvenstarMainfrm& window() { return program->mainWindow(); }
+  reports::ProgramRuntime& runtime() { return program->runtime(); }
+  TDWDockingIForm& dashboard() { return *window().QNTDockingIForm(); }
   // The open report-filter window (chosen on the dashboard), or null.
   reports::TfrmMain* filterWindow() {
     auto* sub = qobject_cast<QMdiSubWindow*>(dashboard().frmMain());
@@ -202,29 +216,17 @@ class WiredConsole : public ModalAnswers {
   }
 
   testsupport::FakePrompts prompts;
-
- private:
-  reports::QtReportWindows* reportWindows_ = nullptr;  // owned by the runtime
-
-  static reports::RuntimeOptions Options(reports::QtReportWindows** windows, framework::UserPrompts& prompts) {
-    reports::RuntimeOptions o;
-    auto w = std::make_unique<reports::QtReportWindows>(prompts);
-    *windows = w.get();
-    o.windows = std::move(w);
-    o.progress = std::make_unique<reports::HeadlessProgress>();
-    o.settings = store::Settings{};
-    return o;
-  }
-
- public:
-  reports::ProgramRuntime runtime;
-  reports::FilterWindowEnv env;
-  std::unique_ptr<framework::TOVApplicationEvents> events;
-  std::unique_ptr<TOrvenstarMainfrm> window;
-
- private:
-  TOrvenstarMainfrm* mainWindow_ = nullptr;
+  framework::TOVApplicationEvents events;
+  std::unique_ptr<KorvaneProgram> program;
 };
+
+// Every text drawn on the pages of a prepared report (a preview's), trimmed.
+inline QStringList PageTexts(const reporting::PreparedReport& report) {
+  QStringList texts;
+  for (const reporting::PreparedPage& page : report.pages)
+    for (const reporting::DrawItem& item : page.items) texts << item.text.trimmed();
+  return texts;
+}
 
 using store::testing::PlantRow;
 

@@ -69,7 +69,7 @@ TEST(Login, EachAnswerOfTheDialog) {
 
 TEST(Login, AFailedLoginKeepsTheUserWhoWasLoggedIn) {
   Console c(/*withChain=*/false);
-  c.WillLogin(QStringLiteral("2"), QStringLiteral("tulip"));
+  c.WillLoginAsAdministrator();
   ASSERT_TRUE(c.Start());
   PlantClerks(c);
   ASSERT_EQ(c.state.ViCurrentUserID, 2);

@@ -48,13 +48,6 @@ std::map<int, QString> BranchNames(const fs::path& chain) {
   return names;
 }
 
-QStringList PageTexts(const reporting::PreparedReport& report) {
-  QStringList texts;
-  for (const reporting::PreparedPage& page : report.pages)
-    for (const reporting::DrawItem& item : page.items) texts << item.text.trimmed();
-  return texts;
-}
-
 // The rows of a criteria dataset (FilterName, Filter) by name.
 std::map<QString, QString> CriteriaOf(data::MemDataset& rows) {
   std::map<QString, QString> out;
@@ -83,7 +76,7 @@ TEST(WiredReports, TheDesignersPreviewAfterALogoutShowsOnlyTheNewUsersBranches) 
   const std::map<int, QString> names = BranchNames(chain.chain);
   ASSERT_TRUE(names.count(1) && names.count(2) && names.count(3) && names.count(4));
   WiredConsole c(chain.folder, QDate(2017, 1, 11));
-  c.WillLogin(QStringLiteral("2"), QStringLiteral("tulip"));
+  c.WillLoginAsAdministrator();
   ASSERT_TRUE(c.Start());
   PlantOrdinaryUser(fs::path(chain.chain) / "KQDB");
 
@@ -98,13 +91,13 @@ TEST(WiredReports, TheDesignersPreviewAfterALogoutShowsOnlyTheNewUsersBranches) 
 
   // Logout, and the ordinary user logs in: nothing of the administrator's run is left.
   c.WillLogin(QStringLiteral("3"), QStringLiteral("pw"));
-  c.window->actLogout()->trigger();
-  ASSERT_EQ(c.runtime.state().ViCurrentUserID, 3);
-  reports::TdmReport& branchSales = c.runtime.Module(kBranchSales);
+  c.window().actLogout()->trigger();
+  ASSERT_EQ(c.runtime().state().ViCurrentUserID, 3);
+  reports::TdmReport& branchSales = c.runtime().Module(kBranchSales);
   EXPECT_EQ(branchSales.tblData.RecordCount(), 0);
   EXPECT_EQ(branchSales.tblCompanies.RecordCount(), 0);
   EXPECT_TRUE(CriteriaOf(branchSales.tblReportFilters).empty());
-  EXPECT_TRUE(CriteriaOf(c.runtime.dm().tblFilters).empty());
+  EXPECT_TRUE(CriteriaOf(c.runtime().dm().tblFilters).empty());
 
   // "Modify Report", "Design Report", then the designer's preview.
   QStringList designerTexts;
@@ -137,16 +130,16 @@ TEST(WiredReports, TheRevenueCentreSummaryShowsOnlyTheUsersCentres) {
   rt::ChainFolder chain(SmallChain(), /*withTemplates=*/true);
   const rt::Ledger ledger(chain.chain);
   WiredConsole c(chain.folder, QDate(2017, 1, 11));
-  store::PrepareDataStore(c.runtime.dm(), chain.folder);
+  store::PrepareDataStore(c.runtime().dm(), chain.folder);
   PlantOrdinaryUser(fs::path(chain.chain) / "KQDB");
   c.WillLogin(QStringLiteral("3"), QStringLiteral("pw"));
   ASSERT_TRUE(c.Start());
-  ASSERT_EQ(c.runtime.state().ViCurrentUserID, 3);
+  ASSERT_EQ(c.runtime().state().ViCurrentUserID, 3);
 
   // (branch, centre) -> checks and sales, as the preview's dataset holds them.
   std::map<std::pair<int, int>, std::pair<int, double>> shown;
   int previews = 0;
-  reports::TdmReport& summary = c.runtime.Module(kRevCentSummary);
+  reports::TdmReport& summary = c.runtime().Module(kRevCentSummary);
   c.otherDialog = [&](QDialog& d) -> int {
     if (dynamic_cast<reporting::PreviewWindow*>(&d)) {
       ++previews;

@@ -136,7 +136,7 @@ TEST(Rights, EachLevelGetsItsMenusListAndAccessLists) {
 
 TEST(Dashboard, ChoosingAReportOpensItsFilterWindowAndLogoutClosesIt) {
   Console c(/*withChain=*/true);
-  c.WillLogin(QStringLiteral("2"), QStringLiteral("tulip"));
+  c.WillLoginAsAdministrator();
   ASSERT_TRUE(c.Start());
   c.window->show();
   ASSERT_TRUE(c.openedReports.empty()) << "nothing opens while the list fills";
@@ -171,7 +171,7 @@ TEST(Dashboard, CannotBeClosedOrMoved) {
 
 TEST(Dashboard, ScreenshotAfterTheAdministratorsLoginShowsEveryEntry) {
   Console c(/*withChain=*/true);
-  c.WillLogin(QStringLiteral("2"), QStringLiteral("tulip"));
+  c.WillLoginAsAdministrator();
   ASSERT_TRUE(c.Start());
   c.window->resize(1000, 760);
   c.window->show();
@@ -205,7 +205,7 @@ TEST(Dashboard, ScreenshotAfterTheAdministratorsLoginShowsEveryEntry) {
 
 TEST(AdministrationWindows, OpenOnceOrAnewAndLogoutClosesUsersAndLevels) {
   Console c(/*withChain=*/false);
-  c.WillLogin(QStringLiteral("2"), QStringLiteral("tulip"));
+  c.WillLoginAsAdministrator();
   ASSERT_TRUE(c.Start());
   for (AdminWindow kind : {AdminWindow::Users, AdminWindow::Users, AdminWindow::PermissionLevels,
                            AdminWindow::Recipients, AdminWindow::TaskList, AdminWindow::BranchSettings,

@@ -46,7 +46,7 @@ std::function<int(QDialog&)> TypeSmtp(SmtpTyping t, QStringList* shownHost = nul
 
 TEST(SmtpSettings, OkPostsTheFirstRowAndCancelCancelsTheEdit) {
   Console c(/*withChain=*/false);
-  c.WillLogin(QStringLiteral("2"), QStringLiteral("tulip"));
+  c.WillLoginAsAdministrator();
   ASSERT_TRUE(c.Start());
   c.prompts.errors.clear();  // the empty folder has no headquarters tables
   QStringList shown;
@@ -89,7 +89,7 @@ TEST(SmtpSettings, OkPostsTheFirstRowAndCancelCancelsTheEdit) {
 // with the engine's own words, and kept in the dialog for mending.
 TEST(SmtpSettings, AUserNameTheEngineCannotSendAsIsRefusedAndKept) {
   Console c(/*withChain=*/false);
-  c.WillLogin(QStringLiteral("2"), QStringLiteral("tulip"));
+  c.WillLoginAsAdministrator();
   ASSERT_TRUE(c.Start());
   c.prompts.errors.clear();  // the empty folder has no headquarters tables
   QStringList shownUser;
@@ -156,7 +156,7 @@ TEST(PreviewMail, SendsTheReportAsAnAttachmentWithTheConsolesSettings) {
     options.refuseDomain = "blocked.test";
     options.ports = "2000-9999";  // SMTPPORT holds four digits
     mail::testing::SmtpTestServer server(c.dir.path() / "server", options);
-    c.WillLogin(QStringLiteral("2"), QStringLiteral("tulip"));
+    c.WillLoginAsAdministrator();
     ASSERT_TRUE(c.Start());
     c.prompts.errors.clear();  // the empty folder has no headquarters tables
     if (!k.host.isEmpty()) {

@@ -86,7 +86,7 @@ TEST(StartUp, AStepThatFailsIsReportedAndOnlyTheSessionListsLetTheRestGoOn) {
     c.prompts.errors.clear();
     c.prompts.modalTitles.clear();
     const std::shared_ptr<void> held = k.arrange(c);
-    c.WillLogin(QStringLiteral("2"), QStringLiteral("tulip"));
+    c.WillLoginAsAdministrator();
     EXPECT_EQ(c.Start(), k.reachesLogin);
     if (k.errorMentions) {
       ASSERT_EQ(c.prompts.errors.size(), 1);

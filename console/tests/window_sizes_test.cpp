@@ -21,7 +21,7 @@ class WindowSizes : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(WindowSizes, EachAdministrationWindowShowsItsColumnsWholeInsideTheWorkspace) {
   Console c(/*withChain=*/true);
   c.realAdminWindows = true;
-  c.WillLogin(QStringLiteral("2"), QStringLiteral("tulip"));
+  c.WillLoginAsAdministrator();
   ASSERT_TRUE(c.Start());
   c.window->resize(GetParam().mainWindow);
   c.window->show();

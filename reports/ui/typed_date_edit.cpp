@@ -102,6 +102,11 @@ bool TypedDateEdit::eventFilter(QObject* watched, QEvent* event) {
       DropTyping();
       return true;
     }
+    // Every other key ends in the field, used or not: one it has no use for (Shift, an arrow)
+    // would go on to the edit, its parent, which hands keys to the field: over and over.
+    static_cast<QObject*>(typing_)->event(event);
+    event->accept();
+    return true;
   } else if (event->type() == QEvent::FocusOut && typing_->isVisible()) {
     FinishTyping();
   }

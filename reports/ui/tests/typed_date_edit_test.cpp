@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
+#include "testsupport/keyboard.h"
+
 namespace orv::reports {
 namespace {
 
@@ -97,6 +99,29 @@ TEST_F(TypedDateEditTest, ReturnTakesTheDateEscapeDropsItAndOnlyTheUsersChangesA
   EXPECT_NE(edit->date(), QDate(2016, 11, 20));
   ASSERT_EQ(edited.count(), 2);
   EXPECT_EQ(edited.at(1).at(0).toDate(), edit->date());
+}
+
+// Typed at the keyboard the keys reach the field while it is open, among them keys it has no
+// use for: Shift before a capital, an arrow, a function key. They change nothing.
+TEST_F(TypedDateEditTest, KeysTheFieldHasNoUseForLeaveTheTypingAsItWas) {
+  const struct {
+    const char* name;
+    Qt::Key key;
+  } cases[] = {{"Shift", Qt::Key_Shift}, {"Up", Qt::Key_Up}, {"Down", Qt::Key_Down}, {"F5", Qt::Key_F5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit->setDate(kShown);
+    edit->setFocus();
+    ASSERT_TRUE(testsupport::KeyAtFocus(Qt::Key_A, Qt::ControlModifier));
+    ASSERT_TRUE(testsupport::TypeAtFocus(QStringLiteral("1 ")));
+    ASSERT_NE(edit->typingField(), nullptr);
+    ASSERT_TRUE(testsupport::KeyAtFocus(c.key));
+    ASSERT_TRUE(testsupport::TypeAtFocus(QStringLiteral("Nov 2016")));
+    EXPECT_EQ(edit->typingField()->text(), QStringLiteral("1 Nov 2016"));
+    ASSERT_TRUE(testsupport::KeyAtFocus(Qt::Key_Tab));
+    EXPECT_EQ(edit->date(), QDate(2016, 11, 1));
+    EXPECT_TRUE(next->hasFocus());
+  }
 }
 
 TEST_F(TypedDateEditTest, TheLocalesShortAndLongFormsAreTaken) {
