@@ -14,12 +14,16 @@
 
 #include "reports/core/export_file.h"
 #include "reports/core/headless.h"
+#include "reports/core/report_kinds.h"
+#include "reports/core/run_warnings.h"
 #include "reports/tests/report_harness.h"
 #include "testsupport/process.h"
 #include "testsupport/readers.h"
 
 namespace orv::reports::test {
 namespace {
+
+using testsupport::Squeezed;
 
 testsupport::ProcessResult RunReport(const QString& folder, std::vector<std::string> args) {
   args.insert(args.begin(), folder.toStdString());
@@ -118,6 +122,65 @@ TEST(RunReportProgram, AFailedRunEndsWithItsMessage) {
     EXPECT_NE(r.err.find(c.message, line), std::string::npos) << r.err;
     EXPECT_TRUE(QDir(f.folder + QStringLiteral("/MailReports")).entryList(QDir::Files).isEmpty());
   }
+}
+
+// Every report as run_report writes it, read back by poppler: each page's footer counts every
+// page of the file (pdfinfo's count), the pages listing the run's warnings included; those pages
+// stand in the report's own frame (its footer, as on its first page) and name the tables of the
+// installation relative to it. One month with details gives some reports pages of rows.
+TEST(RunReportProgram, EveryPageOfEveryReportCountsEveryPage) {
+  ChainFolder f(SmallChain(8), /*withTemplates=*/false);
+  // A month table taken away while its sessions stay: every report that reads sales warns.
+  const Csv files(f.chain / "ledger" / "files.csv");
+  QString missing;
+  for (const auto& r : files.rows())
+    if (r[files.Col("kind")] == "SLS" && r[files.Col("est_no")] == "3" &&
+        QString::fromStdString(r[files.Col("file")]).endsWith(QStringLiteral("SLS0117.DBF"), Qt::CaseInsensitive))
+      missing = QString::fromStdString(r[files.Col("file")]);
+  ASSERT_FALSE(missing.isEmpty());
+  ASSERT_TRUE(QFile::remove(QDir(f.folder).filePath(missing)));
+  const QString chainPath = Squeezed(QDir(f.folder).absolutePath());
+
+  const QRegularExpression pageOf(QStringLiteral("Page(\\d+)of(\\d+)"));
+  const QRegularExpression footerLeft(QStringLiteral("Orvenstar Reports · (\\S+( \\S+)*)"));
+  int reportsOverAPage = 0;
+  for (const ReportKind& kind : ReportKinds()) {
+    const QString name = QFileInfo(QString::fromLatin1(kind.templateFile)).completeBaseName();
+    SCOPED_TRACE(name.toStdString());
+    std::vector<std::string> args = {"--from", "2017-01-01", "--to", "2017-01-31", "--details",
+                                     "--report", std::to_string(kind.key)};
+    if (kind.key == 512) args.insert(args.end(), {"--from2", "2016-12-01", "--to2", "2016-12-31"});
+    const testsupport::ProcessResult r = RunReport(f.folder, args);
+    ASSERT_TRUE(testsupport::Succeeded(r)) << r.err;
+
+    const std::string pdf = f.MailFile(name + QStringLiteral(".pdf")).toStdString();
+    const int total = testsupport::PdfPageCount(pdf);
+    const std::vector<QString> pages = testsupport::ReadPdfPages(pdf);
+    ASSERT_EQ(static_cast<int>(pages.size()), total);
+    const QRegularExpressionMatch footer = footerLeft.match(pages.front());
+    ASSERT_TRUE(footer.hasMatch()) << pages.front().toStdString();
+    const QString frame = Squeezed(footer.captured(0));
+
+    int firstWarningsPage = 0;
+    for (int i = 1; i <= total; ++i) {
+      SCOPED_TRACE(i);
+      const QString page = Squeezed(pages[static_cast<size_t>(i - 1)]);
+      QStringList numbers;
+      for (auto it = pageOf.globalMatch(page); it.hasNext();) numbers << it.next().captured(0);
+      EXPECT_EQ(numbers, QStringList{QStringLiteral("Page%1of%2").arg(i).arg(total)});
+      EXPECT_TRUE(page.contains(frame)) << pages[static_cast<size_t>(i - 1)].toStdString();
+      EXPECT_FALSE(page.contains(chainPath)) << "a server path: " << pages[static_cast<size_t>(i - 1)].toStdString();
+      if (page.contains(Squeezed(RunWarningsTitle())) && firstWarningsPage == 0) firstWarningsPage = i;
+    }
+    // The warnings come after the report's own pages, which the reader sees first.
+    ASSERT_GT(firstWarningsPage, 1);
+    if (firstWarningsPage > 2) ++reportsOverAPage;
+    QString warnings;
+    for (int i = firstWarningsPage; i <= total; ++i) warnings += pages[static_cast<size_t>(i - 1)];
+    // Table names are matched in any letter case, as the tills write them.
+    if (kind.key == 1) EXPECT_TRUE(Squeezed(warnings).contains(Squeezed(missing), Qt::CaseInsensitive)) << warnings.toStdString();
+  }
+  EXPECT_GE(reportsOverAPage, 3);
 }
 
 }  // namespace
