@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QRegularExpression>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@
 #include "reports/tests/report_harness.h"
 #include "testsupport/process.h"
 #include "testsupport/readers.h"
+
+namespace orv::reports {
+// A report kind in test names and messages: its template's file.
+inline void PrintTo(const ReportKind& kind, std::ostream* os) { *os << kind.templateFile; }
+}  // namespace orv::reports
 
 namespace orv::reports::test {
 namespace {
@@ -127,10 +133,16 @@ TEST(RunReportProgram, AFailedRunEndsWithItsMessage) {
 // Every report as run_report writes it, read back by poppler: each page's footer counts every
 // page of the file (pdfinfo's count), the pages listing the run's warnings included; those pages
 // stand in the report's own frame (its footer, as on its first page) and name the tables of the
-// installation relative to it. One month with details gives some reports pages of rows.
-TEST(RunReportProgram, EveryPageOfEveryReportCountsEveryPage) {
+// installation relative to it. One month with details gives branch sales and the detail
+// discounts many pages of rows. One case per report, each in a chain of its own.
+class EveryReportPage : public ::testing::TestWithParam<ReportKind> {};
+
+QString TemplateName(const ReportKind& kind) { return QFileInfo(QString::fromLatin1(kind.templateFile)).completeBaseName(); }
+
+TEST_P(EveryReportPage, CountsEveryPageOfTheFileInTheReportsFrame) {
+  const ReportKind& kind = GetParam();
   ChainFolder f(SmallChain(8), /*withTemplates=*/false);
-  // A month table taken away while its sessions stay: every report that reads sales warns.
+  // A month table taken away while its sessions stay: the reports that read sales warn of it.
   const Csv files(f.chain / "ledger" / "files.csv");
   QString missing;
   for (const auto& r : files.rows())
@@ -141,47 +153,46 @@ TEST(RunReportProgram, EveryPageOfEveryReportCountsEveryPage) {
   ASSERT_TRUE(QFile::remove(QDir(f.folder).filePath(missing)));
   const QString chainPath = Squeezed(QDir(f.folder).absolutePath());
 
+  std::vector<std::string> args = {"--from", "2017-01-01", "--to", "2017-01-31", "--details", "--report", std::to_string(kind.key)};
+  if (kind.key == 512) args.insert(args.end(), {"--from2", "2016-12-01", "--to2", "2016-12-31"});
+  const testsupport::ProcessResult r = RunReport(f.folder, args);
+  ASSERT_TRUE(testsupport::Succeeded(r)) << r.err;
+
+  const std::string pdf = f.MailFile(TemplateName(kind) + QStringLiteral(".pdf")).toStdString();
+  const int total = testsupport::PdfPageCount(pdf);
+  const std::vector<QString> pages = testsupport::ReadPdfPages(pdf);
+  ASSERT_EQ(static_cast<int>(pages.size()), total);
+  const QRegularExpressionMatch footer =
+      QRegularExpression(QStringLiteral("Orvenstar Reports · (\\S+( \\S+)*)")).match(pages.front());
+  ASSERT_TRUE(footer.hasMatch()) << pages.front().toStdString();
+  const QString frame = Squeezed(footer.captured(0));
+
   const QRegularExpression pageOf(QStringLiteral("Page(\\d+)of(\\d+)"));
-  const QRegularExpression footerLeft(QStringLiteral("Orvenstar Reports · (\\S+( \\S+)*)"));
-  int reportsOverAPage = 0;
-  for (const ReportKind& kind : ReportKinds()) {
-    const QString name = QFileInfo(QString::fromLatin1(kind.templateFile)).completeBaseName();
-    SCOPED_TRACE(name.toStdString());
-    std::vector<std::string> args = {"--from", "2017-01-01", "--to", "2017-01-31", "--details",
-                                     "--report", std::to_string(kind.key)};
-    if (kind.key == 512) args.insert(args.end(), {"--from2", "2016-12-01", "--to2", "2016-12-31"});
-    const testsupport::ProcessResult r = RunReport(f.folder, args);
-    ASSERT_TRUE(testsupport::Succeeded(r)) << r.err;
-
-    const std::string pdf = f.MailFile(name + QStringLiteral(".pdf")).toStdString();
-    const int total = testsupport::PdfPageCount(pdf);
-    const std::vector<QString> pages = testsupport::ReadPdfPages(pdf);
-    ASSERT_EQ(static_cast<int>(pages.size()), total);
-    const QRegularExpressionMatch footer = footerLeft.match(pages.front());
-    ASSERT_TRUE(footer.hasMatch()) << pages.front().toStdString();
-    const QString frame = Squeezed(footer.captured(0));
-
-    int firstWarningsPage = 0;
-    for (int i = 1; i <= total; ++i) {
-      SCOPED_TRACE(i);
-      const QString page = Squeezed(pages[static_cast<size_t>(i - 1)]);
-      QStringList numbers;
-      for (auto it = pageOf.globalMatch(page); it.hasNext();) numbers << it.next().captured(0);
-      EXPECT_EQ(numbers, QStringList{QStringLiteral("Page%1of%2").arg(i).arg(total)});
-      EXPECT_TRUE(page.contains(frame)) << pages[static_cast<size_t>(i - 1)].toStdString();
-      EXPECT_FALSE(page.contains(chainPath)) << "a server path: " << pages[static_cast<size_t>(i - 1)].toStdString();
-      if (page.contains(Squeezed(RunWarningsTitle())) && firstWarningsPage == 0) firstWarningsPage = i;
-    }
-    // The warnings come after the report's own pages, which the reader sees first.
-    ASSERT_GT(firstWarningsPage, 1);
-    if (firstWarningsPage > 2) ++reportsOverAPage;
+  int firstWarningsPage = 0;
+  for (int i = 1; i <= total; ++i) {
+    SCOPED_TRACE(i);
+    const QString& text = pages[static_cast<size_t>(i - 1)];
+    const QString page = Squeezed(text);
+    QStringList numbers;
+    for (auto it = pageOf.globalMatch(page); it.hasNext();) numbers << it.next().captured(0);
+    EXPECT_EQ(numbers, QStringList{QStringLiteral("Page%1of%2").arg(i).arg(total)});
+    EXPECT_TRUE(page.contains(frame)) << text.toStdString();
+    EXPECT_FALSE(page.contains(chainPath)) << "a server path: " << text.toStdString();
+    if (page.contains(Squeezed(RunWarningsTitle())) && firstWarningsPage == 0) firstWarningsPage = i;
+  }
+  // The warnings come after the report's own pages, which the reader sees first.
+  ASSERT_GT(firstWarningsPage, 1);
+  if (kind.key == 1 || kind.key == 4096) EXPECT_GT(firstWarningsPage, 3) << "the report's rows fill several pages";
+  if (kind.key == 1) {
     QString warnings;
     for (int i = firstWarningsPage; i <= total; ++i) warnings += pages[static_cast<size_t>(i - 1)];
     // Table names are matched in any letter case, as the tills write them.
-    if (kind.key == 1) EXPECT_TRUE(Squeezed(warnings).contains(Squeezed(missing), Qt::CaseInsensitive)) << warnings.toStdString();
+    EXPECT_TRUE(Squeezed(warnings).contains(Squeezed(missing), Qt::CaseInsensitive)) << warnings.toStdString();
   }
-  EXPECT_GE(reportsOverAPage, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(AllReports, EveryReportPage, ::testing::ValuesIn(ReportKinds()),
+                         [](const ::testing::TestParamInfo<ReportKind>& info) { return TemplateName(info.param).toStdString(); });
 
 }  // namespace
 }  // namespace orv::reports::test
