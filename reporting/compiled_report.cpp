@@ -7,6 +7,10 @@
 
 namespace orv::reporting {
 
+namespace {
+constexpr double kNoteTitlePoints = 12;  // the closing notes' title, in points
+}  // namespace
+
 void AggregateSlot::Add(const Value& v) {
   if (argNode >= 0 && v.isNull()) return;  // COUNT(expr) and the others skip empty values
   const double d = v.toNumber();
@@ -191,6 +195,30 @@ CompiledReport::CompiledReport(const ReportTemplate& t, const ReportInputs& in,
   for (const Expression& e : expressions_)
     usesTotalPages = usesTotalPages || e.Uses(SystemVar::TotalPages);
   out->outlineVisible = in.outlineVisible;
+  CompileNotes(t, in, out);
+}
+
+void CompiledReport::CompileNotes(const ReportTemplate& t, const ReportInputs& in, PreparedReport* out) {
+  if (in.notes.empty()) return;
+  notes = &in.notes;
+  // Only the page's own frame: its title, column header and groups belong to the figures.
+  if (!pages.empty()) {
+    const PageLayout& first = pages.front();
+    notesLayout.tpl = first.tpl;
+    notesLayout.pageHeader = first.pageHeader;
+    notesLayout.pageFooter = first.pageFooter;
+    notesLayout.pageAggregates = first.pageAggregates;
+  } else {
+    notesLayout.tpl = &barePage_;
+  }
+  TextStyle body;
+  body.font = t.defaultFont;
+  body.wordWrap = true;
+  TextStyle title = body;
+  title.font.bold = true;
+  title.font.size = kNoteTitlePoints;
+  noteStyle = out->InternStyle(body);
+  noteTitleStyle = out->InternStyle(title);
 }
 
 void CompiledReport::BuildStructure(int page, int first) {

@@ -97,6 +97,11 @@ class CompiledReport {
   std::vector<PageLayout> pages;
   std::vector<AggregateSlot> aggregates;
   bool usesTotalPages = false;
+  // Closing notes (null when there are none), their pooled styles and the frame they are
+  // printed in: the first page's header and footer, or a bare A4 page without a template.
+  const ClosingNotes* notes = nullptr;
+  int noteTitleStyle = -1, noteStyle = -1;
+  PageLayout notesLayout;
 
  private:
   friend class ReportBinder;
@@ -108,6 +113,9 @@ class CompiledReport {
   void BuildLinks(const ReportInputs& in);
   int DatasetIndex(const QString& name) const;
 
+  void CompileNotes(const ReportTemplate& t, const ReportInputs& in, PreparedReport* out);
+
+  PageTemplate barePage_;
   std::vector<QString> datasetNames_;
   std::vector<int> owner_;  // data band owning each header, footer and group band
   std::deque<Expression> expressions_;

@@ -34,6 +34,7 @@ void Preparer::Run() {
     if (layout.summary >= 0) ShowBand(layout.summary);
     FinishPage();
   }
+  RunNotes();
 }
 
 Value Preparer::Field(int ds, int field) {
@@ -169,14 +170,18 @@ void Preparer::RunDataBand(int band) {
     }
     if (b.startNewPage && i > 0 && HasContent()) Break();
     const bool ownKeep = b.keepTogether && !keep_;
-    if (ownKeep) keep_ = KeepMark{finished_, page_.items.size(), y_, out_->outline.size()};
+    if (ownKeep) keep_ = KeepMark{finished_, page_.items.size(), y_, out_->outline.size(), reprint_.size()};
     ShowBand(band);
     for (int slot : cb.postAggregates) {
       AggregateSlot& a = c_.aggregates[slot];
       a.Add(a.argNode >= 0 ? a.expr->EvaluateNode(a.argNode, *this) : Value::Number(1));
     }
     const bool pushed = PushOutline(band, finished_, lastTop_);
+    // A master row marked printOnEveryPage heads its detail rows on every page they reach.
+    const bool heads = b.printOnEveryPage && !cb.children.empty();
+    if (heads) reprint_.push_back(band);
     for (int child : cb.children) RunDataBand(child);
+    if (heads) reprint_.pop_back();
     PopOutline(pushed);
     if (ownKeep) keep_.reset();
   }

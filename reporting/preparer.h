@@ -1,6 +1,7 @@
 #pragma once
 // Walks a compiled report's bands over its datasets and lays the result out into pages.
 // Internal to the engine; callers use Report::Prepare.
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +42,7 @@ class Preparer : public EvalContext {
     size_t items;
     double y;
     size_t outline;
+    size_t reprints;  // headings open before the block: those opened in it move with it
   };
   struct Cached {
     std::vector<DrawItem> items;
@@ -66,10 +68,14 @@ class Preparer : public EvalContext {
   void ResetAggregates(int band);
 
   // Pages (preparer_pages.cpp).
-  void StartPage(bool first);
+  // Places the page's headers and the first `reprints` open headings (all by default).
+  void StartPage(bool first, size_t reprints = SIZE_MAX);
   void FinishPage();
   void Break();
   bool HasContent() const;
+  // The closing notes on pages of their own in the report's page frame.
+  void RunNotes();
+  void PlaceNote(const QString& text, int style, double gapAfter);
 
   CompiledReport& c_;
   PreparedReport* out_;
@@ -92,7 +98,9 @@ class Preparer : public EvalContext {
   PreparedPage page_;
   int finished_ = 0;  // pages completed
   double y_ = 0, contentTop_ = 0, limit_ = 0;
-  std::vector<int> reprint_;       // headers shown again at the top of each new page
+  // Headings shown again at the top of each new page while open: headers and group headers
+  // marked printOnEveryPage, and master rows so marked while their detail rows go on.
+  std::vector<int> reprint_;
   std::vector<int> outlineStack_;
   std::optional<KeepMark> keep_;
   double lastTop_ = 0;             // where the last shown band was placed

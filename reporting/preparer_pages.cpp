@@ -1,12 +1,18 @@
 // Pages: starting one with its headers, finishing it with its footer, and breaking between
 // them — moving a keep-together block whole to the next page when it would be split.
+#include <algorithm>
+
 #include "reporting/preparer.h"
 
 namespace orv::reporting {
 
+namespace {
+constexpr double kNoteTitleGap = 3;  // mm below the closing notes' title
+}  // namespace
+
 bool Preparer::HasContent() const { return y_ > contentTop_ + 1e-6; }
 
-void Preparer::StartPage(bool first) {
+void Preparer::StartPage(bool first, size_t reprints) {
   const PageTemplate& t = *layout_->tpl;
   page_ = PreparedPage{};
   page_.items = PageItems(pool_);
@@ -23,7 +29,8 @@ void Preparer::StartPage(bool first) {
   if (first && layout_->title >= 0) PlaceBand(layout_->title);
   if (layout_->pageHeader >= 0) PlaceBand(layout_->pageHeader);
   if (layout_->columnHeader >= 0) PlaceBand(layout_->columnHeader);
-  for (int header : reprint_) PlaceBand(header);
+  const size_t shown = std::min(reprints, reprint_.size());
+  for (size_t i = 0; i < shown; ++i) PlaceBand(reprint_[i]);
   contentTop_ = y_;
 }
 
@@ -51,7 +58,7 @@ void Preparer::Break() {
   page_.items.MoveTailTo(keep_->items, block, 0);
   const double blockTop = keep_->y, blockHeight = y_ - keep_->y;
   FinishPage();
-  StartPage(false);
+  StartPage(false, keep_->reprints);  // headings opened in the block move with it
   const double dy = y_ - blockTop;
   keep_->page = finished_;
   keep_->items = page_.items.size();
@@ -62,6 +69,37 @@ void Preparer::Break() {
     out_->outline[i].y += dy;
   }
   y_ += blockHeight;
+}
+
+void Preparer::RunNotes() {
+  if (!c_.notes) return;
+  layout_ = &c_.notesLayout;
+  StartPage(false);
+  if (!c_.notes->title.isEmpty()) PlaceNote(c_.notes->title, c_.noteTitleStyle, kNoteTitleGap);
+  for (const QString& p : c_.notes->paragraphs) PlaceNote(p, c_.noteStyle, 0);
+  FinishPage();
+}
+
+void Preparer::PlaceNote(const QString& text, int style, double gapAfter) {
+  const PageTemplate& t = *layout_->tpl;
+  const double width = t.width() - t.marginLeft - t.marginRight;
+  const double h = measurer_.Height(style, width, text);
+  if (y_ + h > limit_ + 1e-6 && HasContent()) {
+    FinishPage();
+    StartPage(false);
+  }
+  if (!countOnly_) {
+    DrawItem it;
+    it.kind = ItemKind::Text;
+    it.style = static_cast<short>(style);
+    it.x = static_cast<float>(t.marginLeft);
+    it.y = static_cast<float>(y_);
+    it.w = static_cast<float>(width);
+    it.h = static_cast<float>(h);
+    it.text = text;
+    page_.items.push_back(it);
+  }
+  y_ += h + gapAfter;
 }
 
 }  // namespace orv::reporting

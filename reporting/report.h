@@ -51,6 +51,9 @@ class Report {
   void ClearDetailLinks() { inputs_.links.clear(); }
   // Whether the preview opens with the outline shown.
   void SetOutlineVisible(bool visible) { inputs_.outlineVisible = visible; }
+  // Notes printed after the template's pages in its page frame (none when empty); they stay
+  // until replaced.
+  void SetClosingNotes(ClosingNotes notes) { inputs_.notes = std::move(notes); }
 
   // ---- output ----
   // Prepares the pages afresh (two passes when TotalPages is used). Throws ReportError naming
@@ -61,12 +64,6 @@ class Report {
   void ClearPrepared() {
     prepared_ = {};
     isPrepared_ = false;
-  }
-  // The prepared report (preparing first when there is none), for pages a caller adds after
-  // the template's own before an export (notes of the run); valid until the next Prepare.
-  PreparedReport& preparedForAppending() {
-    EnsurePrepared();
-    return prepared_;
   }
   // Export the last prepared report (preparing first when there is none). Each writes a
   // temporary file renamed over `path`; throws ReportError and leaves no partial file.

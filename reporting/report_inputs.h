@@ -29,11 +29,21 @@ struct DetailLink {
   QStringList masterFields, detailFields;
 };
 
+// Paragraphs printed on pages of their own after the template's pages, in the frame of the
+// template's first page: its page header and footer, counted in TotalPages. A run's notes,
+// such as what it could not read.
+struct ClosingNotes {
+  QString title;
+  QStringList paragraphs;
+  bool empty() const { return title.isEmpty() && paragraphs.isEmpty(); }
+};
+
 struct ReportInputs {
   std::vector<DatasetBinding> datasets;
   std::vector<VariableBinding> variables;
   std::vector<DetailLink> links;
   bool outlineVisible = false;
+  ClosingNotes notes;
 };
 
 }  // namespace orv::reporting

@@ -72,6 +72,20 @@ QString ReadPdfText(const std::filesystem::path& file) {
   return r.qout();
 }
 
+std::vector<QString> ReadPdfPages(const std::filesystem::path& file) {
+  QStringList pages = ReadPdfText(file).split(QLatin1Char('\f'));
+  if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();  // after the last page's feed
+  return {pages.begin(), pages.end()};
+}
+
+int PdfPageCount(const std::filesystem::path& file) {
+  const ProcessResult r = RunProgram("pdfinfo", {file.string()});
+  if (!r.ok()) throw std::runtime_error("pdfinfo cannot read " + file.string() + ":\n" + r.err);
+  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(?m)^Pages:\\s+(\\d+)\\s*$")).match(r.qout());
+  if (!m.hasMatch()) throw std::runtime_error("pdfinfo gives no page count for " + file.string() + ":\n" + r.out);
+  return m.captured(1).toInt();
+}
+
 QString Squeezed(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
 
 }  // namespace orv::testsupport

@@ -28,6 +28,14 @@ std::vector<std::string> ReadDbfRows(const std::filesystem::path& file, const st
 // pdftotext's message when it fails.
 QString ReadPdfText(const std::filesystem::path& file);
 
+// The text of each page of a PDF, as ReadPdfText lays it out (pdftotext ends each page with a
+// form feed).
+std::vector<QString> ReadPdfPages(const std::filesystem::path& file);
+
+// The page count poppler's pdfinfo reads from a PDF's page tree. Throws std::runtime_error with
+// pdfinfo's message when it fails.
+int PdfPageCount(const std::filesystem::path& file);
+
 // `text` without any white space, so that words a page wraps (or pdftotext lays apart) still
 // match.
 QString Squeezed(QString text);

@@ -2,6 +2,8 @@
 // Small builders for templates and datasets shared by the tests.
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
+#include <vector>
 
 #include "reporting/report.h"
 #include "reporting/table_source.h"
@@ -32,6 +34,18 @@ inline Band MakeBand(BandKind kind, const QString& name, double height,
   b.dataset = dataset;
   b.objects = std::move(objects);
   return b;
+}
+
+// A report of one page holding `bands`, reading `sources`.
+inline Report ReportOver(std::initializer_list<const DataSource*> sources, std::vector<Band> bands,
+                         PageTemplate page = {}) {
+  ReportTemplate t;
+  page.bands = std::move(bands);
+  t.pages.push_back(std::move(page));
+  Report r;
+  r.SetTemplate(t);
+  for (const DataSource* s : sources) r.SetDataSource(s);
+  return r;
 }
 
 // Branches (master "Data") and their checks (detail "SubData"), as the sales modules fill them.

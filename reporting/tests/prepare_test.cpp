@@ -29,14 +29,7 @@ Band Detail() {
 }
 
 Report MakeReport(const SalesData& d, std::vector<Band> bands, PageTemplate page = {}) {
-  ReportTemplate t;
-  page.bands = std::move(bands);
-  t.pages.push_back(page);
-  Report r;
-  r.SetTemplate(t);
-  r.SetDataSource(&d.data);
-  r.SetDataSource(&d.sub);
-  return r;
+  return ReportOver({&d.data, &d.sub}, std::move(bands), std::move(page));
 }
 
 QString AllTexts(const PreparedReport& p) {

@@ -17,6 +17,7 @@
 #include "reports/core/report_progress.h"
 #include "reports/core/report_windows.h"
 #include "reports/core/run_warnings.h"
+#include "store/branch_folder.h"
 #include "store/common.h"
 #include "store/dm_zr.h"
 
@@ -240,7 +241,7 @@ void TdmReport::RunReport(RunEnd end, const std::vector<uint8_t>& exportTypes, c
   ReportPeriods periods{{data::ToXbDate(from), data::ToXbDate(to)}, std::nullopt};
   if (dtFromDate2.date().isValid() && dtToDate2.date().isValid())
     periods.second = RunPeriod{data::ToXbDate(dtFromDate2.date()), data::ToXbDate(dtToDate2.date())};
-  RunWarnings warnings;
+  RunWarnings warnings(store::FolderOf(ctx_.dm.dbZR));
 
   ReportProgress& progress = ctx_.progress;
   progress.SetAllTotal(WholeMonthsBetween(from, to) + 1);
@@ -384,6 +385,9 @@ void TdmReport::LinkDetails() {
 }
 
 void TdmReport::Output(RunEnd end, const std::vector<ExportTarget>& exports, const RunWarnings& warnings) {
+  // The warnings are laid out with the report's own pages, so the preview and everything
+  // exported from it carry the same pages, counted in the page total.
+  SetRunWarningsNotes(Report, warnings);
   if (end == RunEnd::Designer) {
     // The designer shows no pages of the run: its warnings come first, in a box.
     if (!warnings.empty()) ctx_.windows.ShowWarning(RunWarningsText(warnings.messages()));
@@ -396,10 +400,7 @@ void TdmReport::Output(RunEnd end, const std::vector<ExportTarget>& exports, con
     for (const QString& m : warnings.messages()) std::fprintf(stderr, "warning: %s\n", m.toLocal8Bit().constData());
     if (exports.empty()) return;  // an export type without a file: nothing is written
   }
-  // The warnings pages go into the prepared report itself, so the preview and everything
-  // exported from it carry the same pages as an export run.
   Report.Prepare();
-  AppendRunWarningsPages(Report.preparedForAppending(), warnings);
   if (show) {
     ctx_.windows.ShowPreview(Report, Trimmed(kind_.displayName), warnings.messages());
     return;

@@ -1,22 +1,41 @@
 #include "reports/core/run_warnings.h"
 
-#include "reporting/prepared_report.h"
+#include "reporting/report.h"
 #include "xbase/field.h"
 
 namespace orv::reports {
 
 namespace {
 
-QString FileText(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-
-// Page layout of the warnings pages, in millimetres.
-constexpr double kLineHeight = 5.5;
-constexpr double kTitleHeight = 9;
+std::filesystem::path AbsoluteNormal(const std::filesystem::path& p) {
+  std::error_code ec;
+  const std::filesystem::path a = std::filesystem::absolute(p, ec);
+  return (ec ? p : a).lexically_normal();
+}
 
 }  // namespace
 
+RunWarnings::RunWarnings(const std::filesystem::path& installation) {
+  if (installation.empty()) return;
+  installation_ = AbsoluteNormal(installation);
+  if (!installation_.has_filename()) installation_ = installation_.parent_path();  // a trailing separator
+  installationPrefix_ = QString::fromStdString((installation_ / "").string());
+}
+
+QString RunWarnings::FileText(const std::filesystem::path& file) const {
+  if (!installation_.empty() && !file.empty()) {
+    const std::filesystem::path relative = AbsoluteNormal(file).lexically_relative(installation_);
+    if (!relative.empty() && *relative.begin() != ".." && relative != ".")
+      return QString::fromStdString(relative.string());
+  }
+  return QString::fromStdString(file.string());
+}
+
 void RunWarnings::General(const QString& what) {
-  if (!messages_.contains(what)) messages_ << what;
+  // Texts that name a path themselves (a module's own message, the table engine's reason).
+  QString text = what;
+  if (installationPrefix_.size() > 1) text.replace(installationPrefix_, QString());
+  if (!messages_.contains(text)) messages_ << text;
 }
 
 void RunWarnings::Branch(int32_t estNo, const QString& name, const QString& what) {
@@ -83,53 +102,10 @@ QString RunWarningsText(const QStringList& warnings) {
   return RunWarningsTitle() + QStringLiteral("\n\n") + warnings.join(QLatin1Char('\n'));
 }
 
-void AppendRunWarningsPages(reporting::PreparedReport& report, const RunWarnings& warnings) {
-  if (warnings.empty()) return;
-  reporting::PreparedPage blank;
-  if (!report.pages.empty()) {
-    const reporting::PreparedPage& first = report.pages.front();
-    blank.width = first.width;
-    blank.height = first.height;
-    blank.marginLeft = first.marginLeft;
-    blank.marginTop = first.marginTop;
-    blank.marginRight = first.marginRight;
-    blank.marginBottom = first.marginBottom;
-  }
-  reporting::TextStyle body;
-  body.wordWrap = true;
-  reporting::TextStyle title = body;
-  title.font.bold = true;
-  title.font.size = 12;
-  const auto bodyStyle = static_cast<short>(report.InternStyle(body));
-  const auto titleStyle = static_cast<short>(report.InternStyle(title));
-  const float width = static_cast<float>(blank.width - blank.marginLeft - blank.marginRight);
-  const double bottom = blank.height - blank.marginBottom;
-
-  reporting::PreparedPage page = blank;
-  double y = blank.marginTop;
-  auto add = [&](const QString& text, short style, double height) {
-    if (y + height > bottom && !page.items.empty()) {
-      report.pages.push_back(std::move(page));
-      page = blank;
-      y = blank.marginTop;
-    }
-    reporting::DrawItem item;
-    item.kind = reporting::ItemKind::Text;
-    item.style = style;
-    item.x = static_cast<float>(blank.marginLeft);
-    item.y = static_cast<float>(y);
-    item.w = width;
-    item.h = static_cast<float>(height);
-    item.text = text;
-    page.items.push_back(std::move(item));
-    y += height;
-  };
-  add(RunWarningsTitle(), titleStyle, kTitleHeight);
-  for (const QString& m : warnings.messages()) {
-    // Long paths wrap: room for a row per 90 characters (fewer fit a row of the page).
-    add(m, bodyStyle, kLineHeight * static_cast<double>(1 + m.size() / 90));
-  }
-  report.pages.push_back(std::move(page));
+void SetRunWarningsNotes(reporting::Report& report, const RunWarnings& warnings) {
+  reporting::ClosingNotes notes;
+  if (!warnings.empty()) notes = {RunWarningsTitle(), warnings.messages()};
+  report.SetClosingNotes(std::move(notes));
 }
 
 }  // namespace orv::reports

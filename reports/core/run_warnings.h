@@ -15,14 +15,20 @@ namespace xb {
 struct FieldDef;
 }
 namespace orv::reporting {
-struct PreparedReport;
+class Report;
 }
 
 namespace orv::reports {
 
 class RunWarnings {
  public:
-  // A warning about the run as a whole (a headquarters or settings table), kept as written.
+  // Tables and folders inside `installation` (the headquarters folder the program runs from)
+  // are named relative to it, so a mailed report does not show the server's layout; those
+  // outside it, or all when `installation` is empty, keep their full path.
+  explicit RunWarnings(const std::filesystem::path& installation = {});
+
+  // A warning about the run as a whole (a headquarters or settings table), kept as written
+  // except that the installation folder is left out of the paths it names.
   void General(const QString& what);
   // "Branch <estNo> (<name>): <what>"; the branch's row is still written.
   void Branch(int32_t estNo, const QString& name, const QString& what);
@@ -50,6 +56,10 @@ class RunWarnings {
   bool empty() const { return messages_.isEmpty(); }
 
  private:
+  QString FileText(const std::filesystem::path& file) const;
+
+  std::filesystem::path installation_;  // absolute and normal; empty: every path in full
+  QString installationPrefix_;          // its text with a separator, as other texts write it
   QStringList messages_;
 };
 
@@ -57,8 +67,8 @@ class RunWarnings {
 QString RunWarningsTitle();
 // What the preview's bar says: the caption, an empty line, then one warning a line.
 QString RunWarningsText(const QStringList& warnings);
-// Adds pages listing `warnings` after the prepared pages of `report` (nothing when empty), in
-// the first page's paper size, so every export of every template carries them.
-void AppendRunWarningsPages(reporting::PreparedReport& report, const RunWarnings& warnings);
+// Lists `warnings` on pages after the report's own (none when empty), in the report's page
+// frame and counted in its page total, so every output of every template carries them.
+void SetRunWarningsNotes(reporting::Report& report, const RunWarnings& warnings);
 
 }  // namespace orv::reports

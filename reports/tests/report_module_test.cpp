@@ -49,6 +49,30 @@ TEST(ReportKinds, NineteenKindsOneBitEach) {
 }
 
 // Every key has its own module, which runs; a value that is no key is refused by name.
+// A page that continues a group or a master row's detail rows shows its heading again: every
+// template marks each group header, and each master row with detail rows, to be repeated.
+TEST(ReportTemplates, HeadingsOfRowsThatRunOverAPageAreRepeated) {
+  for (const ReportKind& kind : ReportKinds()) {
+    SCOPED_TRACE(kind.templateFile);
+    reporting::Report report;
+    report.LoadFromFile(QStringLiteral(ORV_SOURCE_DIR "/reports/templates/") + QString::fromLatin1(kind.templateFile));
+    ASSERT_FALSE(report.reportTemplate().isEmpty());
+    for (const reporting::PageTemplate& page : report.reportTemplate().pages) {
+      const std::vector<reporting::Band>& bands = page.bands;
+      for (size_t i = 0; i < bands.size(); ++i) {
+        bool heading = bands[i].kind == reporting::BandKind::GroupHeader;
+        if (bands[i].kind == reporting::BandKind::MasterData) {
+          // Its detail rows: the next data band, past any header, is a detail band.
+          auto next = std::find_if(bands.begin() + static_cast<std::ptrdiff_t>(i) + 1, bands.end(),
+                                   [](const reporting::Band& b) { return reporting::IsDataBand(b.kind); });
+          heading = next != bands.end() && next->kind == reporting::BandKind::DetailData;
+        }
+        if (heading) EXPECT_TRUE(bands[i].printOnEveryPage) << bands[i].name.toStdString();
+      }
+    }
+  }
+}
+
 TEST(ReportModules, EveryKeyHasItsModuleAndOtherValuesAreRefused) {
   Program p(SmallChain(kChecksPerDay));
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});

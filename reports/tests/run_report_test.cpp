@@ -9,17 +9,27 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QRegularExpression>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "reports/core/export_file.h"
 #include "reports/core/headless.h"
+#include "reports/core/report_kinds.h"
+#include "reports/core/run_warnings.h"
 #include "reports/tests/report_harness.h"
 #include "testsupport/process.h"
 #include "testsupport/readers.h"
 
+namespace orv::reports {
+// A report kind in test names and messages: its template's file.
+inline void PrintTo(const ReportKind& kind, std::ostream* os) { *os << kind.templateFile; }
+}  // namespace orv::reports
+
 namespace orv::reports::test {
 namespace {
+
+using testsupport::Squeezed;
 
 testsupport::ProcessResult RunReport(const QString& folder, std::vector<std::string> args) {
   args.insert(args.begin(), folder.toStdString());
@@ -119,6 +129,70 @@ TEST(RunReportProgram, AFailedRunEndsWithItsMessage) {
     EXPECT_TRUE(QDir(f.folder + QStringLiteral("/MailReports")).entryList(QDir::Files).isEmpty());
   }
 }
+
+// Every report as run_report writes it, read back by poppler: each page's footer counts every
+// page of the file (pdfinfo's count), the pages listing the run's warnings included; those pages
+// stand in the report's own frame (its footer, as on its first page) and name the tables of the
+// installation relative to it. One month with details gives branch sales and the detail
+// discounts many pages of rows. One case per report, each in a chain of its own.
+class EveryReportPage : public ::testing::TestWithParam<ReportKind> {};
+
+QString TemplateName(const ReportKind& kind) { return QFileInfo(QString::fromLatin1(kind.templateFile)).completeBaseName(); }
+
+TEST_P(EveryReportPage, CountsEveryPageOfTheFileInTheReportsFrame) {
+  const ReportKind& kind = GetParam();
+  ChainFolder f(SmallChain(8), /*withTemplates=*/false);
+  // A month table taken away while its sessions stay: the reports that read sales warn of it.
+  const Csv files(f.chain / "ledger" / "files.csv");
+  QString missing;
+  for (const auto& r : files.rows())
+    if (r[files.Col("kind")] == "SLS" && r[files.Col("est_no")] == "3" &&
+        QString::fromStdString(r[files.Col("file")]).endsWith(QStringLiteral("SLS0117.DBF"), Qt::CaseInsensitive))
+      missing = QString::fromStdString(r[files.Col("file")]);
+  ASSERT_FALSE(missing.isEmpty());
+  ASSERT_TRUE(QFile::remove(QDir(f.folder).filePath(missing)));
+  const QString chainPath = Squeezed(QDir(f.folder).absolutePath());
+
+  std::vector<std::string> args = {"--from", "2017-01-01", "--to", "2017-01-31", "--details", "--report", std::to_string(kind.key)};
+  if (kind.key == 512) args.insert(args.end(), {"--from2", "2016-12-01", "--to2", "2016-12-31"});
+  const testsupport::ProcessResult r = RunReport(f.folder, args);
+  ASSERT_TRUE(testsupport::Succeeded(r)) << r.err;
+
+  const std::string pdf = f.MailFile(TemplateName(kind) + QStringLiteral(".pdf")).toStdString();
+  const int total = testsupport::PdfPageCount(pdf);
+  const std::vector<QString> pages = testsupport::ReadPdfPages(pdf);
+  ASSERT_EQ(static_cast<int>(pages.size()), total);
+  const QRegularExpressionMatch footer =
+      QRegularExpression(QStringLiteral("Orvenstar Reports · (\\S+( \\S+)*)")).match(pages.front());
+  ASSERT_TRUE(footer.hasMatch()) << pages.front().toStdString();
+  const QString frame = Squeezed(footer.captured(0));
+
+  const QRegularExpression pageOf(QStringLiteral("Page(\\d+)of(\\d+)"));
+  int firstWarningsPage = 0;
+  for (int i = 1; i <= total; ++i) {
+    SCOPED_TRACE(i);
+    const QString& text = pages[static_cast<size_t>(i - 1)];
+    const QString page = Squeezed(text);
+    QStringList numbers;
+    for (auto it = pageOf.globalMatch(page); it.hasNext();) numbers << it.next().captured(0);
+    EXPECT_EQ(numbers, QStringList{QStringLiteral("Page%1of%2").arg(i).arg(total)});
+    EXPECT_TRUE(page.contains(frame)) << text.toStdString();
+    EXPECT_FALSE(page.contains(chainPath)) << "a server path: " << text.toStdString();
+    if (page.contains(Squeezed(RunWarningsTitle())) && firstWarningsPage == 0) firstWarningsPage = i;
+  }
+  // The warnings come after the report's own pages, which the reader sees first.
+  ASSERT_GT(firstWarningsPage, 1);
+  if (kind.key == 1 || kind.key == 4096) EXPECT_GT(firstWarningsPage, 3) << "the report's rows fill several pages";
+  if (kind.key == 1) {
+    QString warnings;
+    for (int i = firstWarningsPage; i <= total; ++i) warnings += pages[static_cast<size_t>(i - 1)];
+    // Table names are matched in any letter case, as the tills write them.
+    EXPECT_TRUE(Squeezed(warnings).contains(Squeezed(missing), Qt::CaseInsensitive)) << warnings.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllReports, EveryReportPage, ::testing::ValuesIn(ReportKinds()),
+                         [](const ::testing::TestParamInfo<ReportKind>& info) { return TemplateName(info.param).toStdString(); });
 
 }  // namespace
 }  // namespace orv::reports::test

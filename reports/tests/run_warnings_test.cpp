@@ -4,6 +4,7 @@
 // (read back with pdftotext and xlrd) and on standard error. The branch keeps its row.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QRegularExpression>
 #include <filesystem>
 
@@ -152,6 +153,53 @@ TEST(RunWarnings, OutOfRangeNumbersNameBranchFileAndField) {
   ASSERT_EQ(w.messages().size(), 1);
   EXPECT_EQ(w.messages()[0],
             QStringLiteral("Branch 3 (Downtown): REF_NO = 7201 in /x/y/SDET1216.DBF lies outside 1 .. 7200; the row was left out"));
+}
+
+// Mailed reports name the tables of the installation as the installation sees them, never
+// the server's folders; a path outside the installation has no shorter name and stays whole.
+TEST(RunWarnings, TablesInsideTheInstallationAreNamedRelativeToIt) {
+  struct Case {
+    const char* installation;
+    std::function<void(RunWarnings&)> warn;
+    QString expected;
+  };
+  const QString cwd = QDir::currentPath();
+  const std::vector<Case> cases = {
+      {"/srv/orv", [](RunWarnings& w) { w.TableMissing(2, "Harbour", "/srv/orv/branches/b2/COUPONS.DBF"); },
+       "Branch 2 (Harbour): the table branches/b2/COUPONS.DBF is missing; it was read as empty"},
+      {"/srv/orv/", [](RunWarnings& w) { w.FolderMissing(6, "Old Town", "/srv/orv/branches/./gone/../missing"); },
+       "Branch 6 (Old Town): the folder branches/missing does not exist; its figures are zero"},
+      {"/srv/orv", [](RunWarnings& w) { w.MonthTableMissing(3, "Quay", "/srv/orv/b3/SLS1216.DBF", 2016, 12); },
+       "Branch 3 (Quay): the table b3/SLS1216.DBF is missing although the session table shows sessions in 12/2016; "
+       "that month was read as empty"},
+      // Outside the installation, beside it under a longer name, or no installation given.
+      {"/srv/orv", [](RunWarnings& w) { w.TableMissing(2, "Harbour", "/mnt/tills/b2/COUPONS.DBF"); },
+       "Branch 2 (Harbour): the table /mnt/tills/b2/COUPONS.DBF is missing; it was read as empty"},
+      {"/srv/orv", [](RunWarnings& w) { w.TableMissing(2, "Harbour", "/srv/orv2/b2/COUPONS.DBF"); },
+       "Branch 2 (Harbour): the table /srv/orv2/b2/COUPONS.DBF is missing; it was read as empty"},
+      {"", [](RunWarnings& w) { w.TableMissing(2, "Harbour", "/srv/orv/b2/COUPONS.DBF"); },
+       "Branch 2 (Harbour): the table /srv/orv/b2/COUPONS.DBF is missing; it was read as empty"},
+      // A relative installation folder is taken from the working folder, as the program does.
+      {"inst", [cwd](RunWarnings& w) { w.RowsPastCount(1, "Centre", (cwd + "/inst/b1/SLS0117.DBF").toStdString(), 2); },
+       "Branch 1 (Centre): the table b1/SLS0117.DBF holds 2 row(s) more than its header counts (it was copied while "
+       "rows were added); only the counted rows were read"},
+      // Texts that name a path themselves: a module's message, the table engine's reason.
+      {"/srv/orv",
+       [](RunWarnings& w) {
+         w.TableUnreadable(4, "Mall", "/srv/orv/b4/SLS0117.DBF", "cannot open /srv/orv/b4/SLS0117.DBF: truncated");
+       },
+       "Branch 4 (Mall): the table b4/SLS0117.DBF cannot be read (cannot open b4/SLS0117.DBF: truncated); it was left out"},
+      {"/srv/orv", [](RunWarnings& w) { w.General("The sales value limits /srv/orv/VALUES.DBF are missing: every limit is 0"); },
+       "The sales value limits VALUES.DBF are missing: every limit is 0"},
+      {"/srv/orv", [](RunWarnings& w) { w.General("The branch settings /srv/orv2/SET.DBF cannot be read"); },
+       "The branch settings /srv/orv2/SET.DBF cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected.toStdString());
+    RunWarnings w{fs::path(c.installation)};
+    c.warn(w);
+    EXPECT_EQ(w.messages(), QStringList{c.expected});
+  }
 }
 
 }  // namespace
