@@ -35,14 +35,11 @@ constexpr int kPaletteSize = 56;
 
 double MmToInch(double mm) { return mm / 25.4; }
 
-// Column widths are counted in 1/256 of the default font's digit width (Arial 10: 7 pixels at
-// 96 dpi), plus a padding of 5 pixels.
-constexpr double kPixelsPerMm = 96 / 25.4;
-constexpr double kDigitPixels = 7, kColumnPaddingPixels = 5;
-unsigned ColumnUnits(double mm) {
-  const double digits = (mm * kPixelsPerMm - kColumnPaddingPixels) / kDigitPixels;
-  return static_cast<unsigned>(std::clamp(digits * 256, 64.0, 65535.0));
-}
+// Column widths are counted in 1/256 of the default font's digit width: Arial 10's "0" is
+// 0.556 em, 5.56 points. (Spreadsheets differ in the padding they add; counting the digit at
+// its true width keeps a report's columns within its page.)
+constexpr double kDigitMm = 5.56 / 72 * 25.4;
+unsigned ColumnUnits(double mm) { return static_cast<unsigned>(std::clamp(mm / kDigitMm * 256, 64.0, 65535.0)); }
 
 // A row's height as the ROW record holds it, in twips (1/1440 inch), within the format's range.
 uint16_t RowTwips(double mm) { return static_cast<uint16_t>(std::clamp(mm * 1440 / 25.4, 1.0, 8190.0)); }
