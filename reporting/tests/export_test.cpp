@@ -443,23 +443,6 @@ for r in range(s.nrows):
   return cells;
 }
 
-ReportObject Filled(double left, double top, double width, double height, const QColor& fill) {
-  ReportObject o;
-  o.kind = ObjectKind::Shape;
-  o.left = left;
-  o.top = top;
-  o.width = width;
-  o.height = height;
-  o.style.fill = fill;
-  o.style.color = fill;
-  return o;
-}
-
-ReportObject Coloured(ReportObject o, const QColor& color) {
-  o.style.color = color;
-  return o;
-}
-
 // A report laid out as the chain's templates are: a title on a coloured bar, white headings on a
 // coloured band, rows of fields with room between them, a summary and a page footer whose
 // texts start inside the fields' columns.
@@ -472,11 +455,11 @@ TEST(XlsGrid, EachLineIsARowAndEachFieldAColumn) {
   t.title = "Branch Sales";
   PageTemplate p;
   p.bands.push_back(MakeBand(BandKind::ReportTitle, "Title", 20,
-                             {Filled(0, 0, 190, 12, bar), Coloured(Text("t", 4, 1.5, 120, 9, "Branch Sales"), white),
+                             {FilledRect(0, 0, 190, 12, bar), Coloured(Text("t", 4, 1.5, 120, 9, "Branch Sales"), white),
                               Coloured(Text("s", 110, 1.5, 76, 9, "per branch"), QColor("#dce6f2")),
                               Coloured(Text("sel", 0, 14, 90, 5, "Selection"), white)}));
   p.bands.push_back(MakeBand(BandKind::Header, "Headings", 8,
-                             {Filled(0, 0, 190, 7, band), Coloured(Text("h1", 1, 0, 13, 7, "No."), white),
+                             {FilledRect(0, 0, 190, 7, band), Coloured(Text("h1", 1, 0, 13, 7, "No."), white),
                               Coloured(Text("h2", 14, 0, 70, 7, "Branch"), white),
                               Coloured(Text("h3", 84, 0, 30, 7, "Total"), white)}));
   p.bands.push_back(MakeBand(BandKind::MasterData, "MasterData1", 6,
