@@ -2,19 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <map>
 
 namespace orv::reporting {
 
 namespace {
 
-bool Exported(const PreparedReport& r, const DrawItem& it) {
-  if (it.kind != ItemKind::Text) return false;
+// Texts whose tops are closer than this stand on one line (one band row).
+constexpr double kSameLineMm = 1.0;
+// Left edges closer than this are one column: fields a designer placed by eye.
+constexpr double kSameColumnMm = 2.0;
+// A filled rectangle counts for a line whose top lies this little above it.
+constexpr float kFillSlackMm = 0.5;
+// The last column is as wide as its widest text, at least this.
+constexpr double kMinLastColumnMm = 10;
+// A text colour this light (0-255 luminance) cannot be read on the sheet's white.
+constexpr int kLightText = 200;
+// Characters a sheet name may not hold, and its length.
+constexpr QStringView kNotInSheetName = u"[]:*?/\\";
+constexpr int kSheetNameLength = 31;
+
+bool IsFill(const PreparedReport& r, const DrawItem& it) {
+  if (it.kind != ItemKind::Rect && !(it.kind == ItemKind::Text && it.text.isEmpty())) return false;
   const TextStyle& s = r.styles[it.style];
-  return !it.text.isEmpty() || s.fill.isValid() || s.frame.any();
+  return s.fill.isValid() && !s.chartPart;
 }
 
-// Sorted edges with neighbours closer than `minGap` merged into the first. `v` is sorted.
+bool IsCellText(const PreparedReport& r, const DrawItem& it) {
+  return it.kind == ItemKind::Text && !it.text.isEmpty() && !r.styles[it.style].chartPart;
+}
+
+// Sorted values with neighbours closer than `minGap` merged into the first. `v` is sorted.
 std::vector<double> Edges(const std::vector<double>& v, double minGap) {
   std::vector<double> out;
   for (double x : v)
@@ -22,36 +40,249 @@ std::vector<double> Edges(const std::vector<double>& v, double minGap) {
   return out;
 }
 
-int Nearest(const std::vector<double>& edges, double x) {
-  auto it = std::lower_bound(edges.begin(), edges.end(), x);
-  if (it == edges.end()) return static_cast<int>(edges.size()) - 1;
-  if (it != edges.begin() && x - *(it - 1) < *it - x) --it;
-  return static_cast<int>(it - edges.begin());
-}
-
 // To a tenth of a millimetre, in the items' own float arithmetic: edges rounded otherwise can
 // fall on the other side of a merge and move a row or column.
 float Round1(float v) { return std::round(v * 10) / 10; }
 
+// The left edges and widths of one line's texts, by left edge: a line's shape.
+using LineShape = std::vector<std::pair<float, float>>;
+
 }  // namespace
 
-GridLayout::GridLayout(const PreparedReport& r, int maxRows, int maxCols) : r_(r), maxRows_(maxRows) {
-  // Columns are shared by all pages so that a report's columns line up down the sheet. Equal
-  // edges merge anyway, so each distinct edge is kept once.
-  std::set<double> distinct;
-  for (const PreparedPage& p : r.pages)
-    for (const DrawItem& it : p.items)
-      if (Exported(r, it)) {
-        distinct.insert(Round1(it.x));
-        distinct.insert(Round1(it.x + it.w));
-      }
-  const std::vector<double> xs(distinct.begin(), distinct.end());
-  for (double gap = 1.0;; gap *= 1.5) {
-    cols_ = Edges(xs, gap);
-    if (static_cast<int>(cols_.size()) <= maxCols + 1) break;
+TextStyle CellStyle(const PreparedReport& r, const GridCell& c) {
+  TextStyle s = c.style >= 0 ? r.styles[static_cast<size_t>(c.style)] : TextStyle{};
+  if (!s.fill.isValid() && c.fill) s.fill = QColor::fromRgb(c.fill);
+  if (!s.fill.isValid() && qGray(s.color.rgb()) > kLightText) s.color = QColor(Qt::black);
+  return s;
+}
+
+namespace {
+
+// The decimals of the last number in `text`; -1 when it shows none or not as plain decimals.
+int PrintedDecimals(const QString& text) {
+  if (text.contains(u'e', Qt::CaseInsensitive)) return -1;
+  qsizetype i = text.size() - 1;
+  while (i >= 0 && !text[i].isDigit()) --i;
+  if (i < 0) return -1;
+  const qsizetype last = i;
+  while (i >= 0 && text[i].isDigit()) --i;
+  return i >= 0 && text[i] == u'.' ? static_cast<int>(last - i) : 0;
+}
+
+// Calls `f(c, quoted)` for each character of a display format, quotes included.
+template <typename F>
+void ForEachFormatChar(const QString& format, F f) {
+  QChar quote;
+  for (QChar c : format) {
+    const bool quoted = !quote.isNull() || c == u'\'' || c == u'"';
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+    } else if (c == u'\'' || c == u'"') {
+      quote = c;
+    }
+    f(c, quoted);
   }
-  if (cols_.size() == 1) cols_.push_back(cols_[0] + 10);  // only zero-width texts
-  for (size_t c = 0; c + 1 < cols_.size(); ++c) colWidths_.push_back(cols_[c + 1] - cols_[c]);
+}
+
+}  // namespace
+
+double AsPrinted(double x, const QString& text) {
+  const int decimals = PrintedDecimals(text);
+  if (!std::isfinite(x) || decimals < 0) return x;
+  return QString::number(x, 'f', decimals).toDouble();
+}
+
+QString SpreadsheetFormat(const QString& format, bool whole) {
+  if (IsDateFormat(format)) return SpreadsheetDateFormat(format);
+  QString out;
+  bool point = false;  // within the decimals of a section
+  ForEachFormatChar(format, [&](QChar c, bool quoted) {
+    if (quoted) {
+      point = false;
+      out += c == u'\'' ? QChar(u'"') : c;  // literal text is in double quotes in spreadsheets
+      return;
+    }
+    if (c == u';') point = false;
+    if (whole && c == u'.') {
+      point = true;
+      return;
+    }
+    if (point && (c == u'0' || c == u'#')) return;
+    point = false;
+    out += c;
+  });
+  return out;
+}
+
+bool IsDateFormat(const QString& format) {
+  bool dateLetter = false, digit = false;
+  ForEachFormatChar(format, [&](QChar c, bool quoted) {
+    if (quoted) return;
+    if (c == u'0' || c == u'#') digit = true;
+    else if (QStringView(u"ymdhns").contains(c.toLower())) dateLetter = true;
+  });
+  return dateLetter && !digit;
+}
+
+QString SpreadsheetDateFormat(const QString& format) {
+  QString out;
+  const QString lower = format.toLower();
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    const QChar c = format[i];
+    if (c == u'\'' || c == u'"') {
+      const qsizetype end = format.indexOf(c, i + 1);
+      const qsizetype stop = end < 0 ? format.size() : end;
+      out += u'"' + format.mid(i + 1, stop - i - 1) + u'"';
+      i = stop;
+    } else if (QStringView(lower).mid(i, 5) == u"am/pm") {
+      out += QStringLiteral("AM/PM");
+      i += 4;
+    } else if (QStringView(lower).mid(i, 4) == u"ampm") {
+      out += QStringLiteral("AM/PM");
+      i += 3;
+    } else if (c.toLower() == u'n') {
+      out += u'm';  // minutes
+    } else if (c.toLower() == u'z') {
+      out += u'0';  // milliseconds
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+CellValue ValueOf(const PreparedReport& r, const GridCell& c) {
+  CellValue v;
+  if (c.item < 0) return v;
+  const DrawItem it = CellItem(r, c);
+  if (it.hasNumber) {
+    const bool date = c.format >= 0 && IsDateFormat(r.formats[c.format]);
+    v.kind = date ? CellValue::Kind::Date : CellValue::Kind::Number;
+    // A cell holds the figure the page prints, so that sums in the sheet equal the report's.
+    v.number = date ? it.number : AsPrinted(it.number, it.text);
+    v.whole = !date && c.format >= 0 && PrintedDecimals(it.text) == 0 &&
+              SpreadsheetFormat(r.formats[c.format], true) != SpreadsheetFormat(r.formats[c.format], false);
+  } else if (!it.text.isEmpty()) {
+    v.kind = CellValue::Kind::Text;
+    v.text = it.text;
+  }
+  return v;
+}
+
+QString SheetName(const QString& base, int index) {
+  QString name;
+  for (QChar c : base) name += kNotInSheetName.contains(c) || c < u' ' ? u' ' : c;
+  name = name.simplified();
+  while (name.startsWith(u'\'')) name.remove(0, 1);
+  while (name.endsWith(u'\'')) name.chop(1);
+  if (name.trimmed().isEmpty()) name = QStringLiteral("Report");
+  const QString suffix = index > 0 ? QStringLiteral(" (%1)").arg(index + 1) : QString();
+  return name.left(kSheetNameLength - suffix.size()).trimmed() + suffix;
+}
+
+void GridLayout::ReadPage(size_t p, bool withFills) {
+  const PreparedPage& page = r_.pages[p];
+  texts_.clear();
+  fills_.clear();
+  for (size_t i = 0; i < page.items.size(); ++i) {
+    const DrawItem it = page.items[i];
+    if (withFills && IsFill(r_, it))
+      fills_.push_back({it.x, it.y, it.w, it.h, r_.styles[it.style].fill.rgb()});
+    if (IsCellText(r_, it))
+      texts_.push_back({static_cast<int>(i), Round1(it.x), Round1(it.y), Round1(it.w), it.h, it.style,
+                        it.hasNumber ? it.format : static_cast<short>(-1)});
+  }
+  // By line, then from the left; texts at one place keep their drawing order.
+  std::stable_sort(texts_.begin(), texts_.end(),
+                   [](const PageText& a, const PageText& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  std::vector<double> tops;
+  tops.reserve(texts_.size());
+  for (const PageText& t : texts_) tops.push_back(t.y);
+  rows_ = Edges(tops, kSameLineMm);
+  rowOf_.clear();
+  for (const PageText& t : texts_)
+    rowOf_.push_back(static_cast<int>(std::upper_bound(rows_.begin(), rows_.end(), double(t.y)) - rows_.begin()) - 1);
+}
+
+int GridLayout::ColumnOf(double x) const {
+  if (cols_.empty()) return 0;
+  auto it = std::lower_bound(cols_.begin(), cols_.end(), x);
+  int best = -1;
+  double bestD = kSameColumnMm;
+  for (auto c : {it - 1, it}) {
+    if (c < cols_.begin() || c >= cols_.end()) continue;
+    if (const double d = std::fabs(*c - x); d < bestD) {
+      bestD = d;
+      best = static_cast<int>(c - cols_.begin());
+    }
+  }
+  if (best >= 0) return best;
+  // Not a field's edge: the column the text starts in.
+  return std::max(0, static_cast<int>(std::upper_bound(cols_.begin(), cols_.end(), x) - cols_.begin()) - 1);
+}
+
+GridLayout::GridLayout(const PreparedReport& r, int maxRows, int maxCols) : r_(r), maxRows_(maxRows) {
+  // Columns are shared by all pages so that a report's fields line up down the sheet. Each
+  // distinct line shape is looked at once.
+  std::map<LineShape, int> shapes;
+  double right = 0;
+  LineShape line;
+  for (size_t p = 0; p < r.pages.size(); ++p) {
+    ReadPage(p, false);
+    for (size_t i = 0; i < texts_.size(); ++i) {
+      line.push_back({texts_[i].x, texts_[i].w});
+      right = std::max(right, double(texts_[i].x + texts_[i].w));
+      if (i + 1 == texts_.size() || rowOf_[i + 1] != rowOf_[i]) {
+        std::sort(line.begin(), line.end());
+        ++shapes[line];
+        line.clear();
+      }
+    }
+  }
+  // The lines with the most fields (then the most frequent) set the columns: a record's fields.
+  // A text of another line starting inside a field already placed is not a field of its own.
+  std::vector<std::pair<const LineShape*, int>> order;
+  for (const auto& [shape, count] : shapes) order.push_back({&shape, count});
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return a.first->size() != b.first->size() ? a.first->size() > b.first->size() : a.second > b.second;
+  });
+  std::vector<std::pair<double, double>> fields;
+  auto near = [&](double x) {
+    return std::any_of(cols_.begin(), cols_.end(), [&](double c) { return std::fabs(c - x) < kSameColumnMm; });
+  };
+  auto inside = [&](double x) {
+    return std::any_of(fields.begin(), fields.end(), [&](const auto& f) {
+      return x > f.first + kSameColumnMm && x < f.second - kSameColumnMm;
+    });
+  };
+  for (const auto& [shape, count] : order)
+    for (const auto& [x, w] : *shape) {
+      if (near(x)) {
+        fields.push_back({x, x + w});
+      } else if (!inside(x)) {
+        cols_.insert(std::upper_bound(cols_.begin(), cols_.end(), double(x)), x);
+        fields.push_back({x, x + w});
+      }
+    }
+  // Two texts of one line in one column would hide one of them: the later becomes a column.
+  for (bool added = true; added;) {
+    added = false;
+    for (const auto& [shape, count] : order) {
+      std::vector<int> used;
+      for (const auto& [x, w] : *shape) {
+        const int c = ColumnOf(x);
+        if (std::find(used.begin(), used.end(), c) != used.end() && static_cast<int>(cols_.size()) < maxCols) {
+          cols_.insert(std::upper_bound(cols_.begin(), cols_.end(), double(x)), x);
+          added = true;
+          break;
+        }
+        used.push_back(c);
+      }
+    }
+  }
+  if (static_cast<int>(cols_.size()) > maxCols) cols_.resize(static_cast<size_t>(maxCols));
+  for (size_t c = 0; c < cols_.size(); ++c)
+    colWidths_.push_back(c + 1 < cols_.size() ? cols_[c + 1] - cols_[c] : std::max(kMinLastColumnMm, right - cols_[c]));
 }
 
 const GridPage& GridLayout::NextPage() {
@@ -61,73 +292,72 @@ const GridPage& GridLayout::NextPage() {
     anySheet_ = false;
   }
   const size_t pageIndex = next_++;
-  const PreparedPage& page = r_.pages[pageIndex];
-  ys_.clear();
-  texts_.clear();
-  for (size_t i = 0; i < page.items.size(); ++i)
-    if (const DrawItem it = page.items[i]; Exported(r_, it)) {
-      texts_.push_back({static_cast<int>(i), it.x, it.y, it.w, it.h, it.style,
-                        it.hasNumber ? it.format : static_cast<short>(-1)});
-      ys_.push_back(Round1(it.y));
-      ys_.push_back(Round1(it.y + it.h));
-    }
-  std::sort(ys_.begin(), ys_.end());
-  std::vector<double> rows = Edges(ys_, 1.0);
-  if (rows.size() == 1) rows.push_back(rows[0] + 5);  // only zero-height texts
-  const int rowCount = std::max(0, static_cast<int>(rows.size()) - 1);
+  ReadPage(pageIndex, true);
+  const int rowCount = static_cast<int>(rows_.size());
 
   page_.startsSheet = !anySheet_ || sheetRows_ + rowCount > maxRows_;
   if (page_.startsSheet) sheetRows_ = 0;
   anySheet_ = true;
   const int base = sheetRows_;
   page_.firstRow = base;
-  page_.rowHeights.clear();
+  page_.rowHeights.assign(static_cast<size_t>(rowCount), 0.0);
   page_.cells.clear();
-  for (int i = 0; i < rowCount; ++i) page_.rowHeights.push_back(rows[i + 1] - rows[i]);
   sheetRows_ += rowCount;
   if (rowCount == 0) return page_;
 
   auto key = [](int row, int col) { return (static_cast<uint64_t>(row) << 16) | static_cast<uint64_t>(col); };
-  // Anchors first: a text's merged area stops short of the cell where another text starts,
-  // so texts that overlap a little (a text taller than its band) keep their own rows. A page's
-  // cells stay within its own rows, so what earlier pages took never matters.
-  anchors_.clear();
+  const int cols = static_cast<int>(cols_.size());
+  // Anchors first; then each text is merged over the columns it covers up to the next text.
   taken_.clear();
-  anchored_.clear();
-  for (const PageText& it : texts_) {
+  for (size_t i = 0; i < texts_.size(); ++i) {
+    const PageText& t = texts_[i];
     GridCell c;
     c.page = static_cast<int>(pageIndex);
-    c.item = it.index;
-    c.style = it.style;
-    c.format = it.format;
-    c.col = std::min(Nearest(cols_, it.x), static_cast<int>(cols_.size()) - 2);
-    c.row = std::min(Nearest(rows, it.y), rowCount - 1) + base;
-    const int colEnd = std::max(c.col + 1, Nearest(cols_, it.x + it.w));
-    const int rowEnd = std::max(c.row + 1, std::min(Nearest(rows, it.y + it.h), rowCount) + base);
-    c.colSpan = colEnd - c.col;
-    c.rowSpan = rowEnd - c.row;
-    if (!anchors_.insert(key(c.row, c.col)).second) continue;  // same cell: the first text wins
-    anchored_.push_back(c);
-  }
-  for (GridCell c : anchored_) {
-    int cs = 1;
-    while (cs < c.colSpan && !anchors_.count(key(c.row, c.col + cs))) ++cs;
-    int rs = 1;
-    for (bool ok = true; rs < c.rowSpan && ok; rs += ok) {
-      for (int cc = c.col; cc < c.col + cs && ok; ++cc) ok = !anchors_.count(key(c.row + rs, cc));
-    }
-    c.colSpan = cs;
-    c.rowSpan = rs;
-    bool free = true;
-    for (int rr = c.row; rr < c.row + c.rowSpan && free; ++rr)
-      for (int cc = c.col; cc < c.col + c.colSpan && free; ++cc)
-        free = (rr == c.row && cc == c.col) || !taken_.count(key(rr, cc));
-    if (taken_.count(key(c.row, c.col))) continue;
-    if (!free) c.rowSpan = c.colSpan = 1;
-    for (int rr = c.row; rr < c.row + c.rowSpan; ++rr)
-      for (int cc = c.col; cc < c.col + c.colSpan; ++cc) taken_.insert(key(rr, cc));
+    c.item = t.index;
+    c.style = t.style;
+    c.format = t.format;
+    c.row = rowOf_[i];
+    c.col = ColumnOf(t.x);
+    double& height = page_.rowHeights[static_cast<size_t>(c.row)];
+    height = std::max(height, double(t.h));
+    if (!taken_.insert(key(c.row, c.col)).second) continue;  // more columns than a sheet holds
     page_.cells.push_back(c);
   }
+  for (GridCell& c : page_.cells) {
+    const DrawItem it = CellItem(r_, c);
+    const double end = Round1(it.x) + Round1(it.w) - kSameColumnMm;
+    while (c.col + c.colSpan < cols && cols_[static_cast<size_t>(c.col + c.colSpan)] < end &&
+           !taken_.count(key(c.row, c.col + c.colSpan)))
+      ++c.colSpan;
+  }
+  // The fill behind each place of the page's rows: the last filled rectangle drawn there.
+  std::vector<char> covered(static_cast<size_t>(rowCount * cols), 0);
+  for (const GridCell& c : page_.cells)
+    for (int k = 0; k < c.colSpan; ++k) covered[static_cast<size_t>(c.row * cols + c.col + k)] = 1;
+  auto fillAt = [&](int row, int col) -> QRgb {
+    const double centre = cols_[static_cast<size_t>(col)] + colWidths_[static_cast<size_t>(col)] / 2;
+    const double top = rows_[static_cast<size_t>(row)];
+    for (auto f = fills_.rbegin(); f != fills_.rend(); ++f)
+      if (top >= f->y - kFillSlackMm && top < f->y + f->h && centre >= f->x && centre <= f->x + f->w) return f->rgb;
+    return 0;
+  };
+  const size_t texts = page_.cells.size();
+  if (!fills_.empty()) {
+    for (size_t i = 0; i < texts; ++i) page_.cells[i].fill = fillAt(page_.cells[i].row, page_.cells[i].col);
+    for (int row = 0; row < rowCount; ++row)
+      for (int col = 0; col < cols; ++col) {
+        if (covered[static_cast<size_t>(row * cols + col)]) continue;
+        if (const QRgb fill = fillAt(row, col)) {
+          GridCell blank;
+          blank.page = static_cast<int>(pageIndex);
+          blank.row = row;
+          blank.col = col;
+          blank.fill = fill;
+          page_.cells.push_back(blank);
+        }
+      }
+  }
+  for (GridCell& c : page_.cells) c.row += base;
   std::sort(page_.cells.begin(), page_.cells.end(),
             [](const GridCell& a, const GridCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
   return page_;

@@ -1,10 +1,15 @@
 #pragma once
-// Maps prepared pages onto a spreadsheet grid: columns from the x edges of all texts, rows
-// from the y edges page by page, each text a cell (merged over the columns and rows it
-// covers). Shared by the ".xls" and the XML spreadsheet exports.
+// Maps prepared pages onto a spreadsheet grid an analyst can sort and add up: one sheet row per
+// printed line (texts sharing a top edge), one column per printed field (the left edges of the
+// rows with the most fields, edges closer than a couple of millimetres taken as one); other
+// texts go to the column they start in. Filled rectangles behind texts (a band's colour) become
+// the cells' fill. Shared by the ".xls" and the XML spreadsheet exports.
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
+
+#include <QColor>
+#include <QString>
 
 #include "reporting/prepared_report.h"
 
@@ -13,15 +18,47 @@ namespace orv::reporting {
 struct GridCell {
   int row = 0, col = 0;
   int rowSpan = 1, colSpan = 1;
-  int page = 0, item = 0;  // the cell's text: r.pages[page].items[item]
-  short style = 0;         // the text's style
-  short format = -1;       // its number format when it shows a number, else -1
+  int page = 0;
+  int item = -1;      // the cell's text: r.pages[page].items[item]; -1: a blank cell of a fill
+  short style = -1;   // the text's style, -1 for a blank cell
+  short format = -1;  // its number format when it shows a number, else -1
+  QRgb fill = 0;      // the fill drawn behind it (opaque), 0: none
 };
 
-// The text of a cell, built from its page.
+// The text of a cell, built from its page. REQUIRES c.item >= 0.
 inline DrawItem CellItem(const PreparedReport& r, const GridCell& c) {
   return r.pages[static_cast<size_t>(c.page)].items[static_cast<size_t>(c.item)];
 }
+
+// How a cell looks: its text's style with the fill behind it, and a dark text colour where a
+// light one would stand on no fill (white headings meant for a coloured band).
+TextStyle CellStyle(const PreparedReport& r, const GridCell& c);
+
+// What a cell holds.
+struct CellValue {
+  enum class Kind { Blank, Text, Number, Date } kind = Kind::Blank;
+  double number = 0;  // Number: the figure as printed (rounded to its printed decimals); Date: day serial
+  QString text;       // Text
+  bool whole = false; // Number printed without the decimals its format allows ("#,##0.##" as "61")
+};
+CellValue ValueOf(const PreparedReport& r, const GridCell& c);
+
+// Whether a display format formats dates ("dd/mm/yyyy") rather than numbers ("#,##0.00").
+bool IsDateFormat(const QString& format);
+// A date display format as spreadsheets write it ("hh:nn" is "hh:mm", quotes are double).
+QString SpreadsheetDateFormat(const QString& format);
+// A display format as spreadsheets write it: dates as above, numbers with literal text in
+// double quotes; `whole` leaves out the decimals ("#,##0.##" for a whole figure is "#,##0",
+// where a spreadsheet would show "61.").
+QString SpreadsheetFormat(const QString& format, bool whole = false);
+// `x` as the text shows it: rounded to the decimals after the last number in `text` (unchanged
+// when the text shows no plain decimal number).
+double AsPrinted(double x, const QString& text);
+
+// The name of sheet `index` (0-based) of a workbook named `base` (a report's title or file
+// name): without the characters sheet names may not hold, within their 31 characters, the
+// second and later sheets numbered.
+QString SheetName(const QString& base, int index);
 
 struct GridSheet {
   std::vector<double> colWidths;   // mm
@@ -41,8 +78,7 @@ struct GridPage {
 
 // Lays a report out page by page, so an export can write each page's cells and drop them: a
 // sheet starts when its rows would pass `maxRows` (at a page boundary); at most `maxCols`
-// columns (edges closer than needed are merged). The report must outlive the layout and stay
-// unchanged while it is used.
+// columns. The report must outlive the layout and stay unchanged while it is used.
 class GridLayout {
  public:
   // Reads every page once for the columns.
@@ -60,10 +96,19 @@ class GridLayout {
     float x, y, w, h;
     short style, format;
   };
+  struct Fill {  // a filled rectangle of the page
+    float x, y, w, h;
+    QRgb rgb;
+  };
+
+  // The exported texts of page `p` into texts_ (and its fills into fills_), by top edge; the
+  // rows' top edges into rows_.
+  void ReadPage(size_t p, bool withFills);
+  int ColumnOf(double x) const;
 
   const PreparedReport& r_;
   const int maxRows_;
-  std::vector<double> cols_;       // column edges, mm
+  std::vector<double> cols_;       // column starts, mm
   std::vector<double> colWidths_;
   size_t next_ = 0;                // the page NextPage lays out
   int sheetRows_ = 0;              // rows of the current sheet so far
@@ -71,9 +116,10 @@ class GridLayout {
   GridPage page_;
   // Scratch kept between pages so that laying out a page allocates nothing new.
   std::vector<PageText> texts_;
-  std::vector<double> ys_;
-  std::vector<GridCell> anchored_;
-  std::unordered_set<uint64_t> anchors_, taken_;
+  std::vector<Fill> fills_;
+  std::vector<double> rows_;
+  std::vector<int> rowOf_;         // per text in texts_
+  std::unordered_set<uint64_t> taken_;
 };
 
 // The grid of `r`, every sheet whole: one sheet, or more when the rows exceed `maxRows`.

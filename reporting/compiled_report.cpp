@@ -446,12 +446,14 @@ void CompiledReport::CompileObject(CompiledBand& cb, const ReportObject& o, Prep
           TextStyle s = o.style;
           s.fill = QColor(rgb);
           s.frame.color = QColor(0, 0, 0);
+          s.chartPart = true;
           co->extraStyles.push_back(out->InternStyle(s));
         }
         TextStyle label = o.style;
         label.fill = QColor();
         label.font.size = std::max(5.0, o.style.font.size - 2);
         label.hAlign = HAlign::Center;
+        label.chartPart = true;
         co->extraStyles.push_back(out->InternStyle(label));
       } else {
         co->field1 = field(o.rowField);

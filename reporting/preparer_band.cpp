@@ -34,7 +34,9 @@ void Preparer::Evaluate(int band) {
       if (co.single) {
         const Value v = co.single->Evaluate(*this);
         et.text = FormatValue(v, co.displayFormat);
-        if (v.kind() == Value::Kind::Number) {
+        // A date shown by its display format keeps its day serial too: spreadsheets hold it
+        // as a date cell of that format.
+        if (v.kind() == Value::Kind::Number || (v.isDate() && !co.displayFormat.isEmpty())) {
           et.hasNumber = true;
           et.number = v.toNumber();
         }

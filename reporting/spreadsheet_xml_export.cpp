@@ -1,11 +1,13 @@
 #include "reporting/spreadsheet_xml_export.h"
 
-#include <QHash>
+#include <QFileInfo>
+#include <QSet>
 #include "fileio/whole_file.h"
 #include <QXmlStreamWriter>
 
 #include "reporting/cell_grid.h"
 #include "reporting/error.h"
+#include "reporting/value.h"
 
 namespace orv::reporting {
 
@@ -18,12 +20,16 @@ const QString kO = QStringLiteral("urn:schemas-microsoft-com:office:office");
 QString Pt(double mm) { return QString::number(mm * 72 / 25.4, 'f', 2); }
 QString Inch(double mm) { return QString::number(mm / 25.4, 'f', 3); }
 
-QString StyleId(int style, int format) { return QString("s%1_%2").arg(style).arg(format + 1); }
+// A cell's style, format, fill and whether its format's decimals are left out.
+QString StyleId(const GridCell& c, bool whole) {
+  return QString("s%1_%2_%3_%4").arg(c.style + 1).arg(c.format + 1).arg(c.fill, 0, 16).arg(whole ? 1 : 0);
+}
 
-void WriteStyle(QXmlStreamWriter& x, const PreparedReport& r, int style, int format) {
-  const TextStyle& s = r.styles[style];
+void WriteStyle(QXmlStreamWriter& x, const PreparedReport& r, const GridCell& c, bool whole) {
+  const TextStyle s = CellStyle(r, c);
+  const int format = c.format;
   x.writeStartElement(kSs, "Style");
-  x.writeAttribute(kSs, "ID", StyleId(style, format));
+  x.writeAttribute(kSs, "ID", StyleId(c, whole));
   static const char* kH[] = {"Left", "Center", "Right", "Justify"};
   static const char* kV[] = {"Top", "Center", "Bottom"};
   x.writeStartElement(kSs, "Alignment");
@@ -63,15 +69,15 @@ void WriteStyle(QXmlStreamWriter& x, const PreparedReport& r, int style, int for
   }
   if (format >= 0) {
     x.writeStartElement(kSs, "NumberFormat");
-    x.writeAttribute(kSs, "Format", r.formats[format]);
+    x.writeAttribute(kSs, "Format", SpreadsheetFormat(r.formats[format], whole));
     x.writeEndElement();
   }
   x.writeEndElement();
 }
 
-void WriteSheet(QXmlStreamWriter& x, const PreparedReport& report, const GridSheet& s, int index) {
+void WriteSheet(QXmlStreamWriter& x, const PreparedReport& report, const GridSheet& s, const QString& name) {
   x.writeStartElement(kSs, "Worksheet");
-  x.writeAttribute(kSs, "Name", QString("Sheet%1").arg(index + 1));
+  x.writeAttribute(kSs, "Name", name);
   x.writeStartElement(kSs, "Table");
   x.writeAttribute(kSs, "ExpandedColumnCount", QString::number(std::max<size_t>(1, s.colWidths.size())));
   x.writeAttribute(kSs, "ExpandedRowCount", QString::number(std::max<size_t>(1, s.rowHeights.size())));
@@ -88,16 +94,27 @@ void WriteSheet(QXmlStreamWriter& x, const PreparedReport& report, const GridShe
     x.writeAttribute(kSs, "AutoFitHeight", "0");
     for (; next < s.cells.size() && s.cells[next].row == static_cast<int>(r); ++next) {
       const GridCell& c = s.cells[next];
-      const DrawItem it = CellItem(report, c);
+      const CellValue v = ValueOf(report, c);
       x.writeStartElement(kSs, "Cell");
       x.writeAttribute(kSs, "Index", QString::number(c.col + 1));
       if (c.colSpan > 1) x.writeAttribute(kSs, "MergeAcross", QString::number(c.colSpan - 1));
       if (c.rowSpan > 1) x.writeAttribute(kSs, "MergeDown", QString::number(c.rowSpan - 1));
-      x.writeAttribute(kSs, "StyleID", StyleId(it.style, it.hasNumber ? it.format : -1));
-      if (it.hasNumber || !it.text.isEmpty()) {
+      x.writeAttribute(kSs, "StyleID", StyleId(c, v.whole));
+      if (v.kind != CellValue::Kind::Blank) {
         x.writeStartElement(kSs, "Data");
-        x.writeAttribute(kSs, "Type", it.hasNumber ? "Number" : "String");
-        x.writeCharacters(it.hasNumber ? QString::number(it.number, 'g', 17) : it.text);
+        switch (v.kind) {
+          case CellValue::Kind::Number:
+            x.writeAttribute(kSs, "Type", "Number");
+            x.writeCharacters(QString::number(v.number, 'g', 17));
+            break;
+          case CellValue::Kind::Date:
+            x.writeAttribute(kSs, "Type", "DateTime");
+            x.writeCharacters(SerialToDateTime(v.number).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+            break;
+          default:
+            x.writeAttribute(kSs, "Type", "String");
+            x.writeCharacters(v.text);
+        }
         x.writeEndElement();
       }
       x.writeEndElement();
@@ -155,16 +172,18 @@ void ExportSpreadsheetXml(const PreparedReport& r, const QString& path) {
   x.writeTextElement(kO, "Author", QStringLiteral("Orvenstar Reports"));
   x.writeEndElement();
   x.writeStartElement(kSs, "Styles");
-  QHash<quint32, bool> written;
+  QSet<QString> written;
   for (const GridSheet& s : sheets)
     for (const GridCell& c : s.cells) {
-      const quint32 key = (static_cast<quint32>(c.style) << 16) | static_cast<quint16>(c.format + 1);
-      if (written.contains(key)) continue;
-      written.insert(key, true);
-      WriteStyle(x, r, c.style, c.format);
+      const bool whole = ValueOf(r, c).whole;
+      const QString id = StyleId(c, whole);
+      if (written.contains(id)) continue;
+      written.insert(id);
+      WriteStyle(x, r, c, whole);
     }
   x.writeEndElement();
-  for (size_t i = 0; i < sheets.size(); ++i) WriteSheet(x, r, sheets[i], static_cast<int>(i));
+  const QString name = r.title.isEmpty() ? QFileInfo(path).completeBaseName() : r.title;
+  for (size_t i = 0; i < sheets.size(); ++i) WriteSheet(x, r, sheets[i], SheetName(name, static_cast<int>(i)));
   x.writeEndElement();
   x.writeEndDocument();
   if (x.hasError() || !f.commit())

@@ -34,6 +34,9 @@ struct TextStyle {
   HAlign hAlign = HAlign::Left;
   VAlign vAlign = VAlign::Top;
   bool wordWrap = false;
+  // Drawn by a chart (its bars, legend and labels): part of a picture, so the spreadsheets
+  // leave it out of their cells.
+  bool chartPart = false;
   bool operator==(const TextStyle&) const = default;
 };
 

@@ -4,7 +4,10 @@
 #include <bit>
 #include <cmath>
 
-#include <QHash>
+#include <map>
+#include <tuple>
+
+#include <QFileInfo>
 #include "fileio/whole_file.h"
 
 #include "reporting/biff_records.h"
@@ -32,6 +35,12 @@ constexpr int kPaletteSize = 56;
 
 double MmToInch(double mm) { return mm / 25.4; }
 
+// Column widths are counted in 1/256 of the default font's digit width: Arial 10's "0" is
+// 0.556 em, 5.56 points. (Spreadsheets differ in the padding they add; counting the digit at
+// its true width keeps a report's columns within its page.)
+constexpr double kDigitMm = 5.56 / 72 * 25.4;
+unsigned ColumnUnits(double mm) { return static_cast<unsigned>(std::clamp(mm / kDigitMm * 256, 64.0, 65535.0)); }
+
 // A row's height as the ROW record holds it, in twips (1/1440 inch), within the format's range.
 uint16_t RowTwips(double mm) { return static_cast<uint16_t>(std::clamp(mm * 1440 / 25.4, 1.0, 8190.0)); }
 
@@ -45,21 +54,6 @@ int PaperCode(double w, double h) {
   if (is(215.9, 279.4)) return 1;
   if (is(215.9, 355.6)) return 5;
   return 0;
-}
-
-// Report display formats use '...' for literal text where spreadsheets use "...".
-QString SpreadsheetFormat(const QString& f) {
-  QString out;
-  bool inQuote = false;
-  for (QChar c : f) {
-    if (c == '\'') {
-      out += '"';
-      inQuote = !inQuote;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // RK encoding of `v` when exact (30-bit integer, integer hundredths, or a double whose low
@@ -88,7 +82,9 @@ bool ToRk(double v, uint32_t* rk) {
 // held at a time, and the stream can follow a file head that needs its size first.
 class WorkbookWriter {
  public:
-  WorkbookWriter(const PreparedReport& r, int maxRows) : r_(r), layout_(r, maxRows) {}
+  // `name` names the sheets.
+  WorkbookWriter(const PreparedReport& r, int maxRows, const QString& name)
+      : r_(r), layout_(r, maxRows), name_(name) {}
 
   // Returns the size of the stream Write() writes.
   qsizetype Plan() {
@@ -113,7 +109,7 @@ class WorkbookWriter {
       if (page.firstRow > 0) sheet.pageBreaks.push_back(page.firstRow);
       for (double h : page.rowHeights) sheet.rowTwips.push_back(RowTwips(h));
       // The cell formats and the shared strings are numbered here, in cell order.
-      for (const GridCell& c : page.cells) Cell(c, CellItem(r_, c), cells, merged);
+      for (const GridCell& c : page.cells) Cell(c, cells, merged);
     }
     if (sheets_.empty()) sheets_.push_back({nullptr, {}, {}, 0});
     endSheet();
@@ -141,7 +137,7 @@ class WorkbookWriter {
         EndSheet(sheet++, merged, out);
         SheetHead(sheets_[sheet], out);
       }
-      for (const GridCell& c : page.cells) Cell(c, CellItem(r_, c), out, merged);
+      for (const GridCell& c : page.cells) Cell(c, out, merged);
       if (!out.ok()) return;
     }
     EndSheet(sheet, merged, out);
@@ -149,8 +145,8 @@ class WorkbookWriter {
 
  private:
   struct Xf {
-    int style;
-    int format;  // PreparedReport format index or -1
+    TextStyle style;  // as the cell shows it
+    int format;       // FORMAT record number
   };
   struct SheetPlan {
     const PreparedPage* firstPage;  // paper and margins; null: the default page
@@ -159,31 +155,32 @@ class WorkbookWriter {
     qsizetype size;                 // bytes from its BOF to its EOF
     qsizetype start = 0;            // stream offset of its BOF
   };
+  using XfKey = std::tuple<short, short, QRgb, bool>;  // a cell's style, format, fill and wholeness
   struct Merged {  // a cell merged over more than itself
     int row, lastRow, col, lastCol;
   };
 
-  int XfOf(const GridCell& c) {
-    const uint32_t key = (static_cast<uint32_t>(c.style) << 16) | static_cast<uint16_t>(c.format + 1);
-    auto it = xfIndex_.constFind(key);
-    if (it != xfIndex_.constEnd()) return *it;
+  int XfOf(const GridCell& c, bool whole) {
+    const XfKey key{c.style, c.format, c.fill, whole};
+    auto it = xfIndex_.find(key);
+    if (it != xfIndex_.end()) return it->second;
     const int xf = kFirstCellXf + static_cast<int>(xfs_.size());
-    xfIndex_.insert(key, xf);
-    xfs_.push_back({c.style, c.format});
+    xfIndex_.emplace(key, xf);
+    xfs_.push_back({CellStyle(r_, c), c.format < 0 ? 0 : kFirstCustomFormat + c.format + (whole ? static_cast<int>(r_.formats.size()) : 0)});
     return xf;
   }
 
-  void Cell(const GridCell& c, const DrawItem& it, BiffStream& out, std::vector<Merged>& merged) {
+  void Cell(const GridCell& c, BiffStream& out, std::vector<Merged>& merged) {
+    const CellValue v = ValueOf(r_, c);
     BiffBody b;
-    b.u16(c.row).u16(c.col).u16(XfOf(c));
+    b.u16(c.row).u16(c.col).u16(XfOf(c, v.whole));
     uint32_t rk;
-    if (it.hasNumber && ToRk(it.number, &rk)) {
-      out.Record(kRk, b.u32(rk));
-    } else if (it.hasNumber) {
-      out.Record(kNumber, b.f64(it.number));
-    } else if (!it.text.isEmpty()) {
+    if (v.kind == CellValue::Kind::Number || v.kind == CellValue::Kind::Date) {
+      if (ToRk(v.number, &rk)) out.Record(kRk, b.u32(rk));
+      else out.Record(kNumber, b.f64(v.number));
+    } else if (v.kind == CellValue::Kind::Text) {
       // Counts a use each time; only Plan()'s uses are written, as the table precedes the cells.
-      out.Record(kLabelSst, b.u32(sst_.Add(it.text.left(32767))));
+      out.Record(kLabelSst, b.u32(sst_.Add(v.text.left(32767))));
     } else {
       out.Record(kBlank, b);
     }
@@ -224,16 +221,15 @@ class WorkbookWriter {
 
   void CollectFonts() {
     for (const Xf& x : xfs_) {
-      if (styleFont_.contains(x.style)) continue;
-      const TextStyle& s = r_.styles[x.style];
+      const TextStyle& s = x.style;
       int found = -1;
-      for (size_t i = 0; i < fonts_.size(); ++i)
+      for (size_t i = 0; i < fonts_.size() && found < 0; ++i)
         if (fonts_[i].first == s.font && fonts_[i].second == s.color) found = static_cast<int>(i);
       if (found < 0) {
         fonts_.push_back({s.font, s.color});
         found = static_cast<int>(fonts_.size()) - 1;
       }
-      styleFont_.insert(x.style, found);
+      xfFont_.push_back(found);
     }
   }
 
@@ -295,7 +291,7 @@ class WorkbookWriter {
     // a side stream first.
     BiffStream body;
     for (const Xf& x : xfs_) {
-      const TextStyle& s = r_.styles[x.style];
+      const TextStyle& s = x.style;
       Colour(s.color);
       if (s.fill.isValid()) Colour(s.fill);
       if (s.frame.any()) Colour(s.frame.color);
@@ -303,14 +299,17 @@ class WorkbookWriter {
     const FontSpec normal{QStringLiteral("Arial"), 10};
     for (int i = 0; i < 4; ++i) FontRecord(normal, 0x7FFF, body);
     for (const auto& [font, colour] : fonts_) FontRecord(font, Colour(colour), body);
-    for (qsizetype i = 0; i < r_.formats.size(); ++i)
-      body.Record(kFormat, BiffBody().u16(static_cast<unsigned>(kFirstCustomFormat + i))
-                               .text(SpreadsheetFormat(r_.formats[i])));
+    // Each report format twice: as it stands, then without decimals (for whole figures).
+    for (bool whole : {false, true})
+      for (qsizetype i = 0; i < r_.formats.size(); ++i)
+        body.Record(kFormat, BiffBody().u16(static_cast<unsigned>(kFirstCustomFormat + i + (whole ? r_.formats.size() : 0)))
+                                 .text(SpreadsheetFormat(r_.formats[i], whole)));
     for (int i = 0; i < kFirstCellXf - 1; ++i) XfRecord(0, 0, true, nullptr, body);
     XfRecord(0, 0, false, nullptr, body);
-    for (const Xf& x : xfs_) {
-      const int rec = styleFont_.value(x.style) + 4;  // font record index 4 is never used
-      XfRecord(rec + 1, x.format >= 0 ? kFirstCustomFormat + x.format : 0, false, &r_.styles[x.style], body);
+    for (size_t i = 0; i < xfs_.size(); ++i) {
+      const int rec = xfFont_[i] + 4;  // font record index 4 is never used
+      const Xf& x = xfs_[i];
+      XfRecord(rec + 1, x.format, false, &x.style, body);
     }
     body.Record(kStyle, BiffBody().u16(0x8000).u8(0).u8(0xFF));
     out.Append(body.data());
@@ -323,7 +322,7 @@ class WorkbookWriter {
     out.Record(kPalette, pal);
     for (size_t i = 0; i < sheets_.size(); ++i) {
       BiffBody b;
-      b.u32(static_cast<uint32_t>(sheets_[i].start)).u8(0).u8(0).text(QString("Sheet%1").arg(i + 1), true);
+      b.u32(static_cast<uint32_t>(sheets_[i].start)).u8(0).u8(0).text(SheetName(name_, static_cast<int>(i)), true);
       out.Record(kBoundSheet, b);
     }
     sst_.Write(out);
@@ -353,8 +352,7 @@ class WorkbookWriter {
                            .f64(0.3).f64(0.3).u16(1));
     const std::vector<double>& colWidths = s.firstPage ? layout_.colWidths() : kNoColumns;
     for (size_t c = 0; c < colWidths.size(); ++c) {
-      const auto w = static_cast<unsigned>(std::clamp(colWidths[c] * 256 / 1.9, 64.0, 65535.0));
-      out.Record(kColInfo, BiffBody().u16(c).u16(c).u16(w).u16(15).u16(0).u16(0));
+      out.Record(kColInfo, BiffBody().u16(c).u16(c).u16(ColumnUnits(colWidths[c])).u16(15).u16(0).u16(0));
     }
     const auto rows = static_cast<uint32_t>(s.rowTwips.size());
     const auto cols = static_cast<unsigned>(colWidths.size());
@@ -384,17 +382,18 @@ class WorkbookWriter {
   GridLayout layout_;
   std::vector<SheetPlan> sheets_;
   SharedStrings sst_;
+  const QString name_;
   std::vector<Xf> xfs_;
-  QHash<uint32_t, int> xfIndex_;
-  QHash<int, int> styleFont_;
+  std::map<XfKey, int> xfIndex_;
+  std::vector<int> xfFont_;  // per cell XF: its font
   std::vector<std::pair<FontSpec, QColor>> fonts_;
   std::vector<QRgb> palette_;
 };
 
 }  // namespace
 
-QByteArray BuildXlsWorkbook(const PreparedReport& r, int maxRows) {
-  WorkbookWriter w(r, maxRows);
+QByteArray BuildXlsWorkbook(const PreparedReport& r, int maxRows, const QString& name) {
+  WorkbookWriter w(r, maxRows, name.isEmpty() ? r.title : name);
   w.Plan();
   BiffStream out;
   w.Write(out);
@@ -404,7 +403,7 @@ QByteArray BuildXlsWorkbook(const PreparedReport& r, int maxRows) {
 void ExportXls(const PreparedReport& r, const QString& path, int maxRows) {
   // The workbook goes to the file as it is written: its size is planned first, as the
   // compound file's head records it.
-  WorkbookWriter w(r, maxRows);
+  WorkbookWriter w(r, maxRows, r.title.isEmpty() ? QFileInfo(path).completeBaseName() : r.title);
   const qsizetype size = w.Plan();
   fileio::WholeFile f(path);
   auto fail = [&] {

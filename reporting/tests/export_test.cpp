@@ -13,12 +13,21 @@
 #include "testsupport/process.h"
 #include "testsupport/readers.h"
 #include "testsupport/temp_folder.h"
+#include "reporting/cell_grid.h"
 #include "reporting/compound_file.h"
 #include "reporting/xls_export.h"
 #include "reporting/error.h"
 
 namespace orv::reporting::test {
 namespace {
+
+// The figure a text prints, read from the text itself: "12,345.68" is 12345.68.
+double PrintedFigure(const QString& text) {
+  QString digits;
+  for (QChar c : text)
+    if (c.isDigit() || c == u'.' || c == u'-') digits += c;
+  return digits.toDouble();
+}
 
 // 60 branches over two companies with checks; page header with page numbers, group footers
 // with sums: three pages.
@@ -99,7 +108,8 @@ print('SHEETS|%d' % b.nsheets)
   ASSERT_TRUE(testsupport::Succeeded(peer));
   const QString out = peer.qout();
   const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
-  // Every text and number the pages show is a cell, in page order, numbers as numbers.
+  // Every text and number the pages show is a cell, in page order, numbers as numbers holding
+  // the figure printed.
   QStringList expected;
   for (const PreparedPage& page : p.pages)
     for (const DrawItem& it : page.items) {
@@ -108,13 +118,13 @@ print('SHEETS|%d' % b.nsheets)
         expected << "T|" + it.text;
         continue;
       }
-      QString number = QString::number(it.number, 'g', QLocale::FloatingPointShortest);
+      QString number = QString::number(PrintedFigure(it.text), 'g', QLocale::FloatingPointShortest);
       if (!number.contains('.') && !number.contains('e')) number += ".0";  // as Python prints
       expected << QString("N|%1|%2").arg(number, it.format >= 0 ? p.formats[it.format] : "General");
     }
   QStringList cells = lines.filter(QRegularExpression("^[NT]\\|"));
   EXPECT_EQ(cells.size(), expected.size());
-  EXPECT_TRUE(cells.contains("N|12345.678|#,##0.00"));
+  EXPECT_TRUE(cells.contains("N|12345.68|#,##0.00"));
   EXPECT_TRUE(cells.contains("N|-4.25|#,##0.00"));
   EXPECT_TRUE(cells.contains("N|9900.0|General"));
   EXPECT_TRUE(cells.contains(QString::fromUtf8("T|فرع الرياض")));
@@ -195,8 +205,8 @@ for s in b.sheets():
 )", {Path("split.xls")});
   ASSERT_TRUE(testsupport::Succeeded(peer));
   const QString out = peer.qout();
-  EXPECT_EQ(out.trimmed(), "Sheet1 True 0 ['Page 1 of 3']\nSheet2 True 0 ['Page 2 of 3']\n"
-                           "Sheet3 True 0 ['Page 3 of 3']");
+  EXPECT_EQ(out.trimmed(), "Branch sales True 0 ['Page 1 of 3']\nBranch sales (2) True 0 ['Page 2 of 3']\n"
+                           "Branch sales (3) True 0 ['Page 3 of 3']");
 }
 
 // Rows enough for several sheets and a file several times the writer's 64 KiB pieces: names
@@ -237,7 +247,7 @@ TEST_F(StreamedXlsFixture, CellsReadBackSheetBySheet) {
   for (const PreparedPage& page : p.pages)
     for (const DrawItem& it : page.items)
       if (it.kind == ItemKind::Text && !it.text.isEmpty())
-        expected << (it.hasNumber ? QString::number(it.number, 'g', 17) : "T|" + it.text);
+        expected << (it.hasNumber ? QString::number(PrintedFigure(it.text), 'g', 17) : "T|" + it.text);
   QStringList cells;
   std::vector<int> sheetRows, sheetPages;
   for (const testsupport::XlsCell& c : testsupport::ReadXls(Path("Sales.xls").toStdString())) {
@@ -269,7 +279,7 @@ print(' '.join(str(len(s.merged_cells)) for s in b.sheets()))
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray written = f.readAll();
   EXPECT_GT(written.size(), 2 * 65536);
-  EXPECT_TRUE(written == BuildCompoundFile("Workbook", BuildXlsWorkbook(p, kMaxRows)));
+  EXPECT_TRUE(written == BuildCompoundFile("Workbook", BuildXlsWorkbook(p, kMaxRows, "Sales")));
 }
 
 TEST_F(StreamedXlsFixture, AWriteFailingMidwayLeavesNoFile) {
@@ -324,7 +334,7 @@ TEST_F(ExportFixture, SpreadsheetXmlHoldsTheSameCells) {
     }
   }
   EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
-  EXPECT_TRUE(numbers.contains("12345.678"));
+  EXPECT_TRUE(numbers.contains("12345.68"));
   EXPECT_TRUE(numbers.contains("30116.25"));
   EXPECT_TRUE(texts.contains("Page 3 of 3"));
   EXPECT_EQ(breaks, 2);
@@ -349,10 +359,9 @@ TEST_F(ExportFixture, FailedExportsReportAndLeaveNothing) {
 }
 
 // The grid rounds text edges to a tenth of a millimetre in the items' float arithmetic and
-// merges edges closer than 1 mm. These positions were found by trying every pair of tenths
-// 1 mm apart from 10 to 60 mm: in float, 16.3f - 15.3f is just under 1 (one column) and
-// 32.8f - 31.8f just over (two rows); rounded in double instead, the first pair stays two
-// columns and the second becomes one row, so the cells below would move.
+// merges tops closer than 1 mm. These positions were found by trying every pair of tenths
+// 1 mm apart from 10 to 60 mm: in float, 32.8f - 31.8f is just over 1 (two rows); rounded in
+// double instead, it becomes one row, so the cells below would move.
 TEST(XlsGrid, EdgesOneMillimetreApartKeepTheirFloatRounding) {
   struct Placed {
     float x, y, w, h;
@@ -365,11 +374,11 @@ TEST(XlsGrid, EdgesOneMillimetreApartKeepTheirFloatRounding) {
   };
   const Case cases[] = {
       {"left edges 15.3 and 16.3 share a column",
-       {{15.3f, 20, 20, 5, "A", 0, 0}, {16.3f, 30, 20, 5, "B", 2, 0}}},
-      {"a right edge 10 + 5.3 and a left edge 16.3 share a column",
-       {{10, 20, 5.3f, 5, "E", 0, 0}, {16.3f, 30, 20, 5, "F", 2, 1}}},
+       {{15.3f, 20, 20, 5, "A", 0, 0}, {16.3f, 30, 20, 5, "B", 1, 0}}},
+      {"a text starting where another ends has a column of its own",
+       {{10, 20, 5.3f, 5, "E", 0, 0}, {15.3f, 30, 20, 5, "F", 1, 1}}},
       {"top edges 31.8 and 32.8 start two rows",
-       {{20, 31.8f, 30, 5, "C", 0, 0}, {60, 32.8f, 30, 5, "D", 1, 2}}},
+       {{20, 31.8f, 30, 5, "C", 0, 0}, {60, 32.8f, 30, 5, "D", 1, 1}}},
   };
   testsupport::TempFolder dir;
   for (const Case& c : cases) {
@@ -395,6 +404,251 @@ TEST(XlsGrid, EdgesOneMillimetreApartKeepTheirFloatRounding) {
       got << QString("%1@%2,%3").arg(cell.text).arg(cell.row).arg(cell.col);
     EXPECT_EQ(got, want);
   }
+}
+
+// Every cell of the first sheet as "row,col kind value" (T text, N number, D date cell with its
+// format, B a blank cell), with its font colour and fill as "#rrggbb" (fill "none").
+struct ReadCell {
+  QString at, font, fill;
+};
+std::vector<ReadCell> ReadFirstSheet(const QString& path, QString* sheetNames = nullptr) {
+  const testsupport::ProcessResult peer = testsupport::RunPythonCode(R"(
+import sys, xlrd
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+print('SHEETS|' + '|'.join(b.sheet_names()))
+s = b.sheet_by_index(0)
+hexrgb = lambda rgb: 'none' if rgb is None else '#%02x%02x%02x' % tuple(rgb)
+for r in range(s.nrows):
+    for c in range(s.ncols):
+        cell = s.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_EMPTY:
+            continue
+        xf = b.xf_list[cell.xf_index]
+        fmt = b.format_map[xf.format_key].format_str
+        kind = {xlrd.XL_CELL_TEXT: 'T', xlrd.XL_CELL_NUMBER: 'N', xlrd.XL_CELL_DATE: 'D', xlrd.XL_CELL_BLANK: 'B'}[cell.ctype]
+        value = cell.value if kind == 'T' else ('' if kind == 'B' else repr(cell.value) + ' ' + fmt)
+        fill = b.colour_map.get(xf.background.pattern_colour_index) if xf.background.fill_pattern else None
+        print('%d,%d %s %s|%s|%s' % (r, c, kind, value, hexrgb(b.colour_map.get(b.font_list[xf.font_index].colour_index)), hexrgb(fill)))
+)", {path});
+  EXPECT_TRUE(testsupport::Succeeded(peer)) << peer.err;
+  std::vector<ReadCell> cells;
+  for (const QString& line : peer.qout().split(u'\n', Qt::SkipEmptyParts)) {
+    const QStringList parts = line.split(u'|');
+    if (parts[0] == QLatin1String("SHEETS")) {
+      if (sheetNames) *sheetNames = parts.mid(1).join(u'|');
+    } else {
+      cells.push_back({parts[0], parts.value(1), parts.value(2)});
+    }
+  }
+  return cells;
+}
+
+// A report laid out as the chain's templates are: a title on a coloured bar, white headings on a
+// coloured band, rows of fields with room between them, a summary and a page footer whose
+// texts start inside the fields' columns.
+TEST(XlsGrid, EachLineIsARowAndEachFieldAColumn) {
+  SalesData d;
+  const char* names[] = {"Harbour Road", "Old Town", "Riverside", "Airport T2"};
+  for (int i = 0; i < 4; ++i) d.Branch(1, i + 1, names[i], 1000.111 * (i + 1));
+  const QColor bar("#1f3a5f"), band("#2f5d8a"), white("#ffffff");
+  ReportTemplate t;
+  t.title = "Branch Sales";
+  PageTemplate p;
+  p.bands.push_back(MakeBand(BandKind::ReportTitle, "Title", 20,
+                             {FilledRect(0, 0, 190, 12, bar), Coloured(Text("t", 4, 1.5, 120, 9, "Branch Sales"), white),
+                              Coloured(Text("s", 110, 1.5, 76, 9, "per branch"), QColor("#dce6f2")),
+                              Coloured(Text("sel", 0, 14, 90, 5, "Selection"), white)}));
+  p.bands.push_back(MakeBand(BandKind::Header, "Headings", 8,
+                             {FilledRect(0, 0, 190, 7, band), Coloured(Text("h1", 1, 0, 13, 7, "No."), white),
+                              Coloured(Text("h2", 14, 0, 70, 7, "Branch"), white),
+                              Coloured(Text("h3", 84, 0, 30, 7, "Total"), white)}));
+  p.bands.push_back(MakeBand(BandKind::MasterData, "MasterData1", 6,
+                             {Text("id", 1, 0.5, 13, 5, "[Data.BranchID]"), Text("n", 14, 0.5, 70, 5, "[Data.BranchName]"),
+                              Text("v", 84, 0.5, 30, 5, "[Data.Total]", "#,##0.00")},
+                             "Data"));
+  p.bands.push_back(MakeBand(BandKind::ReportSummary, "Summary", 10,
+                             {Text("a", 14, 2, 70, 6, "All branches"),
+                              Text("sum", 84, 2, 30, 6, "[SUM(Data.Total, MasterData1)]", "#,##0.00")}));
+  p.bands.push_back(MakeBand(BandKind::PageFooter, "Footer", 6,
+                             {Text("f1", 0, 1, 100, 4, "Orvenstar Reports"), Text("f2", 100, 1, 90, 4, "Page [Page]")}));
+  t.pages.push_back(p);
+  Report report;
+  report.SetTemplate(t);
+  report.SetDataSource(&d.data);
+  testsupport::TempFolder dir;
+  report.ExportXls(dir.filePath("grid.xls"));
+  QString sheets;
+  const std::vector<ReadCell> cells = ReadFirstSheet(dir.filePath("grid.xls"), &sheets);
+  QStringList got;
+  for (const ReadCell& c : cells) got << c.at;
+  const QStringList want{
+      "0,0 T Branch Sales", "0,2 T per branch",  // the title merged over the first two columns
+      "1,0 T Selection",
+      "2,0 T No.", "2,1 T Branch", "2,2 T Total",
+      "3,0 N 1.0 General", "3,1 T Harbour Road", "3,2 N 1000.11 #,##0.00",
+      "4,0 N 2.0 General", "4,1 T Old Town", "4,2 N 2000.22 #,##0.00",
+      "5,0 N 3.0 General", "5,1 T Riverside", "5,2 N 3000.33 #,##0.00",
+      "6,0 N 4.0 General", "6,1 T Airport T2", "6,2 N 4000.44 #,##0.00",
+      "7,1 T All branches", "7,2 N 10001.11 #,##0.00",
+      "8,0 T Orvenstar Reports", "8,2 T Page 1"};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(sheets, "Branch Sales");
+  // The bands' colours are the cells' fills; a light text on no fill is written dark.
+  auto at = [&](const QString& prefix) {
+    for (const ReadCell& c : cells)
+      if (c.at.startsWith(prefix)) return c;
+    ADD_FAILURE() << "no cell " << prefix.toStdString();
+    return ReadCell{};
+  };
+  struct Look {
+    const char* cell;
+    const char* font;
+    const char* fill;
+  };
+  for (const Look& l : {Look{"0,0 ", "#ffffff", "#1f3a5f"}, Look{"0,2 ", "#dce6f2", "#1f3a5f"},
+                        Look{"1,0 ", "#000000", "none"}, Look{"2,0 ", "#ffffff", "#2f5d8a"},
+                        Look{"2,2 ", "#ffffff", "#2f5d8a"}, Look{"3,1 ", "#000000", "none"}}) {
+    SCOPED_TRACE(l.cell);
+    const ReadCell c = at(l.cell);
+    EXPECT_EQ(c.font, l.font);
+    EXPECT_EQ(c.fill, l.fill);
+  }
+}
+
+// Figures hold what the page prints, rounded to its decimals, under its display format;
+// whole figures of a format with optional decimals get a format without them; dates shown
+// by a display format are date cells.
+TEST(XlsCells, FiguresAndDatesAsPrinted) {
+  struct Case {
+    FieldKind kind;
+    QVariant value;
+    const char* format;
+    const char* printed;  // what the page shows
+    const char* cell;     // what xlrd reads
+  };
+  const Case cases[] = {
+      {FieldKind::Float, 14233.829999999969, "#,##0.00", "14,233.83", "N 14233.83 #,##0.00"},
+      {FieldKind::Float, 105404.98000000017, "#,##0.00", "105,404.98", "N 105404.98 #,##0.00"},
+      {FieldKind::Float, 61.0, "#,##0.##", "61", "N 61.0 #,##0"},
+      {FieldKind::Float, 61.5, "#,##0.##", "61.5", "N 61.5 #,##0.##"},
+      {FieldKind::Float, 2.996, "#,##0.##", "3", "N 3.0 #,##0"},
+      {FieldKind::Float, 12.3456, "0.00'%'", "12.35%", "N 12.35 0.00\"%\""},
+      {FieldKind::Float, -0.004, "0.00", "0.00", "N 0.0 0.00"},
+      {FieldKind::Float, -1234.56, "+#,##0.0;-#,##0.0;0.0", "-1,234.6", "N -1234.6 +#,##0.0;-#,##0.0;0.0"},
+      {FieldKind::Integer, 1700, "#,##0", "1,700", "N 1700.0 #,##0"},
+      {FieldKind::Date, QDate(2016, 11, 1), "dd/mm/yyyy", "01/11/2016", "D 42675.0 dd/mm/yyyy"},
+      {FieldKind::DateTime, QDateTime(QDate(2017, 1, 31), QTime(13, 45)), "dd/mm/yyyy hh:nn", "31/01/2017 13:45",
+       "D 42766.572916666664 dd/mm/yyyy hh:mm"},
+      {FieldKind::Date, QDate(2016, 11, 1), "", "01/11/2016", "T 01/11/2016"},  // no format: as shown
+  };
+  TableSource data("Data");
+  std::vector<ReportObject> texts;
+  QVariantList row;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const QString field = QString("F%1").arg(i);
+    data.AddField(field, cases[i].kind);
+    row << cases[i].value;
+    texts.push_back(Text(field, 15.0 * i, 0, 15, 5, "[Data." + field + "]", cases[i].format));
+  }
+  data.AddRow(row);
+  ReportTemplate t;
+  PageTemplate p;
+  p.orientation = Orientation::Landscape;
+  p.bands.push_back(MakeBand(BandKind::MasterData, "M", 5, texts, "Data"));
+  t.pages.push_back(p);
+  Report report;
+  report.SetTemplate(t);
+  report.SetDataSource(&data);
+  const PreparedReport& prepared = report.Prepare();
+  QStringList printed;
+  for (const DrawItem& it : prepared.pages[0].items) printed << it.text;
+  testsupport::TempFolder dir;
+  report.ExportXls(dir.filePath("cells.xls"));
+  const std::vector<ReadCell> cells = ReadFirstSheet(dir.filePath("cells.xls"));
+  ASSERT_EQ(cells.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].printed);
+    EXPECT_EQ(printed.value(static_cast<int>(i)), cases[i].printed);  // the preview is unchanged
+    EXPECT_EQ(cells[i].at, QString("0,%1 %2").arg(i).arg(cases[i].cell));
+  }
+}
+
+TEST(XlsSheets, NamedAfterTheReport) {
+  struct Case {
+    const char* base;
+    int index;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"Branch Sales", 0, "Branch Sales"},
+      {"Branch Sales", 2, "Branch Sales (3)"},
+      {"Sales: 01/11 [draft]?*\\", 0, "Sales 01 11 draft"},
+      {"'Quoted'", 0, "Quoted"},
+      {"", 0, "Report"},
+      {" / ", 1, "Report (2)"},
+      {"Branch Discounts Types Summary by Month", 0, "Branch Discounts Types Summary"},
+      {"Branch Discounts Types Summary by Month", 1, "Branch Discounts Types Summ (2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    const QString name = SheetName(QString::fromUtf8(c.base), c.index);
+    EXPECT_EQ(name, c.name);
+    EXPECT_LE(name.size(), 31);
+  }
+  // A report without a title is named after its file.
+  PreparedReport r;
+  r.styles.emplace_back();
+  r.pages.emplace_back();
+  DrawItem it;
+  it.w = 20;
+  it.h = 5;
+  it.text = "x";
+  r.pages.back().items.push_back(it);
+  testsupport::TempFolder dir;
+  ExportXls(r, dir.filePath("Weekly [all].xls"));
+  QString sheets;
+  ReadFirstSheet(dir.filePath("Weekly [all].xls"), &sheets);
+  EXPECT_EQ(sheets, "Weekly all");
+}
+
+// A chart is a picture on the page: its bars' labels and axis figures are no cells.
+TEST(XlsGrid, ChartsStayOutOfTheCells) {
+  SalesData d;
+  d.Branch(1, 1, "Harbour Road", 74953);
+  d.Branch(1, 2, "Old Town", 1200.5);
+  ReportObject chart;
+  chart.kind = ObjectKind::Chart;
+  chart.name = "Chart";
+  chart.top = 6;
+  chart.width = 190;
+  chart.height = 60;
+  chart.dataset = "Data";
+  chart.categoryField = "BranchName";
+  chart.valueField = "Total";
+  chart.format = "#,##0";
+  ReportTemplate t;
+  PageTemplate p;
+  p.bands.push_back(MakeBand(BandKind::ReportTitle, "Title", 70, {Text("t", 0, 0, 100, 5, "Sales by branch"), chart}));
+  t.pages.push_back(p);
+  Report report;
+  report.SetTemplate(t);
+  report.SetDataSource(&d.data);
+  const PreparedReport& prepared = report.Prepare();
+  // The page draws the chart's texts.
+  const QStringList drawn = PageTexts(prepared.pages[0]);
+  for (const char* text : {"Harbour Road", "Old Town", "74,953"}) EXPECT_TRUE(drawn.contains(text)) << text;
+  testsupport::TempFolder dir;
+  report.ExportXls(dir.filePath("chart.xls"));
+  report.ExportSpreadsheetXml(dir.filePath("chart.xml"));
+  QStringList cells;
+  for (const ReadCell& c : ReadFirstSheet(dir.filePath("chart.xls"))) cells << c.at;
+  EXPECT_EQ(cells, QStringList{"0,0 T Sales by branch"});
+  QFile xml(dir.filePath("chart.xml"));
+  ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(xml.readAll());
+  EXPECT_TRUE(text.contains("Sales by branch"));
+  EXPECT_FALSE(text.contains("Harbour Road"));
+  EXPECT_FALSE(text.contains("74,953"));
 }
 
 TEST(EmptyReport, ExportsOneBlankPage) {

@@ -25,6 +25,21 @@ inline ReportObject Text(const QString& name, double left, double top, double wi
   return o;
 }
 
+// A rectangle filled with `fill` (a band's colour behind its texts).
+inline ReportObject FilledRect(double left, double top, double width, double height, const QColor& fill) {
+  ReportObject o = Text({}, left, top, width, height, {});
+  o.kind = ObjectKind::Shape;
+  o.style.fill = fill;
+  o.style.color = fill;
+  return o;
+}
+
+// `o` in text colour `color`.
+inline ReportObject Coloured(ReportObject o, const QColor& color) {
+  o.style.color = color;
+  return o;
+}
+
 inline Band MakeBand(BandKind kind, const QString& name, double height,
                      std::vector<ReportObject> objects = {}, const QString& dataset = {}) {
   Band b;

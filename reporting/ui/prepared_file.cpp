@@ -135,7 +135,7 @@ void WriteStyle(Writer& w, const TextStyle& s) {
   w.Color(s.frame.color);
   w.U8(static_cast<quint8>(s.hAlign));
   w.U8(static_cast<quint8>(s.vAlign));
-  w.U8(s.wordWrap ? 1 : 0);
+  w.U8((s.wordWrap ? 1 : 0) | (s.chartPart ? 2 : 0));  // older files hold 0 or 1 here
 }
 
 TextStyle ReadStyle(Reader& r) {
@@ -158,7 +158,9 @@ TextStyle ReadStyle(Reader& r) {
   s.frame.color = r.Color();
   s.hAlign = r.Enum<HAlign>(static_cast<int>(HAlign::Justify), "alignment");
   s.vAlign = r.Enum<VAlign>(static_cast<int>(VAlign::Bottom), "alignment");
-  s.wordWrap = r.U8() != 0;
+  const quint8 flags = r.U8();
+  s.wordWrap = flags & 1;
+  s.chartPart = flags & 2;
   return s;
 }
 

@@ -50,6 +50,11 @@ PreparedReport RichReport() {
   a.wordWrap = true;
   r.styles.push_back(a);
   r.styles.push_back(TextStyle{});  // invalid fill stays "no fill"
+  TextStyle chartLabel;  // a chart's label, with and without word wrap
+  chartLabel.chartPart = true;
+  r.styles.push_back(chartLabel);
+  chartLabel.wordWrap = true;
+  r.styles.push_back(chartLabel);
   r.formats << "#,##0.00" << "dd/mm/yyyy";
   r.pictures.push_back(testsupport::SolidPng(4, 3, QColor(10, 200, 30)));
   r.pages.resize(2);
