@@ -236,6 +236,7 @@ void TdmReport::RunReport(RunEnd end, const std::vector<uint8_t>& exportTypes, c
   const std::optional<xb::Term> selection = BranchSelection(
       {companies, rows.List(kCritBranches), interactive, ctx_.session.UserCompanies, ctx_.session.UserBranches});
   ReportOptions options = ReadReportOptions(rows, interactive, ctx_.session.UserRevCenters, options_);
+  options.branchesLimited = selection.has_value();
 
   ReportPeriods periods{{data::ToXbDate(from), data::ToXbDate(to)}, std::nullopt};
   if (dtFromDate2.date().isValid() && dtToDate2.date().isValid())
