@@ -123,6 +123,30 @@ TEST(ReportModules, OneRunAtATime) {
   EXPECT_TRUE(p.windows.designers.empty());
 }
 
+// Each report names the month it reads as its users know it: the monthly menu mix and the
+// delivery charges as MMYY, the others as MM/YY.
+TEST(ReportModules, ProgressTextNamesTheMonthInTheReportsOwnForm) {
+  Program p(SmallChain(kChecksPerDay));
+  struct Case {
+    int key;
+    const char* criteriaDate;
+    const char* lastText;  // after the run: the last worked month
+  };
+  const Case cases[] = {
+      {1, "01/11/2016 - 31/01/2017", "Sales of 01/17"},
+      // The year of the first day: its last month with tables is December 2016.
+      {0x10000, "01/11/2016", "Sales of 1216"},
+      {0x40000, "01/11/2016", "Sales of 1216"},
+      {2048, "01/11/2016 - 31/01/2017", "DSC of 01/17"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    p.SetCriteria({{kCritDate, QString::fromLatin1(c.criteriaDate)}});
+    RunModule(p, p.modules.Module(c.key), kFrom, kTo);
+    EXPECT_EQ(p.progress.subText(), QLatin1String(c.lastText));
+  }
+}
+
 TEST(ReportModules, ProgressWindowAndEventsOncePerWorkedMonth) {
   Program p(SmallChain(kChecksPerDay));
   p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
