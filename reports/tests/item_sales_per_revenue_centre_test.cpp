@@ -275,13 +275,8 @@ TEST(ItemSalesPerRevenueCentre, RollUpsNameTheirBranchesAndCentres) {
   EXPECT_EQ(printedTotals.size(), namesOfCentre.size());
   for (const auto& [rc, names] : namesOfCentre) EXPECT_EQ(printedTotals[rc], names.join(QStringLiteral(" / ")));
 
-  p.modules.Module(0x8000).DisplayReport(false, kExportPdf, QDateTime(from, QTime()), QDateTime(to, QTime()),
-                                        QStringLiteral("PerCentre"));
-  const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("PerCentre.pdf")).toStdString());
-  // (The warnings page names branches by number and name: "Branch 5 (Market Square)".)
-  EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\b(Centre|Branch) \\d+(\\s\\s|$)"),
-                                                QRegularExpression::MultilineOption)))
-      << text.toStdString();
+  const QString text =
+      PdfWithoutNumbersForNames(p, p.modules.Module(0x8000), from, to, QStringLiteral("PerCentre"), QStringLiteral("Centre|Branch"));
   for (int r = 0; r < b.RecordCount(); ++r) {
     const QString name = Cell(b, r, "BranchName").toString();
     EXPECT_TRUE(text.contains(name)) << name.toStdString();

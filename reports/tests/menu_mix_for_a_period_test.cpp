@@ -248,13 +248,8 @@ TEST(MenuMixForAPeriod, RollUpsNameTheirGroupsAndBranches) {
   for (int r = 0; r < b.RecordCount(); ++r)
     EXPECT_EQ(Cell(b, r, "BName").toString(), branches.at(Cell(b, r, "BID").toInt()));
 
-  p.modules.Module(0x20000).DisplayReport(false, kExportPdf, QDateTime(from, QTime()), QDateTime(to, QTime()),
-                                         QStringLiteral("Mix"));
-  const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Mix.pdf")).toStdString());
-  // (The warnings page names branches by number and name: "Branch 5 (Market Square)".)
-  EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\b(Group|Branch) \\d+(\\s\\s|$)"),
-                                                QRegularExpression::MultilineOption)))
-      << text.toStdString();
+  const QString text =
+      PdfWithoutNumbersForNames(p, p.modules.Module(0x20000), from, to, QStringLiteral("Mix"), QStringLiteral("Group|Branch"));
   for (const QString& name : groupNames) EXPECT_TRUE(text.contains(name)) << name.toStdString();
 }
 
