@@ -15,6 +15,7 @@
 
 #include "reports/filters/criteria.h"
 #include "reports/filters/criteria_dates.h"
+#include "reports/filters/filter_kinds.h"
 #include "reports/core/export_file.h"
 #include "reports/core/headless.h"
 #include "reports/core/program_runtime.h"
@@ -130,7 +131,11 @@ int main(int argc, char** argv) {
 
     r::CriteriaWriter criteria = runtime.Criteria();
     criteria.Clear();
-    criteria.AddPeriod(a.from, a.to);
+    // The single-date reports keep one date in "Date:", as the filter window writes it.
+    if (r::HasFilter(r::FilterSetOf(a.report), r::fltDateSingle))
+      criteria.AddText(QLatin1String(r::kCritDate), r::CriteriaDateText(a.from, std::nullopt));
+    else
+      criteria.AddPeriod(a.from, a.to);
     if (a.from2.isValid()) criteria.AddText(QLatin1String(r::kCritDate2), r::CriteriaDateText(a.from2, a.to2));
     if (a.companies) criteria.AddList(QLatin1String(r::kCritCompanies), *a.companies);
     if (a.branches) criteria.AddList(QLatin1String(r::kCritBranches), *a.branches);

@@ -6,6 +6,7 @@
 
 #include "engine/tests/zintrel_fixture.h"
 #include "reports/filters/criteria_dates.h"
+#include "reports/filters/selection_block.h"
 #include "store/smtp_secret.h"
 
 namespace orv::engine::testing {
@@ -29,6 +30,11 @@ void ExpectTotals(const SheetCells& cells, const std::map<int, reports::test::Ex
 }
 
 QString Period(const QDate& from, const QDate& to) { return reports::CriteriaDateText(from, to); }
+// The period as the report's Selection block prints it.
+QString PrintedPeriod(const QDate& from, const QDate& to) {
+  const QString form = QLatin1String(reports::kSelectionDateFormat);
+  return from.toString(form) + QLatin1String(reports::kCriteriaDateSeparator) + to.toString(form);
+}
 
 TEST_F(ZintrelTest, TaskWithThreeSavedFiltersOverTheDemoChainArrivesAsOneMail) {
   // The demo's 2 companies and 4 branches, over the run day's three months and the next one.
@@ -107,7 +113,7 @@ TEST_F(ZintrelTest, TaskWithThreeSavedFiltersOverTheDemoChainArrivesAsOneMail) {
     SCOPED_TRACE("manual range, company 1");
     const SheetCells cells = ReadXls(install_->MailReport(names[0]));
     ExpectTotals(cells, Expected(twoBack, manualTo, false, [](const auto& b) { return b.cenNo == 1; }));
-    EXPECT_TRUE(cells.texts.contains(Period(twoBack, manualTo))) << cells.texts.join(u'|').toStdString();
+    EXPECT_TRUE(cells.texts.contains(PrintedPeriod(twoBack, manualTo))) << cells.texts.join(u'|').toStdString();
     for (const auto& b : branches) {
       if (b.cenNo != 1) {
         EXPECT_FALSE(cells.texts.contains(QString::fromStdString(b.name))) << b.name;
@@ -118,14 +124,14 @@ TEST_F(ZintrelTest, TaskWithThreeSavedFiltersOverTheDemoChainArrivesAsOneMail) {
     SCOPED_TRACE("current month, branches 2 and 3, zero checks");
     const SheetCells cells = ReadXls(install_->MailReport(names[1]));
     ExpectTotals(cells, Expected(thisFrom, thisTo, true, [](const auto& b) { return b.estNo == 2 || b.estNo == 3; }));
-    EXPECT_TRUE(cells.texts.contains(Period(thisFrom, thisTo)));
+    EXPECT_TRUE(cells.texts.contains(PrintedPeriod(thisFrom, thisTo)));
     for (int est : {1, 4}) EXPECT_FALSE(cells.texts.contains(nameOf(est))) << est;
   }
   {
     SCOPED_TRACE("last month, every branch");
     const SheetCells cells = ReadXls(install_->MailReport(names[2]));
     ExpectTotals(cells, Expected(lastFrom, lastTo, false, [](const auto&) { return true; }));
-    EXPECT_TRUE(cells.texts.contains(Period(lastFrom, lastTo)));
+    EXPECT_TRUE(cells.texts.contains(PrintedPeriod(lastFrom, lastTo)));
     for (int est : {1, 2, 3, 4}) EXPECT_TRUE(cells.texts.contains(nameOf(est))) << est;
     EXPECT_FALSE(cells.texts.join(u' ').contains(QStringLiteral("2000")));
   }

@@ -31,9 +31,10 @@ namespace {
 
 void AndWith(std::optional<xb::Term>* acc, const xb::Term& t) { *acc = *acc ? (**acc && t) : t; }
 
-QString MonthLabel(int year, int month) {
+QString MonthLabel(int year, int month, ProgressMonth form) {
   char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d/%02d", month, ((year % 100) + 100) % 100);
+  std::snprintf(buf, sizeof buf, form == ProgressMonth::MonthSlashYear ? "%02d/%02d" : "%02d%02d", month,
+                ((year % 100) + 100) % 100);
   return QString::fromLatin1(buf);
 }
 
@@ -390,7 +391,7 @@ bool CollectionFrame::DeliverMonth(const BranchWalk& walk, MonthRead& read, cons
   const uint32_t count = scanner.Count();
   progress.SetSubTotal(static_cast<int>(count));
   progress.SetSubComplete(0);
-  progress.SetSubText(params_.progressText + MonthLabel(read.year, read.month));
+  progress.SetSubText(params_.progressText + MonthLabel(read.year, read.month, params_.progressMonth));
   progress.ProcessPendingEvents();
 
   module.MonthStarted(tables);

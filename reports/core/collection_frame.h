@@ -123,6 +123,10 @@ struct ListTableSpec {
   std::string indexKey = {};
 };
 
+// How the progress text writes the month being read: "03/17", or "0317" as the monthly menu mix
+// and the delivery charges show it.
+enum class ProgressMonth { MonthSlashYear, MonthYearDigits };
+
 // What varies between modules (the defaults are the branch sales report's).
 struct FrameParameters {
   SalesConditions sales;
@@ -130,7 +134,8 @@ struct FrameParameters {
   std::vector<DetailTableSpec> detailTables;  // read in step with the sales table
   std::vector<YearTableSpec> yearTables;      // read after each walk's months
   std::vector<ListTableSpec> listTables;      // read once per branch, before its walks
-  QString progressText = QStringLiteral("Sales of ");  // followed by the month as "MM/YY"
+  QString progressText = QStringLiteral("Sales of ");  // followed by the month as progressMonth writes it
+  ProgressMonth progressMonth = ProgressMonth::MonthSlashYear;
   ProgressParts progressParts = ProgressParts::PerBranch;
   bool trimBranchName = true;  // EST_NAME trimmed, else as stored
 };
@@ -145,6 +150,8 @@ class ListTable {
 
   int size() const { return static_cast<int>(rows_.size()); }
   bool empty() const { return rows_.empty(); }
+  // Whether the table was there and read whole, even without a live row.
+  bool found() const { return table_ != nullptr; }
   // The i-th live row (0-based, REQUIRES 0 <= i < size()); valid while the branch is read.
   RowView Row(int i) const;
 

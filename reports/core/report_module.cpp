@@ -11,6 +11,7 @@
 #include "reporting/error.h"
 #include "reports/core/branch_selection.h"
 #include "reports/filters/criteria.h"
+#include "reports/filters/selection_block.h"
 #include "reports/core/export_file.h"
 #include "reports/core/report_context.h"
 #include "reports/core/report_errors.h"
@@ -73,7 +74,7 @@ QString Trimmed(const char* text) { return QString::fromUtf8(text).trimmed(); }
 
 // What the printed criteria say for a list that selects everything, and for one that selects
 // nothing (an empty list would read as "nothing ticked": everything).
-const QString kAppliedAll = QStringLiteral("all");
+const QString kAppliedAll = QLatin1String(kSelectionAll);
 const QString kAppliedNone = QStringLiteral("none");
 
 QString AppliedListText(const std::vector<int64_t>& numbers) {
@@ -237,6 +238,7 @@ void TdmReport::RunReport(RunEnd end, const std::vector<uint8_t>& exportTypes, c
   const std::optional<xb::Term> selection = BranchSelection(
       {companies, rows.List(kCritBranches), interactive, ctx_.session.UserCompanies, ctx_.session.UserBranches});
   ReportOptions options = ReadReportOptions(rows, interactive, ctx_.session.UserRevCenters, options_);
+  options.branchesLimited = selection.has_value();
 
   ReportPeriods periods{{data::ToXbDate(from), data::ToXbDate(to)}, std::nullopt};
   if (dtFromDate2.date().isValid() && dtToDate2.date().isValid())
@@ -314,14 +316,16 @@ void TdmReport::FillCompanies(bool interactive) {
 
 void TdmReport::ShowAppliedCriteria(bool interactive, const std::optional<std::vector<int64_t>>& companies,
                                     const std::optional<std::vector<int64_t>>& revCenters) {
-  std::vector<std::pair<QString, QString>> rows;
+  std::vector<CriterionRow> stored;
   data::MemDataset& criteria = ctx_.dm.tblFilters;
   if (criteria.active()) {
     const int name = criteria.FieldByName(QStringLiteral("FilterName")).index();
     const int value = criteria.FieldByName(QStringLiteral("Filter")).index();
     for (int row = 0; row < criteria.RecordCount(); ++row)
-      rows.emplace_back(criteria.ValueAt(row, name).toString(), criteria.ValueAt(row, value).toString());
+      stored.push_back({criteria.ValueAt(row, name).toString(), criteria.ValueAt(row, value).toString()});
   }
+  std::vector<std::pair<QString, QString>> rows;
+  for (CriterionRow& r : SelectionBlock(kind_.key, stored)) rows.emplace_back(std::move(r.name), std::move(r.value));
   if (interactive) {
     // What the run applied, not what was ticked: a criterion narrowed to the rights, or the
     // rights standing in for one left empty, would otherwise print something else.

@@ -136,7 +136,8 @@ class TdmReport {
                  const QString& fileName);
   void SetSecondPeriod(const QDateTime& from2, const QDateTime& to2);
   void PrepareDatasets();
-  // Fills tblReportFilters from the criteria rows; an interactive run's rows say what it
+  // Fills tblReportFilters with the Selection block of the criteria rows (SelectionBlock:
+  // the report's own criteria, as a reader reads them); an interactive run's rows say what it
   // applied: `companies` (nullopt: those of tblCompanies), the branches tblESTBCNFG selected
   // and `revCenters` (nullopt: all).
   void ShowAppliedCriteria(bool interactive, const std::optional<std::vector<int64_t>>& companies,

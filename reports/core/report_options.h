@@ -29,6 +29,9 @@ struct ReportOptions {
   std::optional<std::vector<int64_t>> discounts;        // "Discount Disc:" entries
   QString DiscountFilterCommaText;  // "Discount Disc:" as written, or empty
   QString StartTime;                // "Start Time:", e.g. "06:00 AM"; kept from run to run
+  // Whether the run reads only some branches of ESTBCNFG.DBF (by its criteria or the user's
+  // rights), for the titles that name them.
+  bool branchesLimited = false;
 
   // The typed query terms of the lists: nullopt when the list is missing or empty, except
   // that RCFilter is .F. (no check) when revCenters is an empty list.

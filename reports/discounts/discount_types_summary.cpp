@@ -10,7 +10,8 @@ TBranchDiscountsTypesSummaryData::TBranchDiscountsTypesSummaryData(ReportContext
   using data::FieldType;
   price_ = &tblData.AddField(QStringLiteral("Price"), FieldType::Float);
   rawPrice_ = &tblData.AddField(QStringLiteral("RawPrice"), FieldType::Float);
-  discountType_ = &tblData.AddField(QStringLiteral("DiscountType"), FieldType::String, 20);
+  discountType_ = &tblData.AddField(QStringLiteral("DiscountType"), FieldType::String, kDiscountTypeWidth);
+  discountLabel_ = &tblData.AddField(QStringLiteral("DiscountLabel"), FieldType::String, kDiscountLabelWidth);
   discNo_ = &tblData.AddField(QStringLiteral("DiscNo"), FieldType::Int32);
   flag_ = &tblData.AddField(QStringLiteral("flag"), FieldType::Int32);
   price_->SetDisplayFormat(QStringLiteral("#,##0.00"));
@@ -54,15 +55,14 @@ void TBranchDiscountsTypesSummaryData::CouponStep(int32_t billNo, MonthTables& m
     const double amount = use[couponUses_.amount];
     const CouponEntry* coupon = lists().Coupon(n);
     if (!coupon) {
-      // Without its list row a coupon has no percentage: the use is shown, its sales unknown.
-      CouponWithoutPercentage(n, QStringLiteral("is not in COUPONS.DBF"));
-      Book(n, kCoupon, kNoName, 0, 0);
+      // Only coupons of the list are booked: without its row a coupon has no percentage.
+      CouponWarning(n, QStringLiteral("is not in COUPONS.DBF; its uses are left out"));
       continue;
     }
     if (coupon->action != 1) continue;  // only percentage coupons tell the sales they cover
     const QString text = coupon->name + QStringLiteral("(COUPON)");
     if (coupon->amount == 0) {
-      CouponWithoutPercentage(n, QStringLiteral("has the percentage 0"));
+      CouponWarning(n, QStringLiteral("has the percentage 0; its uses are listed without the sales they cover"));
       Book(n, kCoupon, text, 0, 0);
       continue;
     }
@@ -92,10 +92,9 @@ void TBranchDiscountsTypesSummaryData::Book(int32_t n, Kind k, const QString& te
   it->second.gross += gross;
 }
 
-void TBranchDiscountsTypesSummaryData::CouponWithoutPercentage(int32_t n, const QString& why) {
+void TBranchDiscountsTypesSummaryData::CouponWarning(int32_t n, const QString& what) {
   if (!couponsWarned_.insert(n).second) return;
-  warnings().Branch(branch_->EST_NO, branch_->EST_NAME,
-                    QStringLiteral("coupon %1 %2; its uses are listed without the sales they cover").arg(n).arg(why));
+  warnings().Branch(branch_->EST_NO, branch_->EST_NAME, QStringLiteral("coupon %1 %2").arg(n).arg(what));
 }
 
 void TBranchDiscountsTypesSummaryData::BranchFinished(const Branch& branch) {
@@ -103,7 +102,8 @@ void TBranchDiscountsTypesSummaryData::BranchFinished(const Branch& branch) {
     AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
     price_->SetAsFloat(b.net);
     rawPrice_->SetAsFloat(b.gross);
-    discountType_->SetAsString(b.text);
+    discountType_->SetAsString(b.text);  // cut to the field's width, as other readers know it
+    discountLabel_->SetAsString(b.text);  // whole, for the printed row
     discNo_->SetAsInteger(key.first);
     flag_->SetAsInteger(key.second);
     tblData.Post();

@@ -13,6 +13,11 @@ namespace orv::reports {
 
 class TBranchDiscountsTypesSummaryData : public DiscountReport {
  public:
+  // DiscountType keeps the first characters of a row's text; DiscountLabel keeps it whole
+  // (a list's name and the kind after it).
+  static constexpr int kDiscountTypeWidth = 20;
+  static constexpr int kDiscountLabelWidth = 80;
+
   // DataModuleCreate: the base step, the module's fields, then "BranchDiscountsTypesSummary.fr3".
   explicit TBranchDiscountsTypesSummaryData(ReportContext& ctx);
 
@@ -34,8 +39,9 @@ class TBranchDiscountsTypesSummaryData : public DiscountReport {
   template <typename Number, typename Text>
   void LineStep(int32_t billNo, MonthTables& month, NumberField adjustment, Kind k, Number number, Text text);
   void Book(int32_t n, Kind k, const QString& text, double net, double gross);
-  // A coupon whose figures cannot be computed: warned about once per branch.
-  void CouponWithoutPercentage(int32_t n, const QString& why);
+  // A coupon whose figures cannot be computed: warned about once per branch; `what` says what
+  // became of its uses.
+  void CouponWarning(int32_t n, const QString& what);
 
   struct SalesFields {
     FieldList list;
@@ -62,7 +68,7 @@ class TBranchDiscountsTypesSummaryData : public DiscountReport {
   const Branch* branch_ = nullptr;
   std::map<std::pair<int32_t, int32_t>, Booking> bookings_;  // (DiscNo, flag) of the branch
   std::set<int32_t> couponsWarned_;                          // of the branch
-  data::Field *price_, *rawPrice_, *discountType_, *discNo_, *flag_;
+  data::Field *price_, *rawPrice_, *discountType_, *discountLabel_, *discNo_, *flag_;
 };
 
 }  // namespace orv::reports

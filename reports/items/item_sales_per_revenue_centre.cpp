@@ -1,5 +1,7 @@
 #include "reports/items/item_sales_per_revenue_centre_internal.h"
 
+#include <QStringList>
+
 #include "data/field.h"
 #include "reports/filters/criteria.h"
 #include "reports/core/report_context.h"
@@ -39,7 +41,7 @@ TdmItemSalesperRevenueCenter::TdmItemSalesperRevenueCenter(ReportContext& ctx)
   tblData.AddField(QStringLiteral("ItemName"), FieldType::String, 25);
 
   tblSubData.AddField(QStringLiteral("RCNO"), FieldType::Int32);
-  tblSubData.AddField(QStringLiteral("RCName"), FieldType::String, 25);
+  tblSubData.AddField(QStringLiteral("RCName"), FieldType::String, kCentreNameWidth);
   tblSubData.AddField(QStringLiteral("ItemNo"), FieldType::Int32);
   AddFigureFields(tblSubData, "Qty", "Gross", "Net");
   tblSubData.AddField(QStringLiteral("GNo"), FieldType::Int32);
@@ -48,8 +50,12 @@ TdmItemSalesperRevenueCenter::TdmItemSalesperRevenueCenter(ReportContext& ctx)
     for (const char* name : {"BranchID", "GNo", "RCNO"}) ds->AddField(QLatin1String(name), FieldType::Int32);
     AddFigureFields(*ds, "Qty", "Gross", "Net");
   }
+  // The roll-ups carry the names the report prints beside the numbers.
+  tblBranchTotals.AddField(QStringLiteral("BranchName"), FieldType::String, kBranchNameWidth);
+  tblBranchTotals.AddField(QStringLiteral("RCName"), FieldType::String, kCentreNameWidth);
   tblTotals.AddField(QStringLiteral("RCNo"), FieldType::Int32);
   AddFigureFields(tblTotals, "SumQty", "SumGross", "SumNet");
+  tblTotals.AddField(QStringLiteral("RCName"), FieldType::String, kCentreNamesWidth);
 
   Report.SetDataSource(&groupTotalsSource_);
   Report.SetDataSource(&branchTotalsSource_);
@@ -63,6 +69,8 @@ void TdmItemSalesperRevenueCenter::CollectDataExecute(const CollectionRun& run) 
   groupTotals_.clear();
   branchTotals_.clear();
   centreTotals_.clear();
+  branchNames_.clear();
+  centreNames_.clear();
   for (data::MemDataset* ds : {&tblGroupTotals, &tblBranchTotals}) ds->CreateDataSet();
 
   FrameParameters params;
@@ -133,6 +141,9 @@ void TdmItemSalesperRevenueCenter::CheckRead(const RowView& check, MonthTables& 
 }
 
 void TdmItemSalesperRevenueCenter::BranchFinished(const Branch& branch) {
+  branchNames_.try_emplace(branch.EST_NO, branch.EST_NAME.trimmed());
+  for (size_t j = 1; j < centres_.size(); ++j)
+    centreNames_.try_emplace({branch.EST_NO, centres_[j].RCNo}, centres_[j].RCName.trimmed());
   for (int i = 1; i <= kMenuItems; ++i) {
     const ItemFigures& item = figures_[static_cast<size_t>(i)];
     if (!item.withTrx) continue;
@@ -168,17 +179,26 @@ void TdmItemSalesperRevenueCenter::WriteRollUps() {
     auto [it, added] = branchTotals_.try_emplace({branch, rc}, group, Figures{});
     it->second.second.Add(f);
   }
+  // A centre number may be named differently in each branch: the total names each name once.
+  std::map<int32_t, QStringList> namesOfCentre;
   for (const auto& [key, value] : branchTotals_) {
+    const auto name = centreNames_.find(key);
+    const QString centreName = name == centreNames_.end() ? QString() : name->second;
     tblBranchTotals.Append();
     SetInts(tblBranchTotals, {{"BranchID", key.first}, {"GNo", value.first}, {"RCNO", key.second}});
     SetFigures(tblBranchTotals, "Qty", "Gross", "Net", value.second);
+    tblBranchTotals.FieldByName(QStringLiteral("BranchName")).SetAsString(branchNames_[key.first]);
+    tblBranchTotals.FieldByName(QStringLiteral("RCName")).SetAsString(centreName);
     tblBranchTotals.Post();
     centreTotals_[key.second].Add(value.second);
+    QStringList& names = namesOfCentre[key.second];
+    if (!centreName.isEmpty() && !names.contains(centreName)) names << centreName;
   }
   for (const auto& [rc, f] : centreTotals_) {
     tblTotals.Append();
     SetInts(tblTotals, {{"RCNo", rc}});
     SetFigures(tblTotals, "SumQty", "SumGross", "SumNet", f);
+    tblTotals.FieldByName(QStringLiteral("RCName")).SetAsString(namesOfCentre[rc].join(QStringLiteral(" / ")));
     tblTotals.Post();
   }
   tblGroupTotals.SetIndexFieldNames(QStringLiteral("BranchID; GNo"));

@@ -19,6 +19,10 @@ class TdmItemSalesperRevenueCenter : public ItemReport {
   // DataModuleCreate: the base step, the module's fields and datasets, then "ItemsalesperRevCenter.fr3".
   explicit TdmItemSalesperRevenueCenter(ReportContext& ctx);
 
+  static constexpr int kBranchNameWidth = 30;   // EST_NAME
+  static constexpr int kCentreNameWidth = 25;   // RC_NAME
+  static constexpr int kCentreNamesWidth = 80;  // a centre's names over all branches
+
   data::MemDataset tblGroupTotals{QStringLiteral("tblGroupTotals")};    // "tblGroupTotalsfrxDBDataset"
   data::MemDataset tblBranchTotals{QStringLiteral("tblBranchTotals")};  // "tbliBranchTotalsfrxDBDataset"
 
@@ -75,6 +79,8 @@ class TdmItemSalesperRevenueCenter : public ItemReport {
   std::map<std::tuple<int32_t, int32_t, int32_t>, Figures> groupTotals_;
   std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, Figures>> branchTotals_;
   std::map<int32_t, Figures> centreTotals_;
+  std::map<int32_t, QString> branchNames_;                   // by BranchID, trimmed
+  std::map<std::pair<int32_t, int32_t>, QString> centreNames_;  // (BranchID, RCNo), trimmed
 
   DatasetSource groupTotalsSource_{QStringLiteral("tblGroupTotalsfrxDBDataset"), tblGroupTotals};
   DatasetSource branchTotalsSource_{QStringLiteral("tbliBranchTotalsfrxDBDataset"), tblBranchTotals};

@@ -32,7 +32,7 @@ struct RollUp {
 
 TdmMenumixforaperiod::TdmMenumixforaperiod(ReportContext& ctx) : ItemReport(ctx, KindOf(TReports::RNMenumixforaperiod), MenuLoading::FirstBranch) {
   AddInts(tblData, {"GNo"});
-  tblData.AddField(QStringLiteral("GName"), FieldType::String, 25);
+  tblData.AddField(QStringLiteral("GName"), FieldType::String, kNameWidth);
   AddInts(tblData, {"ItemNo"});
   tblData.AddField(QStringLiteral("ItemName"), FieldType::String, 25);
 
@@ -46,11 +46,15 @@ TdmMenumixforaperiod::TdmMenumixforaperiod(ReportContext& ctx) : ItemReport(ctx,
   AddFloats(tblTotals, {"SumQty", "SumGross"});
   AddInts(tblTotals, {"GNO"});
   tblTotals.AddField(QStringLiteral("QtyTotal"), FieldType::Float);
+  // The names the report prints beside the numbers.
+  tblTotals.AddField(QStringLiteral("GName"), FieldType::String, kNameWidth);
+  tblTotals.AddField(QStringLiteral("BName"), FieldType::String, kNameWidth);
 
   AddInts(tbTotalsBranch, {"BID"});
   AddFloats(tbTotalsBranch, {"SumQty", "SumGross"});
   AddInts(tbTotalsBranch, {"GNO"});
   tbTotalsBranch.AddField(QStringLiteral("QtyTotals"), FieldType::Float);
+  tbTotalsBranch.AddField(QStringLiteral("BName"), FieldType::String, kNameWidth);
 
   Report.SetDataSource(&totalsBranchSource_);
   LoadTemplate();
@@ -122,7 +126,9 @@ void TdmMenumixforaperiod::WriteRows() {
     }
 
   std::map<std::pair<int32_t, int32_t>, RollUp> groups;  // (branch, group)
-  for (const BranchMix& b : branches_)
+  std::map<int32_t, QString> branchNames;                  // the first row of a branch listed twice
+  for (const BranchMix& b : branches_) {
+    branchNames.try_emplace(b.estNo, b.name.trimmed());
     for (int i : reported) {
       const double qty = b.qty[static_cast<size_t>(i)];
       const double share = b.total != 0 ? static_cast<double>(static_cast<long double>(qty) / b.total * 100) : 0;
@@ -139,6 +145,7 @@ void TdmMenumixforaperiod::WriteRows() {
       RollUp& g = groups[{b.estNo, group}];
       g.qty += qty, g.share += share, g.group = group;
     }
+  }
 
   std::map<int32_t, RollUp> perBranch;
   for (const auto& [key, g] : groups) {
@@ -148,6 +155,8 @@ void TdmMenumixforaperiod::WriteRows() {
     F(tblTotals, "SumGross").SetAsFloat(g.share);
     F(tblTotals, "GNO").SetAsInteger(key.second);
     F(tblTotals, "QtyTotal").SetAsFloat(grand);
+    F(tblTotals, "GName").SetAsString(menu_.GroupName(key.second));
+    F(tblTotals, "BName").SetAsString(branchNames[key.first]);
     tblTotals.Post();
     // In key order a branch meets its lowest group first: the branch row keeps that number.
     auto [it, added] = perBranch.try_emplace(key.first, RollUp{0, 0, key.second});
@@ -160,6 +169,7 @@ void TdmMenumixforaperiod::WriteRows() {
     F(tbTotalsBranch, "SumGross").SetAsFloat(t.share);
     F(tbTotalsBranch, "GNO").SetAsInteger(t.group);
     F(tbTotalsBranch, "QtyTotals").SetAsFloat(grand);
+    F(tbTotalsBranch, "BName").SetAsString(branchNames[branch]);
     tbTotalsBranch.Post();
   }
   tblData.SetIndexFieldNames(QStringLiteral("BranchID; GNo; ItemNo"));

@@ -17,6 +17,8 @@ class TdmMenumixforaperiod : public ItemReport {
 
   data::MemDataset tbTotalsBranch{QStringLiteral("tbTotalsBranch")};  // "frxDBtotalsBranch"
 
+  static constexpr int kNameWidth = 25;  // group and branch names
+
  protected:
   void CollectDataExecute(const CollectionRun& run) override;
   // Each item's branch rows under it (ItemNo).

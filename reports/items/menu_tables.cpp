@@ -77,7 +77,8 @@ void MenuTables::ReadPages(CollectionFrame& frame, const Branch& branch, RunWarn
 bool MenuTables::ReadMenu(CollectionFrame& frame, const Branch& branch, RunWarnings& warnings) {
   static const MenuFields f;
   const ListTable menu = frame.ReadList(branch, {"MENU.DBF", f.list});
-  if (menu.empty()) return false;
+  // A menu that is there but holds no live row still is the branch's menu: it names nothing.
+  if (!menu.found()) return false;
   const int rows = RowsWithin(menu, kMenuItems, branch, "MENU.DBF", warnings);
   itemsListed_ = rows;
   for (int i = 1; i <= rows; ++i) {

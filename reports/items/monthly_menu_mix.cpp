@@ -52,6 +52,7 @@ void TdmBranchMonthlyMenumix::CollectDataExecute(const CollectionRun& run) {
   params.salesFields = sales_.list;
   params.detailTables = {SaleLinesTable(lines_.list)};
   params.trimBranchName = false;
+  params.progressMonth = ProgressMonth::MonthYearDigits;
   Walk year = Walk::Over(run.periods.first);
   year.sessions = SessionRule::None;
   year.months = MonthsWalked::YearOfPeriodStart;

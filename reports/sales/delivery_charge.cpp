@@ -84,6 +84,7 @@ void TdmDeliveryChargereportperresturant::CollectDataExecute(const CollectionRun
   params.sales.payTypesOut = {4, 5};
   params.listTables.push_back({"DCHRG.DBF", charges_.list});
   params.trimBranchName = false;
+  params.progressMonth = ProgressMonth::MonthYearDigits;
   CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
   Walk year = Walk::Over(run.periods.first);
   year.sessions = SessionRule::None;

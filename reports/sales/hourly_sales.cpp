@@ -93,16 +93,50 @@ void TdmHourlySales::CollectDataExecute(const CollectionRun& run) {
   // A start time that is no time ends the run before any table is read.
   slots_ = HourSlots(options().StartTime);
   tblData.SetIndexFieldNames(QStringLiteral("BranchID;TimeOf"));
+  branchNames_.clear();
+  centreNames_.clear();
   FrameParameters params;
   params.salesFields = sales_.list;
   params.trimBranchName = false;
+  // The chosen revenue centres are named from the branches' lists.
+  if (options().revCenters) params.listTables.push_back({"REVCENT.DBF", revCent_.list});
   CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
   frame.Run(*this, {Walk::Over(run.periods.first)});
+  Report.SetVariable(QStringLiteral("Scope"), Scope());
   // The hours from the day's start, branch by branch within each hour.
   tblData.SetIndexFieldNames(QStringLiteral("SlotNo;CoID;BranchID"));
 }
 
-void TdmHourlySales::BranchStarted(const Branch&) { hours_ = {}; }
+void TdmHourlySales::BranchStarted(const Branch& branch) {
+  hours_ = {};
+  const QString name = branch.EST_NAME.trimmed();
+  if (!branchNames_.contains(name)) branchNames_ << name;
+  if (!options().revCenters) return;
+  for (const int64_t chosen : *options().revCenters) centreNames_[chosen];
+  const ListTable& centres = branch.List(0);
+  for (int i = 0; i < centres.size(); ++i) {
+    const RowView row = centres.Row(i);
+    const auto chosen = centreNames_.find(row[revCent_.number]);
+    const QString centreName = QString(row[revCent_.name]).trimmed();
+    if (chosen != centreNames_.end() && !centreName.isEmpty() && !chosen->second.contains(centreName))
+      chosen->second << centreName;
+  }
+}
+
+QString TdmHourlySales::Scope() const {
+  QString scope;
+  if (!options().branchesLimited) scope = QStringLiteral("all branches");
+  else if (branchNames_.isEmpty()) scope = QStringLiteral("no branch");
+  else if (branchNames_.size() <= kBranchesNamed) scope = branchNames_.join(QStringLiteral(", "));
+  else scope = QStringLiteral("%1 branches").arg(branchNames_.size());
+  if (!options().revCenters) return scope;
+  QStringList centres;
+  for (const auto& [number, names] : centreNames_)
+    centres << (names.isEmpty() ? QStringLiteral("centre %1").arg(number) : names.join(QStringLiteral(" / ")));
+  if (centres.isEmpty()) return scope + QStringLiteral(", no revenue centre");
+  return scope + (centres.size() == 1 ? QStringLiteral(", revenue centre ") : QStringLiteral(", revenue centres ")) +
+         centres.join(QStringLiteral(", "));
+}
 
 void TdmHourlySales::CheckRead(const RowView& check, MonthTables& month) {
   const QString openTime = check[sales_.openTime];

@@ -2,7 +2,9 @@
 // TdmHourlySales, the module behind hourly_sales.h: its fields and what it keeps while it collects,
 // for its source file and its tests (callers make it through hourly_sales.h).
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <map>
 #include <optional>
 
 #include "reports/sales/hourly_sales.h"
@@ -14,6 +16,8 @@ namespace orv::reports {
 class TdmHourlySales : public TdmReport, private FrameModule {
  public:
   static constexpr int kHours = 24;
+  // Branches a title names one by one; more are counted.
+  static constexpr int kBranchesNamed = 4;
 
   // One hour of the day (its index in HourSlots is the hour 0 .. 23).
   struct HourSlot {
@@ -53,7 +57,19 @@ class TdmHourlySales : public TdmReport, private FrameModule {
     NumberField total = list.Number("TOTAL"), taxes = list.Number("TAXES");
   };
 
+  struct RevCentFields {
+    FieldList list;
+    IntField number = list.Int("REV_CENTER");
+    TextField name = list.Text("RC_NAME");
+  };
+  // "all branches", or the branches read by name (a count when they are many), and the chosen
+  // revenue centres by name: what the chart and the totals stand for.
+  QString Scope() const;
+
   const SalesFields sales_;
+  const RevCentFields revCent_;
+  QStringList branchNames_;                    // of the run, in walk order
+  std::map<int64_t, QStringList> centreNames_;  // of the chosen centres, by number
   RunWarnings* warnings_ = nullptr;  // of the run under way
   std::array<HourSlot, kHours> slots_;
   std::array<TDataRec, kHours> hours_;

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
 #include "data/xb_date.h"
 #include "reports/filters/criteria.h"
 #include "reports/tests/sales_modules_oracle.h"
+#include "testsupport/readers.h"
 
 namespace orv::reports::test {
 namespace {
@@ -89,6 +94,64 @@ TEST(BranchSalesComparison, MatchesTheLedger) {
           << "day " << n + 1;
     }
     EXPECT_GT(counted, 0);
+  }
+}
+
+// The sales change against a day without sales is left blank: "0.0" would read as "no change".
+// Each branch row of the PDF ends with the fifth day's sales and the changes that have a base.
+TEST(BranchSalesComparison, AChangeAgainstADayWithoutSalesIsBlank) {
+  Program p(SalesChain());
+  const auto change = [](double now, double before) {
+    const double pct = std::round((now - before) / std::abs(before) * 1000) / 10;
+    const QString text = QLocale(QLocale::English, QLocale::UnitedStates).toString(std::abs(pct), 'f', 1);
+    return pct > 0 ? QStringLiteral("+") + text : pct < 0 ? QStringLiteral("-") + text : text;
+  };
+  struct Case {
+    const char* what;
+    QDate report;
+    bool weekBlank, yearBlank;  // for the branches that sold on the report date
+  };
+  const Case cases[] = {
+      {"52 weeks before lies before the chain", QDate(2017, 1, 9), false, true},
+      {"no session on 25 December, a week before", QDate(2017, 1, 1), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p.SetCriteria({{kCritDate, c.report.toString(QStringLiteral("dd/MM/yyyy"))}});
+    p.modules.Module(kKey).DisplayReport(false, kExportPdf, QDateTime(c.report, QTime()), QDateTime(c.report, QTime()),
+                                         QStringLiteral("Compare"));
+    const QStringList lines = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Compare.pdf")).toStdString()).split(u'\n');
+    data::MemDataset& d = p.modules.Module(kKey).tblData;
+    int selling = 0;
+    QStringList changes;  // as the PDF prints them
+    for (const auto& [est, row] : RowsByBranch(d)) {
+      SCOPED_TRACE("branch " + std::to_string(est));
+      const QString name = Cell(d, row, "BranchName").toString().trimmed();
+      const double net1 = Cell(d, row, "Net1").toDouble(), net3 = Cell(d, row, "Net3").toDouble(),
+                   net5 = Cell(d, row, "Net5").toDouble();
+      if (net1 != 0) {
+        ++selling;
+        EXPECT_EQ(net3 == 0, c.weekBlank);
+        EXPECT_EQ(net5 == 0, c.yearBlank);
+      }
+      QStringList tail{QLocale(QLocale::English, QLocale::UnitedStates).toString(net5, 'f', 2)};
+      if (net3 != 0) tail << change(net1, net3);
+      if (net5 != 0) tail << change(net1, net5);
+      const QString prefix = QString::number(est) + QStringLiteral(" ") + name;
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
+        return l.simplified().startsWith(prefix + QLatin1Char(' '));
+      });
+      ASSERT_NE(line, lines.end()) << prefix.toStdString();
+      const QStringList tokens = line->simplified().split(u' ');
+      EXPECT_EQ(tokens.mid(tokens.size() - tail.size()), tail) << line->toStdString();
+      EXPECT_FALSE(tokens.endsWith(QStringLiteral("0.0"))) << line->toStdString();
+      changes << tail.mid(1);
+    }
+    EXPECT_GT(selling, 0);
+    // The preview shows what the export shows.
+    RunModule(p, p.modules.Module(kKey), c.report, c.report, RunOutput::Preview);
+    EXPECT_FALSE(p.windows.previewTexts.contains(QStringLiteral("0.0")));
+    for (const QString& text : changes) EXPECT_TRUE(p.windows.previewTexts.contains(text)) << text.toStdString();
   }
 }
 

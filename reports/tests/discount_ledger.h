@@ -169,8 +169,9 @@ inline std::map<DiscountKey, DiscountBooking> ExpectedBranchDiscounts(const std:
 
 // ---- discount types summary: (branch, number, kind) -> text, net, gross ----
 struct SummaryBooking {
-  std::string text;
+  std::string text;  // DiscountType: the first 20 characters of the label
   double net = 0, gross = 0;
+  std::string label;  // the whole name and kind, as printed
 };
 
 inline std::map<DiscountKey, SummaryBooking> ExpectedTypesSummary(const std::vector<DCheck>& checks,
@@ -178,7 +179,7 @@ inline std::map<DiscountKey, SummaryBooking> ExpectedTypesSummary(const std::vec
   std::map<DiscountKey, SummaryBooking> out;
   auto book = [&](const DCheck& k, int n, int kind, const std::string& text, double net, double gross) {
     auto [it, created] = out.try_emplace({k.est, n, kind});
-    if (created) it->second.text = text.substr(0, 20);
+    if (created) it->second.text = text.substr(0, 20), it->second.label = text;
     it->second.net += net, it->second.gross += gross;
   };
   for (const DCheck& k : checks) {
@@ -187,8 +188,8 @@ inline std::map<DiscountKey, SummaryBooking> ExpectedTypesSummary(const std::vec
       for (const DUse& u : DiscountLedger::Of(d.uses, k)) {
         if (!In(q.coupons, u.discNo)) continue;
         const DCoupon* c = d.Coupon(k.est, u.discNo);
-        if (!c) book(k, u.discNo, 2, "N/D", 0, 0);
-        else if (c->action == 1 && c->amount == 0) book(k, u.discNo, 2, c->name + "(COUPON)", 0, 0);
+        if (!c) continue;  // a coupon the list lacks is not booked
+        if (c->action == 1 && c->amount == 0) book(k, u.discNo, 2, c->name + "(COUPON)", 0, 0);
         else if (c->action == 1) {
           const double gross = u.discAmt * 100 / c->amount;
           book(k, u.discNo, 2, c->name + "(COUPON)", gross - u.discAmt, gross);

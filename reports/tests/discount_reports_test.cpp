@@ -88,10 +88,12 @@ void ExpectTypesSummary(TdmReport& m, const std::map<DiscountKey, SummaryBooking
   ExpectBookings(
       m, "DiscNo", expected,
       [](Rows& r, int i) {
-        return SummaryBooking{S(r(i, "DiscountType")), r(i, "Price").toDouble(), r(i, "RawPrice").toDouble()};
+        return SummaryBooking{S(r(i, "DiscountType")), r(i, "Price").toDouble(), r(i, "RawPrice").toDouble(),
+                              S(r(i, "DiscountLabel"))};
       },
       [](const SummaryBooking& s, const SummaryBooking& e) {
         EXPECT_EQ(s.text, e.text);
+        EXPECT_EQ(s.label, e.label);
         EXPECT_NEAR(s.net, e.net, 0.005);
         EXPECT_NEAR(s.gross, e.gross, 0.005);
       });
@@ -211,7 +213,12 @@ std::vector<Case> Cases() {
   return {
       // Enough checks for a check with two rows of one coupon and a used coupon missing from
       // its list.
-      {"whole period", {from, to}, {}, nullptr, {}, 30},
+      {"whole period",
+       {from, to},
+       {},
+       nullptr,
+       {{kTypesSummary, QStringLiteral("^Branch \\d+ .*: coupon 199 is not in COUPONS\\.DBF; its uses are left out$")}},
+       30},
       {"discounts 3 and 11, in this order",
        {from, to, false, std::nullopt, std::set<int>{3, 11}},
        {{kCritDiscount, "11,3"}},
@@ -282,7 +289,7 @@ Outcome RunCase(const Case& c) {
     QStringList expectedWarnings{QStringLiteral("^Branch [56] "),
                                  QStringLiteral("^Branch 2 .*: the table .+ is missing although the session table shows "
                                                 "sessions in \\d\\d/\\d{4}; that month was read as empty$")};
-    if (key == kTypesSummary) expectedWarnings << QStringLiteral("^Branch \\d+ .*: coupon \\d+ is not in COUPONS\\.DBF");
+    if (key == kTypesSummary) expectedWarnings << QStringLiteral("^Branch \\d+ .*: coupon \\d+ is not in COUPONS\\.DBF; its uses are left out");
     for (const Warning& w : c.warnings) {
       if (w.report != 0 && w.report != key) continue;
       EXPECT_FALSE(shown.filter(QRegularExpression(w.pattern)).isEmpty()) << w.pattern.toStdString();
@@ -319,7 +326,8 @@ TEST(DiscountReports, EveryRowMatchesTheLedger) {
         if (std::get<1>(key) == 199 && std::get<2>(key) == 2) summary199.insert(b.text);
       EXPECT_EQ(nine, std::set<std::string>{"N/D"});
       EXPECT_EQ(coupon199, std::set<std::string>{"N/D"});
-      EXPECT_EQ(summary199, std::set<std::string>{"N/D"});
+      // The summary books only coupons of the list: 199 is a warning, not a row.
+      EXPECT_TRUE(summary199.empty());
       EXPECT_GT(o.mergedCoupons, 0);
     }
     if (name.rfind("discounts 3", 0) == 0) {

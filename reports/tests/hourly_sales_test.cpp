@@ -8,6 +8,7 @@
 #include "reports/filters/criteria.h"
 #include "reports/core/report_errors.h"
 #include "reports/tests/sales_modules_oracle.h"
+#include "testsupport/readers.h"
 
 namespace orv::reports::test {
 namespace {
@@ -120,6 +121,39 @@ TEST(HourlySales, MatchesTheLedger) {
     const auto expected = ExpectedHourlySales(ledger, {c.from, c.to, false, c.zeroChecks, rc});
     ASSERT_FALSE(expected.empty());
     ExpectMatches(p.modules.Module(kKey), expected, c.startHour);
+  }
+}
+
+// The chart's title says which branches and revenue centres it shows, by name.
+TEST(HourlySales, TheChartTitleFollowsTheSelection) {
+  Program p(SalesChain());
+  const std::map<int, QString> branches = LedgerBranchNames(p.chain);
+  std::map<std::pair<int, int>, QString> centres;  // (est_no, REV_CENTER)
+  for (const auto& r : LedgerRows(p.chain, "revenue_centres").rows)
+    centres[{Int(r, "est_no"), Int(r, "REV_CENTER")}] = QString::fromStdString(r.at("RC_NAME"));
+  struct Case {
+    std::vector<std::pair<QString, QString>> criteria;
+    QString title;
+  };
+  const Case cases[] = {
+      {{}, QStringLiteral("Sales by hour, all branches")},
+      {{{kCritCompanies, ""}, {kCritBranches, ""}}, QStringLiteral("Sales by hour, all branches")},
+      {{{kCritBranches, "1,3"}}, QStringLiteral("Sales by hour, %1, %2").arg(branches.at(1), branches.at(3))},
+      {{{kCritBranches, "2"}, {kCritRevCenters, "2"}},
+       QStringLiteral("Sales by hour, %1, revenue centre %2").arg(branches.at(2), centres.at({2, 2}))},
+  };
+  const QDate from(2016, 12, 1), to(2016, 12, 31);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title.toStdString());
+    std::vector<std::pair<QString, QString>> criteria = {{kCritDate, "period"}, {kCritStartTime, "06:00 AM"}};
+    criteria.insert(criteria.end(), c.criteria.begin(), c.criteria.end());
+    p.SetCriteria(criteria);
+    p.modules.Module(kKey).DisplayReport(false, kExportPdf, QDateTime(from, QTime()), QDateTime(to, QTime()),
+                                         QStringLiteral("Hourly"));
+    const QString text = testsupport::ReadPdfText(p.MailFile(QStringLiteral("Hourly.pdf")).toStdString());
+    bool found = false;  // the title stands on a line of its own
+    for (const QString& line : text.split(u'\n')) found = found || line.trimmed() == c.title;
+    EXPECT_TRUE(found) << text.toStdString();
   }
 }
 

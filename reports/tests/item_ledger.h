@@ -2,6 +2,8 @@
 // The ledger's side of the item reports: sale lines and item-discount lines per check, and each
 // branch's menu, groups and revenue centres numbered by live-row position, read from the CSV
 // files the chain generator wrote (never from the branch tables the modules read).
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -135,6 +137,19 @@ inline void ExpectXlsNumbers(const QString& file, const std::vector<double>& val
 }
 
 // Whether a PDF export's text holds each of `texts`.
+// Exports `module` of the whole days from .. to as `name`.pdf and returns its text; the text must
+// name no `kinds` ("Centre|Branch") by a number alone, as a roll-up without names would print
+// them ("Branch 1   Centre 1"). The warnings page's "Branch 5 (Market Square)" is a name.
+inline QString PdfWithoutNumbersForNames(Program& p, TdmReport& module, const QDate& from, const QDate& to,
+                                         const QString& name, const QString& kinds) {
+  module.DisplayReport(false, kExportPdf, QDateTime(from, QTime()), QDateTime(to, QTime()), name);
+  const QString text = testsupport::ReadPdfText(p.MailFile(name + QStringLiteral(".pdf")).toStdString());
+  const QRegularExpression numbered(QStringLiteral("\\b(%1) \\d+(\\s\\s|$)").arg(kinds),
+                                    QRegularExpression::MultilineOption);
+  EXPECT_FALSE(text.contains(numbered)) << text.toStdString();
+  return text;
+}
+
 inline void ExpectPdfTexts(const QString& file, const std::vector<std::string>& texts) {
   const QString text = testsupport::ReadPdfText(file.toStdString());
   for (const std::string& t : texts) EXPECT_TRUE(text.contains(QString::fromStdString(t))) << t;

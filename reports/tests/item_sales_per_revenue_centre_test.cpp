@@ -242,6 +242,47 @@ TEST(ItemSalesPerRevenueCentre, CentresAddUpToTheItemSales) {
   }
 }
 
+// The roll-ups print the branch and centre names the report knows, never "Branch 1 / Centre 1";
+// a centre's total over all branches names it as each branch does.
+TEST(ItemSalesPerRevenueCentre, RollUpsNameTheirBranchesAndCentres) {
+  Program p(SmallChain(4));
+  const ItemLedger items(p.chain);
+  const std::map<int, QString> branches = LedgerBranchNames(p.chain);
+  const QDate from(2016, 12, 1), to(2016, 12, 31);
+  p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
+  std::map<int, QString> printedTotals;  // RCNo -> RCName, as the preview shows "Totals"
+  RunModule(p, p.modules.Module(0x8000), from, to, RunOutput::Preview, [&] {
+    data::MemDataset& t = Module(p).tblTotals;
+    for (int r = 0; r < t.RecordCount(); ++r) printedTotals[Cell(t, r, "RCNo").toInt()] = Cell(t, r, "RCName").toString();
+  });
+  auto centreName = [&](int branch, int rc) {
+    for (const auto& [number, name] : items.revenueCentres.at(branch))
+      if (number == rc) return QString::fromStdString(name);
+    return QString();
+  };
+  std::map<int, QStringList> namesOfCentre;
+  data::MemDataset& b = Module(p).tblBranchTotals;
+  ASSERT_GT(b.RecordCount(), 0);
+  for (int r = 0; r < b.RecordCount(); ++r) {
+    const int branch = Cell(b, r, "BranchID").toInt(), rc = Cell(b, r, "RCNO").toInt();
+    SCOPED_TRACE(std::to_string(branch) + "/" + std::to_string(rc));
+    EXPECT_EQ(Cell(b, r, "BranchName").toString(), branches.at(branch));
+    const QString name = centreName(branch, rc);
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(Cell(b, r, "RCName").toString(), name);
+    if (!namesOfCentre[rc].contains(name)) namesOfCentre[rc] << name;
+  }
+  EXPECT_EQ(printedTotals.size(), namesOfCentre.size());
+  for (const auto& [rc, names] : namesOfCentre) EXPECT_EQ(printedTotals[rc], names.join(QStringLiteral(" / ")));
+
+  const QString text =
+      PdfWithoutNumbersForNames(p, p.modules.Module(0x8000), from, to, QStringLiteral("PerCentre"), QStringLiteral("Centre|Branch"));
+  for (int r = 0; r < b.RecordCount(); ++r) {
+    const QString name = Cell(b, r, "BranchName").toString();
+    EXPECT_TRUE(text.contains(name)) << name.toStdString();
+  }
+}
+
 TEST(ItemSalesPerRevenueCentre, ExportsReadBack) {
   orv::chain::ChainOptions o = SmallChain(4);
   Program p(o);

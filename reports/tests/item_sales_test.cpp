@@ -254,6 +254,24 @@ TEST(ItemSales, TheFirstBranchWithAMenuNamesTheItems) {
       << p.windows.warnings[0].toStdString();
 }
 
+TEST(ItemSales, AMenuWithoutLiveRowsIsTheFirstMenuAndNamesNothing) {
+  Program p(SmallChain(kChecksPerDay));
+  const ItemLedger items(p.chain);
+  const QDate from(2016, 11, 1), to(2017, 1, 31);
+  // Branch 1 keeps its MENU.DBF with every row deleted: the run's menu is that one, not branch 2's.
+  {
+    auto menu = xb::Table::Open(xb::ResolveInFolder(p.chain / "Branches" / "B001", "MENU.DBF"), xb::OpenMode::Shared);
+    for (uint32_t rec = 1; rec <= menu->RecordCount(); ++rec) menu->MarkDeleted(rec);
+    ASSERT_EQ(menu->LiveCount(), 0u);
+  }
+  ASSERT_FALSE(items.menus.at(2).empty());
+  p.SetCriteria({{kCritDate, "01/11/2016 - 31/01/2017"}});
+  Collect(p, from, to);
+  const auto rows = ItemRows(p.modules.Module(32));
+  ASSERT_FALSE(rows.empty());  // the sales still count
+  for (const auto& [i, r] : rows) EXPECT_TRUE(r.name.isEmpty()) << "item " << i << " is named " << r.name.toStdString();
+}
+
 TEST(ItemSales, ExportsReadBack) {
   Program p(SmallChain(kChecksPerDay));
   const Ledger ledger(p.chain);

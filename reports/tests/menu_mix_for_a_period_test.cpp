@@ -3,6 +3,7 @@
 // branch roll-ups; branches known by their own number and name, whatever their row position.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <cmath>
 
 #include "reports/filters/criteria.h"
@@ -120,13 +121,6 @@ std::map<std::pair<int, int>, GroupTotal> Collect(Program& p, QDate from, QDate 
   return totals;
 }
 
-std::map<int, QString> LedgerBranchNames(const fs::path& chain) {
-  std::map<int, QString> names;
-  for (const LedgerRows::Row& r : LedgerRows(chain, "branches").rows)
-    names[Int(r, "EST_NO")] = QString::fromStdString(r.at("EST_NAME"));
-  return names;
-}
-
 TEST(MenuMixForAPeriod, MatchesTheLedger) {
   struct Case {
     const char* what;
@@ -226,6 +220,37 @@ TEST(MenuMixForAPeriod, BranchesByTheirOwnNumberAndUnnamedItems) {
   data::MemDataset& b = Module(p).tbTotalsBranch;
   for (int r = 0; r < b.RecordCount(); ++r)
     if (Cell(b, r, "BID").toInt() == 1) EXPECT_LT(Cell(b, r, "SumGross").toDouble(), 100);
+}
+
+// The roll-ups print the group and branch names the report knows, never "Group 14 / Branch 3".
+TEST(MenuMixForAPeriod, RollUpsNameTheirGroupsAndBranches) {
+  Program p(SmallChain(4));
+  const ItemLedger items(p.chain);
+  const std::map<int, QString> branches = LedgerBranchNames(p.chain);
+  const QDate from(2016, 12, 1), to(2016, 12, 31);
+  p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
+  QStringList groupNames;
+  RunModule(p, p.modules.Module(0x20000), from, to, RunOutput::Preview, [&] {
+    data::MemDataset& t = Module(p).tblTotals;
+    ASSERT_GT(t.RecordCount(), 0);
+    for (int r = 0; r < t.RecordCount(); ++r) {
+      const int branch = Cell(t, r, "BID").toInt(), group = Cell(t, r, "GNO").toInt();
+      SCOPED_TRACE(std::to_string(branch) + "/" + std::to_string(group));
+      EXPECT_EQ(Cell(t, r, "BName").toString(), branches.at(branch));
+      // The groups are the first branch's.
+      EXPECT_EQ(Cell(t, r, "GName").toString().toStdString(), items.Group(1, group));
+      groupNames << Cell(t, r, "GName").toString();
+    }
+  });
+  ASSERT_FALSE(groupNames.isEmpty());
+  data::MemDataset& b = Module(p).tbTotalsBranch;
+  ASSERT_GT(b.RecordCount(), 0);
+  for (int r = 0; r < b.RecordCount(); ++r)
+    EXPECT_EQ(Cell(b, r, "BName").toString(), branches.at(Cell(b, r, "BID").toInt()));
+
+  const QString text =
+      PdfWithoutNumbersForNames(p, p.modules.Module(0x20000), from, to, QStringLiteral("Mix"), QStringLiteral("Group|Branch"));
+  for (const QString& name : groupNames) EXPECT_TRUE(text.contains(name)) << name.toStdString();
 }
 
 TEST(MenuMixForAPeriod, ExportsReadBack) {

@@ -142,6 +142,14 @@ inline double Number(const LedgerRows::Row& r, const char* col) {
   return s.empty() ? 0 : std::stod(s);
 }
 
+// The branch names of ESTBCNFG.DBF by EST_NO, as the generator wrote them.
+inline std::map<int, QString> LedgerBranchNames(const std::filesystem::path& chain) {
+  std::map<int, QString> names;
+  for (const LedgerRows::Row& r : LedgerRows(chain, "branches").rows)
+    names[Int(r, "EST_NO")] = QString::fromStdString(r.at("EST_NAME"));
+  return names;
+}
+
 // Months as one number, year * 12 + month - 1, so that months compare and count across years.
 inline int MonthIndex(int year, int month) { return year * 12 + month - 1; }
 inline int MonthIndex(const QDate& d) { return MonthIndex(d.year(), d.month()); }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "reports/filters/criteria.h"
+#include "reports/filters/filter_criteria.h"
 #include "reports/core/report_errors.h"
 #include "reports/core/report_kinds.h"
 #include "reports/tests/report_harness.h"
@@ -144,6 +145,30 @@ TEST(ReportModules, OneRunAtATime) {
   RunModule(p, p.BranchSales(), kFrom, kTo);
   EXPECT_EQ(BranchIds(p.BranchSales()), (std::set<int>{1, 2}));
   EXPECT_TRUE(p.windows.designers.empty());
+}
+
+// Each report names the month it reads as its users know it: the monthly menu mix and the
+// delivery charges as MMYY, the others as MM/YY.
+TEST(ReportModules, ProgressTextNamesTheMonthInTheReportsOwnForm) {
+  Program p(SmallChain(kChecksPerDay));
+  struct Case {
+    int key;
+    const char* criteriaDate;
+    const char* lastText;  // after the run: the last worked month
+  };
+  const Case cases[] = {
+      {1, "01/11/2016 - 31/01/2017", "Sales of 01/17"},
+      // The year of the first day: its last month with tables is December 2016.
+      {0x10000, "01/11/2016", "Sales of 1216"},
+      {0x40000, "01/11/2016", "Sales of 1216"},
+      {2048, "01/11/2016 - 31/01/2017", "DSC of 01/17"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    p.SetCriteria({{kCritDate, QString::fromLatin1(c.criteriaDate)}});
+    RunModule(p, p.modules.Module(c.key), kFrom, kTo);
+    EXPECT_EQ(p.progress.subText(), QLatin1String(c.lastText));
+  }
 }
 
 TEST(ReportModules, ProgressWindowAndEventsOncePerWorkedMonth) {
@@ -346,10 +371,83 @@ TEST(ReportModules, ThePrintedSelectionSaysWhatTheRunApplied) {
     expect(kCritRevCenters, c.printedCentres);
     // Every other row as written, and in the window's order: the dates first, the applied
     // lists after them.
-    EXPECT_EQ(printed.at(QLatin1String(kCritZeroChecks)), QStringLiteral("False"));
+    EXPECT_EQ(printed.at(QLatin1String(kCritZeroChecks)), QStringLiteral("No"));
     EXPECT_EQ(p.BranchSales().tblReportFilters.ValueAt(0, 0).toString(), QLatin1String(kCritDate));
     if (c.printedCompanies)
       EXPECT_EQ(p.BranchSales().tblReportFilters.ValueAt(1, 0).toString(), QLatin1String(kCritCompanies));
+  }
+}
+
+// The Selection block of every report: its own criteria, in one order, one date for the
+// single-date reports, dates as the rows print them, flags as words, whatever else the rows hold.
+TEST(ReportModules, EachReportPrintsItsOwnCriteria) {
+  Program p(SmallChain(2));
+  // Every criterion there is, as the mail engine replays a saved filter (range code and sales
+  // values included) and in the stored forms.
+  p.SetCriteria({{kSavedRangeCode, "3"},
+                 {kCritDate, "2017-01-01 - 2017-01-31"},
+                 {kCritDate2, "2016-12-01 - 2016-12-31"},
+                 {kCritCompanies, "1"},
+                 {kCritBranches, ""},
+                 {kCritRevCenters, "1,2"},
+                 {kCritMenuGroups, "1,2"},
+                 {kCritItems, "1,2,3"},
+                 {kCritDetails, "True"},
+                 {kCritOpenSessions, "False"},
+                 {kCritStartTime, "06:00 AM"},
+                 {kCritZeroChecks, "True"},
+                 {kCritDiscount, ""},
+                 {kCritCoupon, "101"},
+                 {kSavedSaleValue, "5"}});
+  const std::pair<const char*, const char*> period{kCritDate, "01/01/2017 - 31/01/2017"},
+      day{kCritDate, "01/01/2017"}, period2{kCritDate2, "01/12/2016 - 31/12/2016"}, company{kCritCompanies, "1"},
+      branches{kCritBranches, "all"}, centres{kCritRevCenters, "1,2"}, coupons{kCritCoupon, "101"},
+      discounts{kCritDiscount, "all"}, items{kCritItems, "1,2,3"}, groups{kCritMenuGroups, "1,2"},
+      start{kCritStartTime, "06:00 AM"}, open{kCritOpenSessions, "No"}, zero{kCritZeroChecks, "Yes"},
+      details{kCritDetails, "Yes"};
+  using Rows = std::vector<std::pair<const char*, const char*>>;
+  const Rows sales{period, company, branches, centres, open, zero};
+  const Rows singleDay{day, company, branches, centres, open, zero};
+  const Rows discountRows{period, company, branches, centres, coupons, discounts, open};
+  const Rows itemRows{period, company, branches, centres, items, open, zero};
+  const Rows groupRows{period, company, branches, centres, items, groups, open, zero};
+  const std::map<int, Rows> expected = {
+      {1, {period, company, branches, centres, open, zero, details}},
+      {2, singleDay},
+      {4, {period, company, branches, open, zero}},
+      {8, {period, company, branches, open, zero}},
+      {16, sales},
+      {32, itemRows},
+      {64, {period, company, branches, centres, start, open, zero}},
+      {128, singleDay},
+      {256, sales},
+      {512, {period, period2, company, branches, centres, items, open, zero}},
+      {1024, itemRows},
+      {2048, discountRows},
+      {4096, discountRows},
+      {8192, discountRows},
+      {0x4000, sales},
+      {0x8000, groupRows},
+      {0x10000, {day, company, branches, centres, items, groups, open, zero}},
+      {0x20000, groupRows},
+      {0x40000, singleDay},
+  };
+  ASSERT_EQ(expected.size(), ReportKinds().size());
+  const QDate from(2017, 1, 1), to(2017, 1, 31);
+  for (const auto& [key, rows] : expected) {
+    SCOPED_TRACE(key);
+    TdmReport& m = p.modules.Module(key);
+    if (key == 512)
+      m.DisplayReport(false, kExportNothing, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59)),
+                      QDateTime(QDate(2016, 12, 1), QTime(0, 0)), QDateTime(QDate(2016, 12, 31), QTime(23, 59)), {});
+    else
+      m.DisplayReport(false, kExportNothing, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59)), {});
+    std::vector<std::pair<std::string, std::string>> printed, wanted;
+    for (int row = 0; row < m.tblReportFilters.RecordCount(); ++row)
+      printed.emplace_back(m.tblReportFilters.ValueAt(row, 0).toString().toStdString(),
+                           m.tblReportFilters.ValueAt(row, 1).toString().toStdString());
+    for (const auto& [name, value] : rows) wanted.emplace_back(name, value);
+    EXPECT_EQ(printed, wanted);
   }
 }
 

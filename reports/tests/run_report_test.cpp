@@ -89,6 +89,41 @@ TEST(RunReportProgram, WritesWhatTheSameExportWritesInProcess) {
   EXPECT_EQ(cells, Cells(p.MailFile(QStringLiteral("InProcess.xls"))));
 }
 
+// The Selection block of the exported PDF as pdftotext reads it: the report's own criteria, one
+// date for a single-date report, the short date form of the rows, flags as words.
+TEST(RunReportProgram, TheSelectionSaysWhatTheReportSelected) {
+  Program p(SmallChain(2), /*withTemplates=*/true);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<const char*> shown, notShown;  // without white space
+  };
+  const std::vector<Case> cases = {
+      {"branch sales comparison: one day",
+       {"--report", "2", "--from", "2017-01-31", "--to", "2017-01-31"},
+       {"Date:31/01/2017", "OpenSessions:No", "Zerochecks:No"},
+       {"Date:31/01/2017-", "2017-01-31", "False", "Details:"}},
+      {"branch sales: a period and flags asked for",
+       {"--from", "2017-01-01", "--to", "2017-01-31", "--zero-checks", "--details", "--branches", "1,3"},
+       {"Date:01/01/2017-31/01/2017", "Branches:1,3", "Zerochecks:Yes", "Details:Yes", "OpenSessions:No"},
+       {"2017-01-01", "True", "False"}},
+      {"discount types: no zero-check criterion",
+       {"--report", "8192", "--from", "2017-01-01", "--to", "2017-01-31"},
+       {"Date:01/01/2017-31/01/2017", "OpenSessions:No"},
+       {"Zerochecks", "Details:", "2017-01-01", "False"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--name", "Selection"});
+    const testsupport::ProcessResult r = RunReport(p.folder, args);
+    ASSERT_TRUE(testsupport::Succeeded(r)) << r.err;
+    const QString text = testsupport::Squeezed(testsupport::ReadPdfText(p.MailFile(QStringLiteral("Selection.pdf")).toStdString()));
+    for (const char* s : c.shown) EXPECT_TRUE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
+    for (const char* s : c.notShown) EXPECT_FALSE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
+  }
+}
+
 // Runs that fail: each ends with status and message and leaves no export behind.
 TEST(RunReportProgram, AFailedRunEndsWithItsMessage) {
   struct Case {
