@@ -19,8 +19,9 @@
 namespace {
 
 // The level of the PDF's compressed streams. Qt's writer asks zlib for its default (6), which
-// took a fifth of a large export; level 1 makes the file about a fifth larger (both measured on
-// a year of branch detail discounts).
+// took a fifth of a large export. On a year of branch detail discounts level 3 compresses the
+// pages 2.5 times as fast and makes the file a fifth larger (23 MB to 28 MB); level 1 gains
+// little more speed for half as much again in size.
 constexpr int kPdfDeflateLevel = 3;
 constexpr int kCallersLevel = -2;  // no override: zlib gets the level its caller asks for
 constexpr int kZlibMemLevel = 8;   // what deflateInit_ itself passes on
