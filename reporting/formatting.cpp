@@ -1,7 +1,15 @@
 #include "reporting/formatting.h"
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
 
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 
@@ -66,34 +74,87 @@ NumberPattern ParsePattern(const QString& s) {
   return p;
 }
 
-QString Group(const QString& digits) {
-  QString out;
-  const int n = digits.size();
-  out.reserve(n + n / 3);
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += ',';
-    out += digits[i];
+// A double's integer part has at most this many digits.
+constexpr size_t kMaxIntegerDigits = 309;
+
+// Writes `x` (not negative) with `decimals` places into [first, last), rounded from its exact
+// binary value with a tie going up (52.625 to two places is 52.63), and returns the end. The
+// standard conversion sends a tie to the even digit, so ties are found and carried here: `x`
+// lies exactly halfway when its exact expansion has decimals + 1 places, which is when it is an
+// odd multiple of 2^-(decimals + 1).
+char* FixedDigits(double x, int decimals, char* first, char* last) {
+  int exponent = 0;
+  const double fraction = std::frexp(x, &exponent);  // x = fraction * 2^exponent
+  constexpr int kMantissaBits = std::numeric_limits<double>::digits;
+  auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, kMantissaBits));
+  exponent -= kMantissaBits;
+  if (mantissa != 0) {
+    const int zeros = std::countr_zero(mantissa);
+    mantissa >>= zeros;
+    exponent += zeros;
   }
-  return out;
+  const bool tie = mantissa != 0 && exponent == -(decimals + 1);
+  if (!tie) return std::to_chars(first, last, x, std::chars_format::fixed, decimals).ptr;
+  // Exact with one place more (its last digit is 5): drop it and carry one into the rest.
+  char* end = std::to_chars(first, last, x, std::chars_format::fixed, decimals + 1).ptr - 1;
+  if (decimals == 0) --end;  // the point before the dropped digit
+  char* d = end;
+  while (d != first) {
+    --d;
+    if (*d == '.') continue;
+    if (*d != '9') {
+      ++*d;
+      return end;
+    }
+    *d = '0';
+  }
+  // All nines: one more integer digit.
+  std::memmove(first + 1, first, static_cast<size_t>(end - first));
+  *first = '1';
+  return end + 1;
 }
 
-QString ApplyPattern(const NumberPattern& p, double x) {
-  if (!p.hasDigits) return p.prefix + p.suffix;
-  QString s = QString::number(x, 'f', p.maxDec);
-  QString intPart = s, decPart;
-  const int dot = s.indexOf('.');
-  if (dot >= 0) {
-    intPart = s.left(dot);
-    decPart = s.mid(dot + 1);
+// `x` (not negative) by one section. The digits come from the exact binary value rounded to the
+// section's decimals (as printf rounds), written into a buffer: this runs for every number a
+// page shows, each time the page is exported.
+QString ApplyPattern(const NumberPattern& p, double x, bool minus = false) {
+  if (!p.hasDigits) return (minus ? QStringLiteral("-") : QString()) + p.prefix + p.suffix;
+  char stack[512];
+  std::string heap;
+  const size_t room = kMaxIntegerDigits + 4 + static_cast<size_t>(p.maxDec);
+  char* digits = stack;
+  if (room > sizeof stack) {
+    heap.resize(room);
+    digits = heap.data();
   }
-  while (decPart.size() > p.minDec && decPart.endsWith('0')) decPart.chop(1);
-  if (intPart == "0" && p.minInt == 0) intPart.clear();
-  while (intPart.size() < p.minInt) intPart.prepend('0');
-  if (p.grouping) intPart = Group(intPart);
-  QString out = p.prefix + intPart;
-  if (!decPart.isEmpty()) out += '.' + decPart;
-  if (intPart.isEmpty() && decPart.isEmpty()) out += '0';
-  return out + p.suffix;
+  const char* end = FixedDigits(x, p.maxDec, digits, digits + room);
+  const char* point = std::find(static_cast<const char*>(digits), end, '.');
+  size_t intLen = static_cast<size_t>(point - digits);
+  const char* dec = point == end ? end : point + 1;
+  size_t decLen = static_cast<size_t>(end - dec);
+  while (decLen > static_cast<size_t>(p.minDec) && dec[decLen - 1] == '0') --decLen;
+  if (intLen == 1 && digits[0] == '0' && p.minInt == 0) intLen = 0;
+  const size_t pad = intLen < static_cast<size_t>(p.minInt) ? p.minInt - intLen : 0;
+  const size_t shown = intLen + pad;
+
+  std::string text;
+  text.reserve(shown + shown / 3 + decLen + 2);
+  for (size_t i = 0; i < shown; ++i) {
+    if (p.grouping && i > 0 && (shown - i) % 3 == 0) text += ',';
+    text += i < pad ? '0' : digits[i - pad];
+  }
+  if (decLen > 0) {
+    text += '.';
+    text.append(dec, decLen);
+  }
+  if (shown == 0 && decLen == 0) text += '0';
+  QString out;
+  out.reserve(1 + p.prefix.size() + static_cast<qsizetype>(text.size()) + p.suffix.size());
+  if (minus) out += u'-';  // before the section's own text, as in "-$5.00"
+  out += p.prefix;
+  out += QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()));
+  out += p.suffix;
+  return out;
 }
 
 }  // namespace
@@ -115,12 +176,22 @@ QString NumberFormat::Format(double x) const {
   if (rounded == 0 && zero_) return ApplyPattern(*zero_, 0);
   if (x < 0 && rounded != 0) {
     if (negative_) return ApplyPattern(*negative_, -x);
-    return '-' + ApplyPattern(positive_, -x);
+    return ApplyPattern(positive_, -x, true);
   }
   return ApplyPattern(positive_, std::fabs(x));
 }
 
-QString FormatFloat(const QString& pattern, double x) { return NumberFormat(pattern).Format(x); }
+QString FormatFloat(const QString& pattern, double x) {
+  // A report formats its numbers by a handful of patterns: each is parsed once per thread.
+  constexpr qsizetype kMaxParsedPatterns = 64;
+  thread_local QHash<QString, NumberFormat> parsed;
+  auto it = parsed.constFind(pattern);
+  if (it == parsed.constEnd()) {
+    if (parsed.size() >= kMaxParsedPatterns) parsed.clear();
+    it = parsed.emplace(pattern, pattern);
+  }
+  return it->Format(x);
+}
 
 QString FormatDateTime(const QString& pattern, double serial) {
   if (pattern.isEmpty()) return Value::DateTime(serial).toText();

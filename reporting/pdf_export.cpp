@@ -5,6 +5,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <zlib.h>
 
 #include <QImage>
 #include <QPageLayout>
@@ -15,9 +16,44 @@
 #include "reporting/error.h"
 #include "reporting/text_metrics.h"
 
+namespace {
+
+// The level of the PDF's compressed streams. Qt's writer asks zlib for its default (6), which
+// took a fifth of a large export. On a year of branch detail discounts level 3 compresses the
+// pages 2.5 times as fast and makes the file a fifth larger (23 MB to 28 MB); level 1 gains
+// little more speed for half as much again in size.
+constexpr int kPdfDeflateLevel = 3;
+constexpr int kCallersLevel = -2;  // no override: zlib gets the level its caller asks for
+constexpr int kZlibMemLevel = 8;   // what deflateInit_ itself passes on
+
+// Set on the thread that runs ExportPdf while it writes.
+thread_local int pdfDeflateLevel = kCallersLevel;
+
+}  // namespace
+
+// Qt's PDF writer has no setting for its compression: it starts every stream with zlib's
+// deflateInit_ at the default level. This program's own deflateInit_ (found before zlib's)
+// does what zlib's does, except that on a thread writing a PDF the default level becomes
+// kPdfDeflateLevel; every other caller, and any explicit level, is left as asked.
+extern "C" __attribute__((visibility("default"))) int deflateInit_(z_streamp strm, int level,
+                                                                   const char* version, int stream_size) {
+  if (pdfDeflateLevel != kCallersLevel && level == Z_DEFAULT_COMPRESSION) level = pdfDeflateLevel;
+  return deflateInit2_(strm, level, Z_DEFLATED, MAX_WBITS, kZlibMemLevel, Z_DEFAULT_STRATEGY, version,
+                       stream_size);
+}
+
 namespace orv::reporting {
 
 namespace {
+
+// Streams this thread compresses start at the PDF's level while this lives.
+class PdfDeflateLevel {
+ public:
+  PdfDeflateLevel() { pdfDeflateLevel = kPdfDeflateLevel; }
+  ~PdfDeflateLevel() { pdfDeflateLevel = kCallersLevel; }
+  PdfDeflateLevel(const PdfDeflateLevel&) = delete;
+  PdfDeflateLevel& operator=(const PdfDeflateLevel&) = delete;
+};
 
 constexpr int kDpi = 600;
 constexpr double kPx = kDpi / 25.4;  // device pixels per mm
@@ -29,13 +65,8 @@ QPageLayout LayoutOf(double w, double h) {
 
 class PdfPainter {
  public:
-  PdfPainter(const PreparedReport& r, QPainter& p) : r_(r), p_(p) {
-    for (const TextStyle& s : r.styles) {
-      const QFont f = MakeFont(s.font);
-      const auto same = std::find(fonts_.begin(), fonts_.end(), f);
-      fontOf_.push_back(static_cast<int>(same - fonts_.begin()));
-      if (same == fonts_.end()) fonts_.push_back(f);
-    }
+  PdfPainter(const PreparedReport& r, QPainter& p, PdfTextShaping shaping)
+      : r_(r), p_(p), texts_(p, Fonts(r.styles, fontOf_), shaping == PdfTextShaping::ReuseShapes) {
     images_.resize(r.pictures.size());
   }
 
@@ -59,14 +90,10 @@ class PdfPainter {
       case ItemKind::Text: {
         if (s.fill.isValid()) p_.fillRect(rect, s.fill);
         if (!it.text.isEmpty()) {
-          if (fontOf_[it.style] != font_) {  // setting a font resolves it again for the device
-            font_ = fontOf_[it.style];
-            p_.setFont(fonts_[font_]);
-          }
           p_.setPen(s.color);
           const QRectF inner = rect.adjusted(kTextPadX * kPx, kTextPadY * kPx, -kTextPadX * kPx,
                                              -kTextPadY * kPx);
-          p_.drawText(inner, TextFlags(s), it.text);
+          texts_.Draw(fontOf_[it.style], TextFlags(s), inner, it.text);
         }
         if (s.frame.any()) {
           p_.setPen(Pen(s.frame.color, s.frame.width));
@@ -104,12 +131,23 @@ class PdfPainter {
     }
   }
 
+  // The styles' different fonts; `fontOf` gets each style's index among them.
+  static std::vector<QFont> Fonts(const std::vector<TextStyle>& styles, std::vector<int>& fontOf) {
+    std::vector<QFont> fonts;
+    for (const TextStyle& s : styles) {
+      const QFont f = MakeFont(s.font);
+      const auto same = std::find(fonts.begin(), fonts.end(), f);
+      fontOf.push_back(static_cast<int>(same - fonts.begin()));
+      if (same == fonts.end()) fonts.push_back(f);
+    }
+    return fonts;
+  }
+
   const PreparedReport& r_;
   QPainter& p_;
-  std::vector<QFont> fonts_;  // the styles' different fonts
-  std::vector<int> fontOf_;   // per style: its font in fonts_
+  std::vector<int> fontOf_;  // per style: its font in texts_ (filled before texts_ is made)
+  TextShapes texts_;
   std::vector<QImage> images_;
-  int font_ = -1;  // the font the painter has
 };
 
 }  // namespace
@@ -121,11 +159,12 @@ void KeepMemoryForPdfPages() {
 #endif
 }
 
-void ExportPdf(const PreparedReport& r, const QString& path) {
+void ExportPdf(const PreparedReport& r, const QString& path, PdfTextShaping shaping) {
   fileio::WholeFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     throw ReportError(QString("%1: cannot write the PDF file: %2").arg(path, file.errorString()));
   {
+    const PdfDeflateLevel fast;
     QPdfWriter writer(&file);
     writer.setResolution(kDpi);
     writer.setCreator(QStringLiteral("Orvenstar Reports"));
@@ -136,7 +175,7 @@ void ExportPdf(const PreparedReport& r, const QString& path) {
     QPainter painter;
     if (!painter.begin(&writer))
       throw ReportError(QString("%1: cannot start the PDF file").arg(path));
-    PdfPainter draw(r, painter);
+    PdfPainter draw(r, painter, shaping);
     for (size_t i = 0; i < r.pages.size(); ++i) {
       if (i > 0) {
         writer.setPageLayout(LayoutOf(r.pages[i].width, r.pages[i].height));

@@ -7,9 +7,14 @@
 
 namespace orv::reporting {
 
+// How the export shapes its texts: ReuseShapes shapes each distinct text once per font;
+// ShapeEach has Qt lay out every text it draws afresh (slower; what the other is checked by).
+enum class PdfTextShaping { ReuseShapes, ShapeEach };
+
 // Writes `r` to `path` (temporary file renamed over it). Throws ReportError on failure and
 // leaves neither a partial file nor a changed older one. An empty report gives one blank page.
-void ExportPdf(const PreparedReport& r, const QString& path);
+void ExportPdf(const PreparedReport& r, const QString& path,
+               PdfTextShaping shaping = PdfTextShaping::ReuseShapes);
 
 // Qt's PDF writer takes two 10 MB buffers for every page it compresses. With the allocator's
 // defaults each page hands that memory back to the system and asks for it again, which costs

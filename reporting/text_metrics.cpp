@@ -1,10 +1,15 @@
 #include "reporting/text_metrics.h"
 
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHashFunctions>
 #include <QImage>
+#include <QPainter>
+#include <QTextLayout>
 
 #include "reporting/error.h"
 
@@ -12,7 +17,22 @@ namespace orv::reporting {
 
 namespace {
 constexpr double kMeasureDpi = 600;
+
+// The line width drawText gives a text it does not wrap.
+constexpr qreal kUnwrappedLineWidth = 0x01000000;
+// From here on Unicode has right-to-left scripts and the bidirectional controls.
+constexpr char16_t kFirstRightToLeft = 0x0590;
+
+// Whether drawText takes `text` as it stands and lays it out left to right: no line breaks,
+// tabs or other controls (which it rewrites), nothing that could run right to left.
+bool PlainLeftToRight(const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u >= kFirstRightToLeft) return false;
+  }
+  return true;
 }
+}  // namespace
 
 QFont MakeFont(const FontSpec& f) {
   QFont font(f.family);
@@ -70,6 +90,121 @@ double TextMeasurer::Height(int style, double widthMm, const QString& text) {
   const QRectF r = m->boundingRect(QRectF(0, 0, widthPx, 1e7), TextFlags(d_->styles[style]),
                                    text.isEmpty() ? QStringLiteral(" ") : text);
   return r.height() * 25.4 / kMeasureDpi + 2 * kTextPadY;
+}
+
+struct TextShapes::Impl {
+  struct Key {
+    QString text;
+    int font;
+    qreal lineWidth;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return qHashMulti(0, k.text, k.font, k.lineWidth);
+    }
+  };
+  // A text laid out on one line at (0, 0), with the sizes drawText places it by.
+  struct Shape {
+    QTextLayout layout;
+    qreal width = 0;    // natural width: the box it is aligned in
+    qreal height = 0;   // the line's height
+    qreal advance = 0;  // where the line ends: what a right or centred line is moved by
+    Shape(const QString& text, const QFont& font, const QPaintDevice* device) : layout(text, font, device) {}
+  };
+  // nullptr: the text does not fit one line, drawText lays it out
+  using Generation = std::unordered_map<Key, std::unique_ptr<Shape>, KeyHash>;
+
+  QPainter& painter;
+  std::vector<QFont> fonts;
+  std::vector<bool> plainFont;  // neither underlined nor struck out
+  Generation newer, older;
+  int painterFont = -1;  // the font last set on the painter
+
+  Impl(QPainter& p, std::vector<QFont> f) : painter(p), fonts(std::move(f)) {
+    for (const QFont& font : fonts) plainFont.push_back(!font.underline() && !font.strikeOut());
+  }
+
+  // The kept shape of `key`, laid out now when it is not kept.
+  const Shape* Find(Key&& key) {
+    if (auto it = newer.find(key); it != newer.end()) return it->second.get();
+    std::unique_ptr<Shape> shape;
+    if (auto it = older.find(key); it != older.end()) shape = std::move(it->second);
+    else shape = Lay(key);
+    if (newer.size() >= kMaxShapesPerGeneration) {
+      older = std::move(newer);
+      newer.clear();
+    }
+    return newer.emplace(std::move(key), std::move(shape)).first->second.get();
+  }
+
+  // Lays `key` out as drawText does its first line.
+  std::unique_ptr<Shape> Lay(const Key& key) const {
+    auto shape = std::make_unique<Shape>(key.text, fonts[key.font], painter.device());
+    QTextOption option;
+    option.setAlignment(Qt::AlignLeft);  // drawText aligns the line itself
+    option.setTextDirection(painter.layoutDirection());
+    QTextLayout& layout = shape->layout;
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);  // keeps the shaping for every later draw
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(key.lineWidth);
+    line.setPosition(QPointF(0, 0));
+    const bool oneLine = !layout.createLine().isValid();
+    layout.endLayout();
+    if (!oneLine) return nullptr;
+    shape->width = line.naturalTextWidth();
+    shape->height = line.ascent() + line.descent();  // not height(), which is rounded up
+    shape->advance = line.horizontalAdvance();
+    return shape;
+  }
+
+  void DrawText(int font, int flags, const QRectF& box, const QString& text) {
+    if (font != painterFont) {  // setting a font resolves it again for the device
+      painterFont = font;
+      painter.setFont(fonts[font]);
+    }
+    painter.drawText(box, flags, text);
+  }
+};
+
+TextShapes::TextShapes(QPainter& painter, std::vector<QFont> fonts, bool keepShapes)
+    : d_(std::make_unique<Impl>(painter, std::move(fonts))), keepShapes_(keepShapes) {}
+
+TextShapes::~TextShapes() = default;
+
+void TextShapes::Draw(int font, int flags, const QRectF& box, const QString& text) {
+  const Impl::Shape* shape = nullptr;
+  if (keepShapes_ && !(flags & Qt::AlignJustify) && d_->plainFont[font] && PlainLeftToRight(text)) {
+    const bool wrap = flags & Qt::TextWordWrap;
+    shape = d_->Find({text, font, wrap ? std::max<qreal>(0, box.width()) : kUnwrappedLineWidth});
+  }
+  if (!shape) {
+    d_->DrawText(font, flags, box, text);
+    return;
+  }
+  // Placed as drawText places a single line: the line's box aligned in `box`, clipped to it
+  // when it sticks out.
+  qreal y = 0;
+  if (flags & Qt::AlignBottom) y = box.height() - shape->height;
+  else if (flags & Qt::AlignVCenter) y = (box.height() - shape->height) / 2;
+  qreal boundsX = 0, lineX = 0;
+  if (flags & Qt::AlignRight) {
+    boundsX = box.width() - shape->width;
+    lineX = box.width() - shape->advance;
+  } else if (flags & Qt::AlignHCenter) {
+    boundsX = (box.width() - shape->width) / 2;
+    lineX = (box.width() - shape->advance) / 2;
+  }
+  QPainter& p = d_->painter;
+  const bool clip = !box.contains(QRectF(box.x() + boundsX, box.y() + y, shape->width, shape->height));
+  if (clip) {
+    p.save();
+    p.setClipRect(box, Qt::IntersectClip);
+  }
+  shape->layout.lineAt(0).draw(&p, QPointF(box.x() + lineX, box.y() + y));
+  if (clip) p.restore();
 }
 
 }  // namespace orv::reporting

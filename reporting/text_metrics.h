@@ -5,7 +5,10 @@
 #include <vector>
 
 #include <QFont>
+#include <QRectF>
 #include <QString>
+
+class QPainter;
 
 #include "reporting/style.h"
 
@@ -31,6 +34,33 @@ class TextMeasurer {
  private:
   struct Impl;
   std::unique_ptr<Impl> d_;
+};
+
+// Draws texts into boxes exactly as QPainter::drawText(box, flags, text) does, but shapes each
+// distinct text once per font (and wrap width) and draws the kept shape wherever it recurs: a
+// report repeats its names, dates and amounts on page after page, and shaping was a third of a
+// large PDF export. Kept shapes are bounded (two generations of kMaxShapesPerGeneration, the
+// older dropped when the newer fills). A text that is not one left-to-right line in its box
+// (line breaks, tabs, control or right-to-left characters, wrapping onto a second line,
+// justified, underlined or struck out) goes to drawText itself.
+class TextShapes {
+ public:
+  static constexpr size_t kMaxShapesPerGeneration = 2048;
+
+  // `fonts` by index; texts are laid out for `painter`'s device. Without `keepShapes` every
+  // text goes to drawText.
+  TextShapes(QPainter& painter, std::vector<QFont> fonts, bool keepShapes = true);
+  ~TextShapes();
+  TextShapes(const TextShapes&) = delete;
+  TextShapes& operator=(const TextShapes&) = delete;
+
+  // Draws `text` in font `font` with the painter's pen.
+  void Draw(int font, int flags, const QRectF& box, const QString& text);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+  bool keepShapes_;
 };
 
 }  // namespace orv::reporting

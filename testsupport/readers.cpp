@@ -86,6 +86,14 @@ int PdfPageCount(const std::filesystem::path& file) {
   return m.captured(1).toInt();
 }
 
+QString ReadPdfWordBoxes(const std::filesystem::path& file) {
+  const ProcessResult r = RunProgram("pdftotext", {"-bbox", file.string(), "-"});
+  if (!r.ok()) throw std::runtime_error("pdftotext cannot read " + file.string() + ":\n" + r.err);
+  QString out = r.qout();
+  static const QRegularExpression created(QStringLiteral("<meta name=\"CreationDate\"[^\n]*\n"));
+  return out.remove(created);
+}
+
 QString Squeezed(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
 
 }  // namespace orv::testsupport

@@ -36,6 +36,11 @@ std::vector<QString> ReadPdfPages(const std::filesystem::path& file);
 // pdfinfo's message when it fails.
 int PdfPageCount(const std::filesystem::path& file);
 
+// Every word of a PDF with its box in points, as `pdftotext -bbox` gives them (the document's
+// creation time left out): two PDFs whose texts are drawn at the same places read the same.
+// Throws std::runtime_error with pdftotext's message when it fails.
+QString ReadPdfWordBoxes(const std::filesystem::path& file);
+
 // `text` without any white space, so that words a page wraps (or pdftotext lays apart) still
 // match.
 QString Squeezed(QString text);

@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <QRegularExpression>
 #include <cmath>
+#include <random>
 #include <ctime>
 
 #include "fixtures.h"
@@ -33,10 +35,41 @@ TEST(Formatting, NumberPatterns) {
       {"#,##0.00;(#,##0.00);'nil'", 0, "nil"},
       {"0%", 45, "45%"},
       {"", 2.5, "2.5"},
+      // Exact halves round up, carrying through nines and into the grouping.
+      {"#,##0.00", 52.625, "52.63"},
+      {"#,##0.00", -31.125, "-31.13"},
+      {"0", 0.5, "1"},
+      {"0", 2.5, "3"},
+      {"#,##0", 999.5, "1,000"},
+      {"0.0", 99.75, "99.8"},
+      {"#.##", 0.125, ".13"},
+      {"0", 9.5, "10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
     EXPECT_EQ(FormatFloat(c.pattern, c.x), QString(c.expected));
+  }
+}
+
+// Numbers formatted by common patterns read as Qt's own fixed-point conversion gives them (its
+// rounding: exact binary value, a half going up), over random amounts, cents and exact eighths.
+TEST(Formatting, NumberPatternsAgreeWithQtConversion) {
+  const QLocale en(QLocale::English, QLocale::UnitedStates);  // "," groups, "." the point
+  const struct { const char* pattern; int decimals; bool grouped; } patterns[] = {
+      {"#,##0.00", 2, true}, {"0.000", 3, false}, {"0", 0, false}, {"#,##0", 0, true}, {"0.0", 1, false}};
+  std::mt19937_64 rng(20170101);
+  std::uniform_real_distribution<double> wide(-2e7, 2e7);
+  std::uniform_int_distribution<int64_t> cents(-100000000, 100000000), eighths(-80000, 80000);
+  for (const auto& p : patterns) {
+    SCOPED_TRACE(p.pattern);
+    const NumberFormat format{QString(p.pattern)};
+    for (int i = 0; i < 30000; ++i) {
+      const double x = i % 3 == 0 ? wide(rng) : i % 3 == 1 ? cents(rng) / 100.0 : eighths(rng) / 8.0;
+      QString expected = p.grouped ? en.toString(x, 'f', p.decimals) : QString::number(x, 'f', p.decimals);
+      if (expected.startsWith('-') && expected.count(QRegularExpression("[1-9]")) == 0) expected.remove(0, 1);
+      ASSERT_EQ(format.Format(x), expected) << QString::number(x, 'g', 17).toStdString();
+      ASSERT_EQ(FormatFloat(p.pattern, x), expected);
+    }
   }
 }
 

@@ -4,7 +4,9 @@
 // MailReports.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace orv::reports {
 
@@ -22,5 +24,11 @@ std::optional<QString> ExportPath(const QString& folder, uint8_t exportType, con
 
 // Removes an earlier file at `path`. Throws ExportError when one exists and cannot be removed.
 void RemoveOldExport(const QString& path);
+
+// Runs every write at the same time, the first on the calling thread and each other on a thread
+// of its own, and returns when all have ended; then rethrows the error of the first write (in
+// the order given) that failed. The writes only read what they share, so each file comes out as
+// it would alone; one that fails leaves the others' files whole.
+void WriteAtOnce(const std::vector<std::function<void()>>& writes);
 
 }  // namespace orv::reports

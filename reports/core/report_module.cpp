@@ -5,10 +5,13 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 #include "data/xb_date.h"
 #include "reporting/error.h"
+#include "reporting/pdf_export.h"
+#include "reporting/xls_export.h"
 #include "reports/core/branch_selection.h"
 #include "reports/filters/criteria.h"
 #include "reports/filters/selection_block.h"
@@ -409,16 +412,21 @@ void TdmReport::Output(RunEnd end, const std::vector<ExportTarget>& exports, con
     ctx_.windows.ShowPreview(Report, Trimmed(kind_.displayName), warnings.messages());
     return;
   }
-  for (const ExportTarget& target : exports) {
-    try {
-      if (target.type == kExportSpreadsheet)
-        Report.ExportXls(target.path);
-      else
-        Report.ExportPdf(target.path);
-    } catch (const reporting::ReportError& e) {
-      throw ExportError(QStringLiteral("Cannot write %1: %2").arg(target.path, QString::fromUtf8(e.what())));
-    }
-  }
+  // The exports only read the prepared pages: they are written side by side.
+  const reporting::PreparedReport& pages = Report.prepared();
+  std::vector<std::function<void()>> writes;
+  for (const ExportTarget& target : exports)
+    writes.push_back([&pages, target] {
+      try {
+        if (target.type == kExportSpreadsheet)
+          reporting::ExportXls(pages, target.path);
+        else
+          reporting::ExportPdf(pages, target.path);
+      } catch (const reporting::ReportError& e) {
+        throw ExportError(QStringLiteral("Cannot write %1: %2").arg(target.path, QString::fromUtf8(e.what())));
+      }
+    });
+  WriteAtOnce(writes);
 }
 
 void TdmReport::ResumeControls(data::MemDataset& ds) {
