@@ -90,8 +90,8 @@ Result Measure(const fs::path& chain, const std::string& runReport, int runs, bo
     res.warm.processRatio.push_back(process / raw);
   }
   const b::RawRead bytes = b::ReadRaw(files);
-  std::printf("%s: %llu sales rows, %.0f MB read (a pool of %d readers now)\n", chain.c_str(),
-              static_cast<unsigned long long>(res.records), static_cast<double>(bytes.bytes) / 1e6, r::SpareReadThreads());
+  std::printf("%s: %llu sales rows, %.0f MB read (%d threads: the cores this process may run on)\n", chain.c_str(),
+              static_cast<unsigned long long>(res.records), static_cast<double>(bytes.bytes) / 1e6, r::CollectionCores());
   Print("raw read, warm", res.warm.raw, std::vector<double>(res.warm.raw.size(), 1.0));
   Print("collection, warm", res.warm.collect, res.warm.collectRatio);
   Print("collection, one thread, warm", res.warm.serial, res.warm.serialRatio);

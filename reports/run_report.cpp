@@ -3,8 +3,9 @@
 // as ".xls" and PDF into the folder's MailReports, named after its template unless --name is given.
 //   run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--name NAME] [--report KEY]
 //              [--from2 YYYY-MM-DD --to2 YYYY-MM-DD] [--details] [--open-sessions] [--zero-checks]
-//              [--companies 1,2] [--branches 3,5] [--revenue-centres 1,4]
-// Templates come from OVReports beside this program.
+//              [--companies 1,2] [--branches 3,5] [--revenue-centres 1,4] [--threads N]
+// Templates come from OVReports beside this program. --threads sets how many threads the
+// collection works with (the cores the process may run on unless given).
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -27,6 +28,7 @@ struct Arguments {
   QString folder, name;         // name: the template's base name when not given
   QDate from, to, from2, to2;  // the second period: the item sales comparison
   int report = 1;              // report key; 1 is branch sales
+  int threads = 0;             // 0: the cores the process may run on
   bool details = false, openSessions = false, zeroChecks = false;
   std::optional<std::vector<int64_t>> companies, branches, revCentres;
 };
@@ -37,7 +39,7 @@ int Usage(const char* why) {
                "usage: run_report <installation folder> --from YYYY-MM-DD --to YYYY-MM-DD [--name NAME] [--report KEY]\n"
                "                  [--from2 YYYY-MM-DD --to2 YYYY-MM-DD]\n"
                "                  [--details] [--open-sessions] [--zero-checks]\n"
-               "                  [--companies LIST] [--branches LIST] [--revenue-centres LIST]\n",
+               "                  [--companies LIST] [--branches LIST] [--revenue-centres LIST] [--threads N]\n",
                why);
   return 2;
 }
@@ -72,6 +74,14 @@ bool Parse(const QStringList& args, Arguments* a, QString* error) {
       a->report = v.toInt(&ok, 0);
       if (!ok || !orv::reports::FindReportKind(a->report)) {
         *error = QStringLiteral("%1 is not a report key").arg(v);
+        return false;
+      }
+    } else if (arg == QLatin1String("--threads")) {
+      if (!value(&v)) return false;
+      bool ok = false;
+      a->threads = v.toInt(&ok);
+      if (!ok || a->threads < 1) {
+        *error = QStringLiteral("--threads takes a whole number of threads, at least 1, not %1").arg(v);
         return false;
       }
     } else if (arg == QLatin1String("--name")) {
@@ -127,6 +137,7 @@ int main(int argc, char** argv) {
     namespace r = orv::reports;
     r::RuntimeOptions options;
     options.templates = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("OVReports"));
+    options.collectionThreads = a.threads;
     r::ProgramRuntime runtime(folder, std::move(options));
 
     r::CriteriaWriter criteria = runtime.Criteria();

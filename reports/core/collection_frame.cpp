@@ -10,6 +10,10 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
 #include "data/field.h"
 #include "reports/core/report_context.h"
 #include "reports/core/report_options.h"
@@ -62,6 +66,32 @@ bool ReadOr(Read&& read, Unreadable&& unreadable) {
     unreadable(std::string(e.what()));
   }
   return false;
+}
+
+// Stops the threads of a pass and waits for them on every way out of it, an exception too.
+template <typename Readers>
+struct StopAtEnd {
+  Readers& readers;
+  std::mutex& mutex;
+  std::condition_variable& changed;
+  bool& stop;
+  ~StopAtEnd() {
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    readers.Wait();
+  }
+};
+
+// Asks the kernel to read `file` into its cache now, in the background, so its pages are there
+// when it is read. A hint: a file it cannot open is read, or found missing, as usual.
+void ReadAheadHint(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+  ::close(fd);
 }
 
 }  // namespace
@@ -132,50 +162,168 @@ class CollectionFrame::ReaderThreads {
   bool quit_ = false;
 };
 
+// The progress calls of a branch worked on a thread of its own, kept in order and made on the
+// run's progress when the branch's turn comes. A run of steps is kept as one entry.
+class CollectionFrame::RecordedProgress : public ReportProgress {
+ public:
+  void SetAllTotal(int parts) override { calls_.push_back({Call::AllTotal, parts}); }
+  void SetAllComplete(int parts) override { calls_.push_back({Call::AllComplete, parts}); }
+  void StepAll() override { Step(Call::StepAll); }
+  void SetSubTotal(int parts) override { calls_.push_back({Call::SubTotal, parts}); }
+  void SetSubComplete(int parts) override { calls_.push_back({Call::SubComplete, parts}); }
+  void StepSub() override { Step(Call::StepSub); }
+  void SetSubText(const QString& text) override { calls_.push_back({Call::SubText, 0, text}); }
+  void Show() override { calls_.push_back({Call::Show}); }
+  void Hide() override { calls_.push_back({Call::Hide}); }
+  void ProcessPendingEvents() override { calls_.push_back({Call::Events}); }
+
+  void ReplayOn(ReportProgress& progress) const {
+    for (const Entry& e : calls_) {
+      switch (e.call) {
+        case Call::AllTotal: progress.SetAllTotal(e.parts); break;
+        case Call::AllComplete: progress.SetAllComplete(e.parts); break;
+        case Call::StepAll: for (int i = 0; i < e.parts; ++i) progress.StepAll(); break;
+        case Call::SubTotal: progress.SetSubTotal(e.parts); break;
+        case Call::SubComplete: progress.SetSubComplete(e.parts); break;
+        case Call::StepSub: for (int i = 0; i < e.parts; ++i) progress.StepSub(); break;
+        case Call::SubText: progress.SetSubText(e.text); break;
+        case Call::Show: progress.Show(); break;
+        case Call::Hide: progress.Hide(); break;
+        case Call::Events: progress.ProcessPendingEvents(); break;
+      }
+    }
+  }
+
+ private:
+  enum class Call { AllTotal, AllComplete, StepAll, SubTotal, SubComplete, StepSub, SubText, Show, Hide, Events };
+  struct Entry {
+    Call call;
+    int parts = 0;  // the count set, or the steps of a run of steps
+    QString text = {};
+  };
+  void Step(Call call) {
+    if (!calls_.empty() && calls_.back().call == call) ++calls_.back().parts;
+    else calls_.push_back({call, 1});
+  }
+  std::vector<Entry> calls_;
+};
+
+struct CollectionFrame::BranchJob {
+  Branch branch;
+  std::unique_ptr<FrameModule> work;
+  RunWarnings warnings;
+  RecordedProgress progress;
+  std::exception_ptr error;  // what its work threw; the branches after it are not merged
+};
+
 CollectionFrame::CollectionFrame(ReportContext& ctx, const ReportOptions& options, RunWarnings& warnings,
                                  FrameParameters params)
     : ctx_(ctx), options_(options), warnings_(warnings), params_(std::move(params)) {}
 
 CollectionFrame::~CollectionFrame() = default;
 
+int CollectionFrame::StartRun(const std::vector<Walk>& walks) {
+  if (params_.progressParts == ProgressParts::PerWalk)
+    ctx_.progress.SetAllTotal(ctx_.dm.tblESTBCNFG.RecordCount() * static_cast<int>(walks.size()));
+  return RunThreads();  // once per run: every walk reads with the same pool size
+}
+
 void CollectionFrame::Run(FrameModule& module, const std::vector<Walk>& walks) {
-  data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
-  const int threads = ReadThreads();  // once per run: every walk reads with the same pool size
+  RunBranchesInTurn(&module, nullptr, walks, StartRun(walks));
+}
+
+void CollectionFrame::Run(BranchWorks& works, const std::vector<Walk>& walks) {
+  const int threads = StartRun(walks);
+  // A single branch is worked alone: its months are read at once instead.
+  if (threads > 1 && ctx_.dm.tblESTBCNFG.RecordCount() > 1) return RunBranchesAtOnce(works, walks, threads);
+  RunBranchesInTurn(nullptr, &works, walks, threads);
+}
+
+void CollectionFrame::RunBranchesInTurn(FrameModule* module, BranchWorks* works, const std::vector<Walk>& walks,
+                                        int threads) {
   // With a core to spare, a list or yearly table is read a chunk ahead of its tests (the months
   // of a walk already overlap on the pool).
   scanner_.SetReadAhead(threads > 1);
-  if (params_.progressParts == ProgressParts::PerWalk)
-    ctx_.progress.SetAllTotal(branches.RecordCount() * static_cast<int>(walks.size()));
+  data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
   while (!branches.Eof()) {
-    const Branch branch = ReadBranch();
-    module.BranchStarted(branch);
-    if (params_.progressParts == ProgressParts::PerMonth) {
-      size_t months = 0;
-      for (const Walk& w : walks) months += Months(w).size();
-      ctx_.progress.SetAllTotal(static_cast<int>(months));
-      ctx_.progress.SetAllComplete(0);
-    }
-    for (size_t i = 0; i < walks.size(); ++i) {
-      const BranchWalk walk{branch, walks[i], static_cast<int>(i), FindSessions(branch, walks[i])};
-      module.WalkStarted(walk);
-      const bool readable =
-          branch.folderFound && (walk.walk.sessions == SessionRule::None || !walk.sessions.empty());
-      if (readable) {
-        WorkMonths(walk, module, threads);
-        ReadYearTables(walk, module);
-      } else if (params_.progressParts == ProgressParts::PerMonth) {
-        for (size_t m = Months(walk.walk).size(); m > 0; --m) ctx_.progress.StepAll();
-      }
-      module.WalkFinished(walk);
-      if (params_.progressParts == ProgressParts::PerWalk) ctx_.progress.StepAll();
-    }
-    module.BranchFinished(branch);
+    const std::unique_ptr<FrameModule> work = works ? works->NewBranchWork() : nullptr;
+    FrameModule& hooks = work ? *work : *module;
+    Branch branch = ReadBranchRow(warnings_);
+    WorkBranch(branch, walks, Scope{hooks, ctx_.progress, warnings_, scanner_}, threads);
+    hooks.BranchFinished(branch);
     branches.Next();
     if (params_.progressParts == ProgressParts::PerBranch) ctx_.progress.StepAll();
   }
 }
 
-Branch CollectionFrame::ReadBranch() {
+void CollectionFrame::RunBranchesAtOnce(BranchWorks& works, const std::vector<Walk>& walks, int threads) {
+  // The branch rows are read here (the dataset is this thread's), each with its own work.
+  std::vector<std::unique_ptr<BranchJob>> jobs;
+  data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
+  for (; !branches.Eof(); branches.Next()) {
+    auto job = std::make_unique<BranchJob>();
+    job->branch = ReadBranchRow(job->warnings);
+    job->work = works.NewBranchWork();
+    jobs.push_back(std::move(job));
+  }
+  const int count = static_cast<int>(jobs.size());
+  const int workers = std::min(threads, count);
+  // Branches are worked at most `window` ahead of the one being merged: what waits to be
+  // merged stays a few branches' figures however many branches the run reads.
+  const int window = 2 * workers;
+  while (static_cast<int>(aheadScanners_.size()) < workers) aheadScanners_.push_back(std::make_unique<xb::Scanner>());
+  std::vector<char> ready(static_cast<size_t>(count), 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int next = 0, merged = 0, started = 0;
+  bool stop = false;
+
+  const std::function<void()> work = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    xb::Scanner& scanner = *aheadScanners_[static_cast<size_t>(started++)];
+    for (;;) {
+      changed.wait(lock, [&] { return stop || next >= count || next < merged + window; });
+      if (stop || next >= count) return;
+      const int i = next++;
+      BranchJob& job = *jobs[static_cast<size_t>(i)];
+      lock.unlock();
+      try {
+        // The cores are busy with branches: each walk's months are read in turn.
+        WorkBranch(job.branch, walks, Scope{*job.work, job.progress, job.warnings, scanner}, 1);
+      } catch (...) {
+        job.error = std::current_exception();
+      }
+      lock.lock();
+      ready[static_cast<size_t>(i)] = 1;
+      changed.notify_all();
+    }
+  };
+  if (!readers_) readers_ = std::make_unique<ReaderThreads>();
+  StopAtEnd<ReaderThreads> stopAtEnd{*readers_, mutex, changed, stop};
+  readers_->Start(work, workers);
+
+  for (int i = 0; i < count; ++i) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return ready[static_cast<size_t>(i)] != 0; });
+    }
+    BranchJob& job = *jobs[static_cast<size_t>(i)];
+    // The branch's turn: what it found goes where a one-thread run puts it, in the same order.
+    for (const QString& message : job.warnings.messages()) warnings_.General(message);
+    job.progress.ReplayOn(ctx_.progress);
+    if (job.error) std::rethrow_exception(job.error);
+    job.work->BranchFinished(job.branch);
+    if (params_.progressParts == ProgressParts::PerBranch) ctx_.progress.StepAll();
+    jobs[static_cast<size_t>(i)].reset();  // its figures are merged: freed before the next
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      merged = i + 1;
+    }
+    changed.notify_all();
+  }
+}
+
+Branch CollectionFrame::ReadBranchRow(RunWarnings& warnings) const {
   data::DbfDataset& row = ctx_.dm.tblESTBCNFG;
   Branch b;
   b.CEN_NO = row.FieldByName(QStringLiteral("CEN_NO")).AsInteger();
@@ -185,80 +333,113 @@ Branch CollectionFrame::ReadBranch() {
   b.folder = BranchFolder(row.FieldByName(QStringLiteral("EST_DIR")).AsString());
   std::error_code ec;
   b.folderFound = !b.folder.empty() && fs::is_directory(b.folder, ec);
-  if (!b.folderFound) warnings_.FolderMissing(b.EST_NO, b.EST_NAME, b.folder);
+  if (!b.folderFound) warnings.FolderMissing(b.EST_NO, b.EST_NAME, b.folder);
   // Branch tables are named relative to dbLoc from here on.
   ctx_.dm.dbLoc.SetFolder(QString::fromStdString(b.folder.string()));
-  for (const ListTableSpec& spec : params_.listTables) b.lists.push_back(ReadList(b, spec));
   return b;
+}
+
+void CollectionFrame::WorkBranch(Branch& branch, const std::vector<Walk>& walks, const Scope& scope, int threads) {
+  for (const ListTableSpec& spec : params_.listTables) branch.lists.push_back(ReadList(branch, spec, scope.warnings, scope.scanner));
+  scope.hooks.BranchStarted(branch);
+  if (params_.progressParts == ProgressParts::PerMonth) {
+    size_t months = 0;
+    for (const Walk& w : walks) months += Months(w).size();
+    scope.progress.SetAllTotal(static_cast<int>(months));
+    scope.progress.SetAllComplete(0);
+  }
+  for (size_t i = 0; i < walks.size(); ++i) {
+    const BranchWalk walk{branch, walks[i], static_cast<int>(i), FindSessions(branch, walks[i], scope)};
+    scope.hooks.WalkStarted(walk);
+    const bool readable = branch.folderFound && (walk.walk.sessions == SessionRule::None || !walk.sessions.empty());
+    if (readable) {
+      WorkMonths(walk, scope, threads);
+      ReadYearTables(walk, scope);
+    } else if (params_.progressParts == ProgressParts::PerMonth) {
+      for (size_t m = Months(walk.walk).size(); m > 0; --m) scope.progress.StepAll();
+    }
+    scope.hooks.WalkFinished(walk);
+    if (params_.progressParts == ProgressParts::PerWalk) scope.progress.StepAll();
+  }
 }
 
 fs::path CollectionFrame::BranchFolder(const QString& estDir) const { return store::BranchFolder(ctx_.dm, estDir); }
 
-void CollectionFrame::Unreadable(const Branch& branch, const fs::path& file, const std::string& reason) {
-  warnings_.TableUnreadable(branch.EST_NO, branch.EST_NAME, file, QString::fromStdString(reason));
+void CollectionFrame::Unreadable(RunWarnings& warnings, const Branch& branch, const fs::path& file,
+                                 const std::string& reason) {
+  warnings.TableUnreadable(branch.EST_NO, branch.EST_NAME, file, QString::fromStdString(reason));
 }
 
-void CollectionFrame::LeftOut(const Branch& branch, const fs::path& file, const xb::MalformedRow& row) {
+void CollectionFrame::LeftOut(RunWarnings& warnings, const Branch& branch, const fs::path& file,
+                              const xb::MalformedRow& row) {
   if (row.field) {
-    warnings_.MalformedField(branch.EST_NO, branch.EST_NAME, file, row.recno, *row.field, row.text);
+    warnings.MalformedField(branch.EST_NO, branch.EST_NAME, file, row.recno, *row.field, row.text);
     return;
   }
-  warnings_.Branch(branch.EST_NO, branch.EST_NAME,
-                   QStringLiteral("record %1 of %2 holds malformed text; the row was left out")
-                       .arg(row.recno)
-                       .arg(QString::fromStdString(file.string())));
+  warnings.Branch(branch.EST_NO, branch.EST_NAME,
+                  QStringLiteral("record %1 of %2 holds malformed text; the row was left out")
+                      .arg(row.recno)
+                      .arg(QString::fromStdString(file.string())));
 }
 
-void CollectionFrame::LeftOut(const Branch& branch, const fs::path& file) {
-  for (const xb::MalformedRow& row : scanner_.malformed()) LeftOut(branch, file, row);
+void CollectionFrame::LeftOut(RunWarnings& warnings, const xb::Scanner& scanner, const Branch& branch,
+                              const fs::path& file) {
+  for (const xb::MalformedRow& row : scanner.malformed()) LeftOut(warnings, branch, file, row);
 }
 
-void CollectionFrame::CountPast(const Branch& branch, const fs::path& file, const xb::Table& table) {
-  if (const uint32_t past = table.RecordsPastCount()) warnings_.RowsPastCount(branch.EST_NO, branch.EST_NAME, file, past);
+void CollectionFrame::CountPast(RunWarnings& warnings, const Branch& branch, const fs::path& file,
+                                const xb::Table& table) {
+  if (const uint32_t past = table.RecordsPastCount()) warnings.RowsPastCount(branch.EST_NO, branch.EST_NAME, file, past);
 }
 
 template <typename Read>
-bool CollectionFrame::ReadOrWarn(const Branch& branch, const fs::path& file, Read&& read) {
-  return ReadOr(read, [&](const std::string& why) { Unreadable(branch, file, why); });
+bool CollectionFrame::ReadOrWarn(RunWarnings& warnings, const Branch& branch, const fs::path& file, Read&& read) {
+  return ReadOr(read, [&](const std::string& why) { Unreadable(warnings, branch, file, why); });
 }
 
 ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& spec) {
+  return ReadList(branch, spec, warnings_, scanner_);  // the calling thread's own
+}
+
+ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& spec, RunWarnings& warnings,
+                                    xb::Scanner& scanner) {
   ListTable list;
   if (!branch.folderFound) return list;  // the folder's warning says it all
   const fs::path file = xb::ResolveInFolder(branch.folder, spec.file);
   if (!xb::IsRegularFile(file)) {
-    warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, file);
+    warnings.TableMissing(branch.EST_NO, branch.EST_NAME, file);
     return list;
   }
-  const bool read = ReadOrWarn(branch, file, [&] {
+  const bool read = ReadOrWarn(warnings, branch, file, [&] {
     list.table_ = xb::Table::Open(file, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
     list.fields_ = std::make_unique<RowFields>(*list.table_, spec.fields);
     if (!spec.indexFile.empty())
       xb::NtxIndex::OpenOrBuild(xb::ResolveInFolder(branch.folder, spec.indexFile), *list.table_, spec.indexKey);
-    scanner_.Select(*list.table_, nullptr, &list.fields_->check());
+    scanner.Select(*list.table_, nullptr, &list.fields_->check());
     const size_t length = static_cast<size_t>(list.table_->recordLength());
-    list.rows_.reserve(scanner_.Count());
-    for (uint32_t i = 0; i < scanner_.Count(); ++i) list.rows_.emplace_back(scanner_.Record(i), scanner_.Record(i) + length);
+    list.rows_.reserve(scanner.Count());
+    for (uint32_t i = 0; i < scanner.Count(); ++i) list.rows_.emplace_back(scanner.Record(i), scanner.Record(i) + length);
   });
   if (read) {
-    LeftOut(branch, file);
-    CountPast(branch, file, *list.table_);
+    LeftOut(warnings, scanner, branch, file);
+    CountPast(warnings, branch, file, *list.table_);
   }
   // Never part of a list: a list that could not be read whole is empty.
   return read ? std::move(list) : ListTable{};
 }
 
-SessionRange CollectionFrame::FindSessions(const Branch& branch, const Walk& walk) {
+SessionRange CollectionFrame::FindSessions(const Branch& branch, const Walk& walk, const Scope& scope) {
   if (walk.sessions == SessionRule::None || !branch.folderFound) return {};
   const bool includeOpen = walk.open == OpenSessions::Kept || options_.IncludeOpenSessions;
   // A single day is one query "DATE_START = <day>" on its year's table.
+  RunWarnings& warnings = scope.warnings;
   SessionTableNotes notes;
-  notes.missing = [&](const fs::path& file) { warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, file); };
-  notes.unreadable = [&](const fs::path& file, const std::string& why) { Unreadable(branch, file, why); };
-  notes.malformed = [&](const fs::path& file, const xb::MalformedRow& row) { LeftOut(branch, file, row); };
-  notes.read = [&](const fs::path& file, const xb::Table& table) { CountPast(branch, file, table); };
+  notes.missing = [&](const fs::path& file) { warnings.TableMissing(branch.EST_NO, branch.EST_NAME, file); };
+  notes.unreadable = [&](const fs::path& file, const std::string& why) { Unreadable(warnings, branch, file, why); };
+  notes.malformed = [&](const fs::path& file, const xb::MalformedRow& row) { LeftOut(warnings, branch, file, row); };
+  notes.read = [&](const fs::path& file, const xb::Table& table) { CountPast(warnings, branch, file, table); };
   return FindSessionRange(branch.folder, walk.period.start, walk.LastDay(), includeOpen, ctx_.dm.session.options(),
-                          scanner_, notes);
+                          scope.scanner, notes);
 }
 
 std::vector<std::pair<int, int>> CollectionFrame::Months(const Walk& walk) {
@@ -330,6 +511,10 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
     }
     detailPaths.push_back(std::move(path));
   }
+  // The detail tables are read once the sales table's scan is done: the disk fetches them
+  // while it computes.
+  for (const fs::path& path : detailPaths)
+    if (!path.empty()) ReadAheadHint(path);
   const auto countPast = [&](const fs::path& file, const xb::Table& table) {
     if (const uint32_t past = table.RecordsPastCount()) read.notes.push_back({file, {}, std::nullopt, false, past});
   };
@@ -372,13 +557,14 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
 }
 
 bool CollectionFrame::DeliverMonth(const BranchWalk& walk, MonthRead& read, const xb::Scanner& scanner,
-                                   FrameModule& module) {
+                                   const Scope& scope) {
   const Branch& branch = walk.branch;
+  RunWarnings& warnings = scope.warnings;
   for (const MonthRead::Note& note : read.notes) {
-    if (note.row) LeftOut(branch, note.file, *note.row);
-    else if (note.missing) warnings_.MonthTableMissing(branch.EST_NO, branch.EST_NAME, note.file, read.year, read.month);
-    else if (note.rowsPast > 0) warnings_.RowsPastCount(branch.EST_NO, branch.EST_NAME, note.file, note.rowsPast);
-    else Unreadable(branch, note.file, note.reason);
+    if (note.row) LeftOut(warnings, branch, note.file, *note.row);
+    else if (note.missing) warnings.MonthTableMissing(branch.EST_NO, branch.EST_NAME, note.file, read.year, read.month);
+    else if (note.rowsPast > 0) warnings.RowsPastCount(branch.EST_NO, branch.EST_NAME, note.file, note.rowsPast);
+    else Unreadable(warnings, branch, note.file, note.reason);
   }
   if (read.error) std::rethrow_exception(read.error);
   if (!read.worked) return false;
@@ -387,55 +573,52 @@ bool CollectionFrame::DeliverMonth(const BranchWalk& walk, MonthRead& read, cons
   tables.details_ = std::move(read.details);
 
   // F6: once per worked month, right after the sales query.
-  ReportProgress& progress = ctx_.progress;
+  ReportProgress& progress = scope.progress;
   const uint32_t count = scanner.Count();
   progress.SetSubTotal(static_cast<int>(count));
   progress.SetSubComplete(0);
   progress.SetSubText(params_.progressText + MonthLabel(read.year, read.month, params_.progressMonth));
   progress.ProcessPendingEvents();
 
-  module.MonthStarted(tables);
+  scope.hooks.MonthStarted(tables);
   for (uint32_t i = 0; i < count; ++i) {
-    module.CheckRead(RowView{scanner.Record(i), &*read.fields, scanner.Values(i)}, tables);
+    scope.hooks.CheckRead(RowView{scanner.Record(i), &*read.fields, scanner.Values(i)}, tables);
     progress.StepSub();
   }
   return true;
 }
 
-bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, FrameModule& module) {
+bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, const Scope& scope) {
   MonthRead read;
   read.year = year;
   read.month = month;
   try {
-    ReadMonth(walk, SalesQuery(walk.walk.sessions, walk.sessions).text(), scanner_, read);
+    ReadMonth(walk, SalesQuery(walk.walk.sessions, walk.sessions).text(), scope.scanner, read);
   } catch (...) {
     read.error = std::current_exception();
   }
-  return DeliverMonth(walk, read, scanner_, module);
+  return DeliverMonth(walk, read, scope.scanner, scope);
 }
 
-int CollectionFrame::ReadThreads() const {
-  return ctx_.collectionThreads > 0 ? ctx_.collectionThreads : SpareReadThreads();
+int CollectionFrame::RunThreads() const { return ctx_.collectionThreads > 0 ? ctx_.collectionThreads : CollectionCores(); }
+
+int CollectionCores() {
+  // The cores this process may run on: "taskset -c 0,1" gives 2 on a machine of 8.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
-int SpareReadThreads() {
-  // The cores the machine has to spare: on a busy machine more readers only contend (measured
-  // slower than one), on an idle one a few read the months of a walk at once.
-  const double cores = std::thread::hardware_concurrency();
-  double load[1] = {cores};
-  const double idle = getloadavg(load, 1) == 1 ? cores - load[0] : 1;
-  return static_cast<int>(std::clamp(idle, 1.0, 4.0));
-}
-
-void CollectionFrame::WorkMonths(const BranchWalk& walk, FrameModule& module, int threads) {
+void CollectionFrame::WorkMonths(const BranchWalk& walk, const Scope& scope, int threads) {
   const std::vector<std::pair<int, int>> months = Months(walk.walk);
   const int count = static_cast<int>(months.size());
   const bool perMonth = params_.progressParts == ProgressParts::PerMonth;
   const int workers = std::min(threads, count) - 1;  // besides this thread's own reading
   if (workers <= 0) {
     for (const auto& [year, month] : months) {
-      WorkMonth(walk, year, month, module);
-      if (perMonth) ctx_.progress.StepAll();
+      WorkMonth(walk, year, month, scope);
+      if (perMonth) scope.progress.StepAll();
     }
     return;
   }
@@ -475,20 +658,7 @@ void CollectionFrame::WorkMonths(const BranchWalk& walk, FrameModule& module, in
     }
   };
   if (!readers_) readers_ = std::make_unique<ReaderThreads>();
-  struct Stop {  // the workers stop and are waited for on every path, a hook's exception too
-    ReaderThreads& readers;
-    std::mutex& mutex;
-    std::condition_variable& changed;
-    bool& stop;
-    ~Stop() {
-      {
-        std::lock_guard<std::mutex> guard(mutex);
-        stop = true;
-      }
-      changed.notify_all();
-      readers.Wait();
-    }
-  } stopAtEnd{*readers_, mutex, changed, stop};
+  StopAtEnd<ReaderThreads> stopAtEnd{*readers_, mutex, changed, stop};
   for (int i = 0; i < window && i < count; ++i) {
     reads[static_cast<size_t>(i)].year = months[static_cast<size_t>(i)].first;
     reads[static_cast<size_t>(i)].month = months[static_cast<size_t>(i)].second;
@@ -513,8 +683,8 @@ void CollectionFrame::WorkMonths(const BranchWalk& walk, FrameModule& module, in
       }
     }
     MonthRead& read = reads[static_cast<size_t>(i % window)];
-    DeliverMonth(walk, read, *aheadScanners_[static_cast<size_t>(i % window)], module);
-    if (perMonth) ctx_.progress.StepAll();
+    DeliverMonth(walk, read, *aheadScanners_[static_cast<size_t>(i % window)], scope);
+    if (perMonth) scope.progress.StepAll();
     // The slot takes the month `window` ahead.
     read = MonthRead{};
     if (i + window < count) {
@@ -529,7 +699,7 @@ void CollectionFrame::WorkMonths(const BranchWalk& walk, FrameModule& module, in
   }
 }
 
-void CollectionFrame::ReadYearTables(const BranchWalk& walk, FrameModule& module) {
+void CollectionFrame::ReadYearTables(const BranchWalk& walk, const Scope& scope) {
   const Branch& branch = walk.branch;
   for (size_t t = 0; t < params_.yearTables.size(); ++t) {
     const YearTableSpec& spec = params_.yearTables[t];
@@ -539,23 +709,24 @@ void CollectionFrame::ReadYearTables(const BranchWalk& walk, FrameModule& module
       const std::string name = YearTableName(spec.prefix.c_str(), year);
       const fs::path path = xb::ResolveInFolder(branch.folder, name);
       if (!xb::IsRegularFile(path)) {
-        warnings_.TableMissing(branch.EST_NO, branch.EST_NAME, path);
+        scope.warnings.TableMissing(branch.EST_NO, branch.EST_NAME, path);
         continue;
       }
       std::unique_ptr<xb::Table> table;
       std::optional<RowFields> fields;
-      if (!ReadOrWarn(branch, path, [&] {
+      xb::Scanner& scanner = scope.scanner;
+      if (!ReadOrWarn(scope.warnings, branch, path, [&] {
             table = xb::Table::Open(path, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
             std::optional<xb::Expression> rows;
             if (inRange) rows = xb::Expression::Compile(inRange->text(), table->fields(), table->codec(), table->options());
             fields.emplace(*table, spec.fields);
-            scanner_.Select(*table, rows ? &*rows : nullptr, &fields->check());
+            scanner.Select(*table, rows ? &*rows : nullptr, &fields->check());
           }))
         continue;
-      LeftOut(branch, path);
-      CountPast(branch, path, *table);
-      for (uint32_t i = 0; i < scanner_.Count(); ++i)
-        module.YearRowRead(RowView{scanner_.Record(i), &*fields}, static_cast<int>(t), walk);
+      LeftOut(scope.warnings, scanner, branch, path);
+      CountPast(scope.warnings, branch, path, *table);
+      for (uint32_t i = 0; i < scanner.Count(); ++i)
+        scope.hooks.YearRowRead(RowView{scanner.Record(i), &*fields}, static_cast<int>(t), walk);
     }
   }
 }

@@ -5,10 +5,13 @@
 // table (F5), reports progress (F6), reads detail tables in step (F7) and leaves the branch row
 // to the module (F8). A module states what varies in FrameParameters and the walks it passes
 // to Run, and reads and accumulates in the FrameModule hooks. The periods come in as
-// arguments: nothing of a run is kept in shared state. The monthly tables of a walk are read
-// by a few threads at once (ReportContext::collectionThreads), each into buffers of its own;
-// the hooks, the progress and the warnings come on the calling thread in month order, so a
-// module sees exactly what a one-thread read shows it.
+// arguments: nothing of a run is kept in shared state. The run uses as many threads as the
+// process has cores (ReportContext::collectionThreads forces a count). A module that works a
+// branch apart from the others (FrameModule::NewBranchWork) has its branches worked at once,
+// each on a thread of its own, and what each found is merged on the calling thread in branch
+// order; for any other module the monthly tables of a walk are read by the threads at once and
+// its hooks come on the calling thread in month order. Either way the hooks, the progress and
+// the warnings a module sees are those of a one-thread run, in the same order.
 #include <QString>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +38,7 @@ namespace orv::reports {
 
 struct ReportContext;
 struct ReportOptions;
+class ReportProgress;
 class RunWarnings;
 
 enum class SessionRule {
@@ -215,9 +219,22 @@ class FrameModule {
   virtual void BranchFinished(const Branch& branch) {}  // after every walk: F8
 };
 
-// The readers a collection sized to the machine uses: its idle cores (cores minus the load
-// average), from 1 to 4.
-int SpareReadThreads();
+// A module whose branches can be worked apart: for each branch it makes the hooks of that
+// branch, an object that keeps what the branch finds and touches nothing shared (no dataset,
+// no run warning, no frame, nothing of the module that another branch changes) before its
+// BranchFinished. The frame asks for one per branch on the calling thread; each gets
+// BranchStarted to WalkFinished of its branch, on a thread of the frame when the run has
+// several, then BranchFinished on the calling thread in branch order, where it writes what it
+// kept into the module's datasets.
+class BranchWorks {
+ public:
+  virtual ~BranchWorks() = default;
+  virtual std::unique_ptr<FrameModule> NewBranchWork() = 0;
+};
+
+// The threads a collection uses unless told otherwise: the cores this process may run on (its
+// CPU affinity), at least 1.
+int CollectionCores();
 
 class CollectionFrame {
  public:
@@ -230,48 +247,83 @@ class CollectionFrame {
   // folder or table goes into the run's warnings and the branch still gets its row; so does a
   // row whose number or date field (one the query tests or the module declared) holds
   // malformed text: the row is left out, never read as 0. An error while the rows of a
-  // readable table are walked ends the run.
+  // readable table are walked ends the run (with the first such error in branch order, once
+  // every thread of the run has stopped).
   void Run(FrameModule& module, const std::vector<Walk>& walks);
-
-  // F2: the current row of tblESTBCNFG as a Branch with its lists; points dbLoc at its folder.
-  Branch ReadBranch();
-  // F3 for `branch` and `walk`; a missing year session table is a warning.
-  SessionRange FindSessions(const Branch& branch, const Walk& walk);
-  // F5 to F7 for one month of `walk`; a month whose sales (or required detail) table is
-  // missing is skipped, with a warning when the session table shows sessions in that month, an
-  // unreadable one with a warning; a table holding rows past its header's count is a warning. Each table is read once:
-  // the checks come straight from the scan. Returns whether the month was worked.
-  bool WorkMonth(const BranchWalk& walk, int year, int month, FrameModule& module);
-  // WorkMonth for every month of `walk` in order, their tables read by up to `threads`
-  // threads at once (ahead of the month being handed to `module`).
-  void WorkMonths(const BranchWalk& walk, FrameModule& module, int threads);
-  // The yearly tables of the walk's period (missing: a warning).
-  void ReadYearTables(const BranchWalk& walk, FrameModule& module);
+  // The same for a module whose branches are worked apart: the branches are worked at once by
+  // the run's threads, and merged in branch order.
+  void Run(BranchWorks& works, const std::vector<Walk>& walks);
 
   // The sales query of F5 for `sessions` under `rule` (ignored under SessionRule::None).
   xb::Term SalesQuery(SessionRule rule, const SessionRange& sessions) const;
   // The months of `walk`, as (year, month).
   static std::vector<std::pair<int, int>> Months(const Walk& walk);
   // A branch list of `branch` read on demand (for a module that reads a list only at some
-  // branches): empty with a warning when missing or unreadable, empty when the folder is missing.
+  // branches): empty with a warning when missing or unreadable, empty when the folder is
+  // missing. On the calling thread only (never from a branch's own work).
   ListTable ReadList(const Branch& branch, const ListTableSpec& spec);
   const FrameParameters& params() const { return params_; }
 
  private:
+  // Where the work of one branch reports: the module, the run's progress and warnings and the
+  // frame's scanner when branches are worked one after another; the branch's own hooks, a
+  // record of its progress and warnings (replayed in branch order) and a thread's scanner when
+  // they are worked at once.
+  struct Scope {
+    FrameModule& hooks;
+    ReportProgress& progress;
+    RunWarnings& warnings;
+    xb::Scanner& scanner;
+  };
+  // One branch worked on a thread of its own, waiting for its turn to be merged.
+  struct BranchJob;
+  class RecordedProgress;
+
+  // The branches one after another, each walk's months read by `threads` threads at once; the
+  // hooks are `works`' work for each branch, or else `module`.
+  void RunBranchesInTurn(FrameModule* module, BranchWorks* works, const std::vector<Walk>& walks, int threads);
+  // The branches worked at once by up to `threads` threads.
+  void RunBranchesAtOnce(BranchWorks& works, const std::vector<Walk>& walks, int threads);
+  // The run's thread count, once the overall bar is sized when it counts walks.
+  int StartRun(const std::vector<Walk>& walks);
+  // F2 without the lists: the current row of tblESTBCNFG as a Branch (a missing folder is a
+  // warning in `warnings`).
+  Branch ReadBranchRow(RunWarnings& warnings) const;
+  // F2 to F8 but BranchFinished for `branch` (its row read), its months read by `threads` threads.
+  void WorkBranch(Branch& branch, const std::vector<Walk>& walks, const Scope& scope, int threads);
+  ListTable ReadList(const Branch& branch, const ListTableSpec& spec, RunWarnings& warnings, xb::Scanner& scanner);
+  // F3 for `branch` and `walk`; a missing year session table is a warning.
+  SessionRange FindSessions(const Branch& branch, const Walk& walk, const Scope& scope);
+  // F5 to F7 for one month of `walk`; a month whose sales (or required detail) table is
+  // missing is skipped, with a warning when the session table shows sessions in that month, an
+  // unreadable one with a warning; a table holding rows past its header's count is a warning.
+  // Each table is read once: the checks come straight from the scan. Returns whether the month
+  // was worked.
+  bool WorkMonth(const BranchWalk& walk, int year, int month, const Scope& scope);
+  // WorkMonth for every month of `walk` in order, their tables read by up to `threads`
+  // threads at once (ahead of the month being handed to the hooks).
+  void WorkMonths(const BranchWalk& walk, const Scope& scope, int threads);
+  // The yearly tables of the walk's period (missing: a warning).
+  void ReadYearTables(const BranchWalk& walk, const Scope& scope);
+
   std::filesystem::path BranchFolder(const QString& estDir) const;
-  void Unreadable(const Branch& branch, const std::filesystem::path& file, const std::string& reason);
+  static void Unreadable(RunWarnings& warnings, const Branch& branch, const std::filesystem::path& file,
+                         const std::string& reason);
   // A row of `file` left out for malformed text, as a warning; the second form: every row the
-  // last scan left out.
-  void LeftOut(const Branch& branch, const std::filesystem::path& file, const xb::MalformedRow& row);
-  void LeftOut(const Branch& branch, const std::filesystem::path& file);
+  // last scan of `scanner` left out.
+  static void LeftOut(RunWarnings& warnings, const Branch& branch, const std::filesystem::path& file,
+                      const xb::MalformedRow& row);
+  static void LeftOut(RunWarnings& warnings, const xb::Scanner& scanner, const Branch& branch,
+                      const std::filesystem::path& file);
   // A warning when `table` (read as `file`) holds rows past its header's count.
-  void CountPast(const Branch& branch, const std::filesystem::path& file, const xb::Table& table);
+  static void CountPast(RunWarnings& warnings, const Branch& branch, const std::filesystem::path& file,
+                        const xb::Table& table);
   // Runs `read` on `file` of `branch`, a table that exists: a table the engine cannot read
   // (damaged header or record, missing field, no permission) becomes a run warning and is
   // passed over; a query text the engine rejects is a fault of the program and ends the run.
   // Returns whether `read` finished.
   template <typename Read>
-  bool ReadOrWarn(const Branch& branch, const std::filesystem::path& file, Read&& read);
+  static bool ReadOrWarn(RunWarnings& warnings, const Branch& branch, const std::filesystem::path& file, Read&& read);
 
   // One month's tables as read (on any thread) before they are handed to the module.
   struct MonthRead;
@@ -279,11 +331,11 @@ class CollectionFrame {
   // touches nothing of the frame but its parameters and options, so months of a walk are read
   // at once. What it could not read is kept in `read`'s notes, in order.
   void ReadMonth(const BranchWalk& walk, const std::string& salesQuery, xb::Scanner& scanner, MonthRead& read) const;
-  // Puts `read`'s notes into the run's warnings and hands its checks to `module` (F6 and the
-  // hooks); rethrows what its read threw. Returns whether the month was worked.
-  bool DeliverMonth(const BranchWalk& walk, MonthRead& read, const xb::Scanner& scanner, FrameModule& module);
-  // Threads for reading the months of a walk: the context's count, or SpareReadThreads().
-  int ReadThreads() const;
+  // Puts `read`'s notes into the scope's warnings and hands its checks to the scope's hooks
+  // (F6 and the hooks); rethrows what its read threw. Returns whether the month was worked.
+  bool DeliverMonth(const BranchWalk& walk, MonthRead& read, const xb::Scanner& scanner, const Scope& scope);
+  // Threads for the run: the context's count, or CollectionCores().
+  int RunThreads() const;
 
   ReportContext& ctx_;
   const ReportOptions& options_;

@@ -30,8 +30,8 @@ struct ReportContext {
   ReportWindows& windows;
   ProgramPaths paths;
   bool runUnderWay = false;  // a DisplayReport or DesignReport of any module is running
-  // Monthly tables a collection reads at once (threads); 0: the cores the machine has idle
-  // (its cores less its load), at least 1 and at most 4. The result never depends on it.
+  // Threads a collection works with (branches or monthly tables at once); 0: the cores the
+  // process may run on (CollectionCores). The result never depends on it.
   int collectionThreads = 0;
 };
 

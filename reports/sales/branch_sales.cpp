@@ -37,34 +37,50 @@ void TdmBranchSales::CollectDataExecute(const CollectionRun& run) {
   Report.SetOutlineVisible(options().ShowDetails);
 }
 
-void TdmBranchSales::BranchStarted(const Branch& branch) {
-  rec_ = TDataRec{branch.CEN_NO, branch.EST_NO, branch.EST_NAME};
-}
+class TdmBranchSales::BranchWork : public FrameModule {
+ public:
+  explicit BranchWork(TdmBranchSales& module) : module_(module) {}
 
-void TdmBranchSales::CheckRead(const RowView& check, MonthTables&) {
-  const double total = check[sales_.total];
-  const double taxes = check[sales_.taxes];
-  ++rec_.Trans;
-  rec_.Total += total;
-  rec_.Taxes += taxes;
-  if (!details_) return;
-  tblSubData.Append();
-  subBranchId_->SetAsInteger(rec_.EST_NO);
-  billNo_->SetAsInteger(check[sales_.billNo]);
-  if (const std::optional<xb::Date> d = check[sales_.date]) saleDate_->SetAsDate(data::ToQDate(*d));
-  phone_->SetAsString(check[sales_.phone]);
-  custName_->SetAsString(check[sales_.note]);
-  ordTotal_->SetAsFloat(total);
-  ordTaxes_->SetAsFloat(taxes);
-  sendTime_->SetAsString(check[sales_.sendTime]);
-  tblSubData.Post();
-}
+  void BranchStarted(const Branch& branch) override { rec_ = TDataRec{branch.CEN_NO, branch.EST_NO, branch.EST_NAME}; }
 
-void TdmBranchSales::BranchFinished(const Branch&) {
-  AppendBranchRow(rec_.CEN_NO, rec_.EST_NO, rec_.EST_NAME);
-  trans_->SetAsInteger(rec_.Trans);
-  total_->SetAsFloat(rec_.Total);
-  taxes_->SetAsFloat(rec_.Taxes);
+  void CheckRead(const RowView& check, MonthTables&) override {
+    const SalesFields& f = module_.sales_;
+    const double total = check[f.total];
+    const double taxes = check[f.taxes];
+    ++rec_.Trans;
+    rec_.Total += total;
+    rec_.Taxes += taxes;
+    if (module_.details_)
+      checks_.push_back({check[f.billNo], check[f.date], check[f.phone], check[f.note], check[f.sendTime], total, taxes});
+  }
+
+  void BranchFinished(const Branch&) override { module_.WriteBranch(rec_, checks_); }
+
+ private:
+  TdmBranchSales& module_;  // read only (fields, options) until BranchFinished
+  TDataRec rec_;
+  std::vector<TCheck> checks_;
+};
+
+std::unique_ptr<FrameModule> TdmBranchSales::NewBranchWork() { return std::make_unique<BranchWork>(*this); }
+
+void TdmBranchSales::WriteBranch(const TDataRec& rec, const std::vector<TCheck>& checks) {
+  for (const TCheck& c : checks) {
+    tblSubData.Append();
+    subBranchId_->SetAsInteger(rec.EST_NO);
+    billNo_->SetAsInteger(c.billNo);
+    if (c.date) saleDate_->SetAsDate(data::ToQDate(*c.date));
+    phone_->SetAsString(c.phone);
+    custName_->SetAsString(c.note);
+    ordTotal_->SetAsFloat(c.total);
+    ordTaxes_->SetAsFloat(c.taxes);
+    sendTime_->SetAsString(c.sendTime);
+    tblSubData.Post();
+  }
+  AppendBranchRow(rec.CEN_NO, rec.EST_NO, rec.EST_NAME);
+  trans_->SetAsInteger(rec.Trans);
+  total_->SetAsFloat(rec.Total);
+  taxes_->SetAsFloat(rec.Taxes);
   pct_->SetAsFloat(0);
   tblData.Post();
 }

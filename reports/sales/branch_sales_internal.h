@@ -1,13 +1,17 @@
 #pragma once
 // TdmBranchSales, the module behind branch_sales.h: its fields and what it keeps while it collects,
 // for its source file and its tests (callers make it through branch_sales.h).
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "reports/sales/branch_sales.h"
 #include "reports/core/collection_frame.h"
 #include "reports/core/report_module.h"
 
 namespace orv::reports {
 
-class TdmBranchSales : public TdmReport, private FrameModule {
+class TdmBranchSales : public TdmReport, private BranchWorks {
  public:
   // DataModuleCreate: the base step, the module's fields, then "BranchSales.fr3".
   explicit TdmBranchSales(ReportContext& ctx);
@@ -26,9 +30,19 @@ class TdmBranchSales : public TdmReport, private FrameModule {
     double Total = 0, Taxes = 0, PCT = 0;
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
+  // One check of a branch as its detail row shows it.
+  struct TCheck {
+    int32_t billNo = 0;
+    std::optional<xb::Date> date;
+    QString phone, note, sendTime;
+    double total = 0, taxes = 0;
+  };
+  // A branch's figures and, with details, its checks, kept apart from the other branches' until
+  // its row is written.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork() override;
+  // F8: the branch's row, after its checks' detail rows.
+  void WriteBranch(const TDataRec& rec, const std::vector<TCheck>& checks);
   void SetPercentages();
 
   // The fields of SLSmmyy.DBF this module reads.
@@ -41,7 +55,6 @@ class TdmBranchSales : public TdmReport, private FrameModule {
   };
 
   const SalesFields sales_;
-  TDataRec rec_;
   bool details_ = false;
   // Fields of the datasets, added once.
   data::Field *trans_, *total_, *taxes_, *pct_;

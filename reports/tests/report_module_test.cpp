@@ -180,23 +180,28 @@ TEST(ReportModules, ProgressWindowAndEventsOncePerWorkedMonth) {
   for (const auto& r : files.rows()) salesTables += r[files.Col("kind")] == "SLS";
   ASSERT_EQ(salesTables, 4 * 3 - 1);
 
-  bool shownDuringRun = false;
-  QString label;
-  QTimer::singleShot(0, [&] {
-    shownDuringRun = p.progress.shown();
-    label = p.progress.subText();
-  });
-  const long before = p.progress.eventPasses();
-  RunModule(p, p.BranchSales(), kFrom, kTo);
-  EXPECT_EQ(p.progress.eventPasses() - before, salesTables);
-  EXPECT_TRUE(shownDuringRun);
-  EXPECT_EQ(label, QStringLiteral("Sales of 11/16"));  // the first worked month
-  EXPECT_EQ(p.progress.subText(), QStringLiteral("Sales of 01/17"));
-  EXPECT_FALSE(p.progress.shown());
-  EXPECT_EQ(p.progress.all().total(), 6);
-  EXPECT_EQ(p.progress.all().complete(), 6);
-  EXPECT_EQ(p.progress.sub().complete(), p.progress.sub().total());
-  EXPECT_GT(p.progress.sub().total(), 0);
+  // The same whether the branches are worked in turn or at once.
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    p.ctx.collectionThreads = threads;
+    bool shownDuringRun = false;
+    QString label;
+    QTimer::singleShot(0, [&] {
+      shownDuringRun = p.progress.shown();
+      label = p.progress.subText();
+    });
+    const long before = p.progress.eventPasses();
+    RunModule(p, p.BranchSales(), kFrom, kTo);
+    EXPECT_EQ(p.progress.eventPasses() - before, salesTables);
+    EXPECT_TRUE(shownDuringRun);
+    EXPECT_EQ(label, QStringLiteral("Sales of 11/16"));  // the first worked month
+    EXPECT_EQ(p.progress.subText(), QStringLiteral("Sales of 01/17"));
+    EXPECT_FALSE(p.progress.shown());
+    EXPECT_EQ(p.progress.all().total(), 6);
+    EXPECT_EQ(p.progress.all().complete(), 6);
+    EXPECT_EQ(p.progress.sub().complete(), p.progress.sub().total());
+    EXPECT_GT(p.progress.sub().total(), 0);
+  }
 }
 
 TEST(ReportModules, InteractiveRunsStayWithinTheUsersRights) {

@@ -87,6 +87,13 @@ TEST(RunReportProgram, WritesWhatTheSameExportWritesInProcess) {
   const QStringList cells = Cells(p.MailFile(QStringLiteral("Program.xls")));
   EXPECT_FALSE(cells.filter(QStringLiteral("Harbour Road")).isEmpty()) << cells.join(u'\n').toStdString();
   EXPECT_EQ(cells, Cells(p.MailFile(QStringLiteral("InProcess.xls"))));
+
+  // A thread count given on the command line changes nothing of what is written.
+  const testsupport::ProcessResult threads =
+      RunReport(p.folder, {"--from", "2016-11-01", "--to", "2017-01-31", "--name", "Threads", "--threads", "3"});
+  ASSERT_TRUE(testsupport::Succeeded(threads)) << threads.err;
+  EXPECT_EQ(WordBoxes(p.MailFile(QStringLiteral("Threads.pdf"))), pdf);
+  EXPECT_EQ(Cells(p.MailFile(QStringLiteral("Threads.xls"))), cells);
 }
 
 // The Selection block of the exported PDF as pdftotext reads it: the report's own criteria, one
@@ -150,6 +157,10 @@ TEST(RunReportProgram, AFailedRunEndsWithItsMessage) {
       {"file name outside MailReports", [](ChainFolder&) {}, {"--from", "2017-01-01", "--to", "2017-01-31", "--name", "../x"},
        1, "is refused"},
       {"period too long", [](ChainFolder&) {}, {"--from", "2001-01-01", "--to", "2101-01-01"}, 1, "is too long"},
+      {"no threads", [](ChainFolder&) {}, {"--from", "2017-01-01", "--to", "2017-01-31", "--threads", "0"}, 2,
+       "--threads takes a whole number of threads, at least 1, not 0"},
+      {"threads not a number", [](ChainFolder&) {}, {"--from", "2017-01-01", "--to", "2017-01-31", "--threads", "4x"},
+       2, "not 4x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
