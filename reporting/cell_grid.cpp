@@ -25,11 +25,12 @@ constexpr int kSheetNameLength = 31;
 bool IsFill(const PreparedReport& r, const DrawItem& it) {
   if (it.kind != ItemKind::Rect && !(it.kind == ItemKind::Text && it.text.isEmpty())) return false;
   const TextStyle& s = r.styles[it.style];
-  return s.fill.isValid() && !s.chartPart;
+  return s.fill.isValid() && !s.chartPart && !s.repeatedHeading;
 }
 
 bool IsCellText(const PreparedReport& r, const DrawItem& it) {
-  return it.kind == ItemKind::Text && !it.text.isEmpty() && !r.styles[it.style].chartPart;
+  const TextStyle& s = r.styles[it.style];
+  return it.kind == ItemKind::Text && !it.text.isEmpty() && !s.chartPart && !s.repeatedHeading;
 }
 
 // Sorted values with neighbours closer than `minGap` merged into the first. `v` is sorted.

@@ -66,6 +66,8 @@ class Preparer : public EvalContext {
   // Shows a band at the current position without a break (page headers and footers).
   void PlaceBand(int band);
   void ResetAggregates(int band);
+  // The style a heading's text takes when it is shown again on a continuation page.
+  short RepeatedStyle(int style);
 
   // Pages (preparer_pages.cpp).
   // Places the page's headers and the first `reprints` open headings (all by default).
@@ -101,6 +103,8 @@ class Preparer : public EvalContext {
   // Headings shown again at the top of each new page while open: headers and group headers
   // marked printOnEveryPage, and master rows so marked while their detail rows go on.
   std::vector<int> reprint_;
+  bool reprinting_ = false;          // StartPage is showing reprint_ again
+  std::vector<short> repeatedStyle_;  // per style: its repeated-heading twin, -1 until needed
   std::vector<int> outlineStack_;
   std::optional<KeepMark> keep_;
   double lastTop_ = 0;             // where the last shown band was placed

@@ -90,7 +90,7 @@ void Preparer::Emit(int band, double top) {
     const CompiledObject& co = cb.objects[i];
     const ReportObject& o = *co.src;
     DrawItem it;
-    it.style = static_cast<short>(co.style);
+    it.style = reprinting_ ? RepeatedStyle(co.style) : static_cast<short>(co.style);
     it.x = static_cast<float>(left + o.left);
     it.y = static_cast<float>(top + o.top);
     it.w = static_cast<float>(o.width);
@@ -152,6 +152,17 @@ void Preparer::ShowBand(int band) {
   Emit(band, y_);
   y_ += h;
   ResetAggregates(band);
+}
+
+short Preparer::RepeatedStyle(int style) {
+  if (repeatedStyle_.size() <= static_cast<size_t>(style)) repeatedStyle_.resize(style + 1, -1);
+  short& twin = repeatedStyle_[style];
+  if (twin < 0) {
+    TextStyle s = out_->styles[style];
+    s.repeatedHeading = true;
+    twin = static_cast<short>(out_->InternStyle(s));
+  }
+  return twin;
 }
 
 void Preparer::PlaceBand(int band) {

@@ -30,7 +30,9 @@ void Preparer::StartPage(bool first, size_t reprints) {
   if (layout_->pageHeader >= 0) PlaceBand(layout_->pageHeader);
   if (layout_->columnHeader >= 0) PlaceBand(layout_->columnHeader);
   const size_t shown = std::min(reprints, reprint_.size());
+  reprinting_ = true;
   for (size_t i = 0; i < shown; ++i) PlaceBand(reprint_[i]);
+  reprinting_ = false;
   contentTop_ = y_;
 }
 

@@ -37,6 +37,9 @@ struct TextStyle {
   // Drawn by a chart (its bars, legend and labels): part of a picture, so the spreadsheets
   // leave it out of their cells.
   bool chartPart = false;
+  // A heading shown again at the top of a continuation page: the spreadsheets keep the first
+  // showing only, so each record stays one row and a column sums each figure once.
+  bool repeatedHeading = false;
   bool operator==(const TextStyle&) const = default;
 };
 

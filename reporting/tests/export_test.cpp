@@ -406,43 +406,6 @@ TEST(XlsGrid, EdgesOneMillimetreApartKeepTheirFloatRounding) {
   }
 }
 
-// Every cell of the first sheet as "row,col kind value" (T text, N number, D date cell with its
-// format, B a blank cell), with its font colour and fill as "#rrggbb" (fill "none").
-struct ReadCell {
-  QString at, font, fill;
-};
-std::vector<ReadCell> ReadFirstSheet(const QString& path, QString* sheetNames = nullptr) {
-  const testsupport::ProcessResult peer = testsupport::RunPythonCode(R"(
-import sys, xlrd
-b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
-print('SHEETS|' + '|'.join(b.sheet_names()))
-s = b.sheet_by_index(0)
-hexrgb = lambda rgb: 'none' if rgb is None else '#%02x%02x%02x' % tuple(rgb)
-for r in range(s.nrows):
-    for c in range(s.ncols):
-        cell = s.cell(r, c)
-        if cell.ctype == xlrd.XL_CELL_EMPTY:
-            continue
-        xf = b.xf_list[cell.xf_index]
-        fmt = b.format_map[xf.format_key].format_str
-        kind = {xlrd.XL_CELL_TEXT: 'T', xlrd.XL_CELL_NUMBER: 'N', xlrd.XL_CELL_DATE: 'D', xlrd.XL_CELL_BLANK: 'B'}[cell.ctype]
-        value = cell.value if kind == 'T' else ('' if kind == 'B' else repr(cell.value) + ' ' + fmt)
-        fill = b.colour_map.get(xf.background.pattern_colour_index) if xf.background.fill_pattern else None
-        print('%d,%d %s %s|%s|%s' % (r, c, kind, value, hexrgb(b.colour_map.get(b.font_list[xf.font_index].colour_index)), hexrgb(fill)))
-)", {path});
-  EXPECT_TRUE(testsupport::Succeeded(peer)) << peer.err;
-  std::vector<ReadCell> cells;
-  for (const QString& line : peer.qout().split(u'\n', Qt::SkipEmptyParts)) {
-    const QStringList parts = line.split(u'|');
-    if (parts[0] == QLatin1String("SHEETS")) {
-      if (sheetNames) *sheetNames = parts.mid(1).join(u'|');
-    } else {
-      cells.push_back({parts[0], parts.value(1), parts.value(2)});
-    }
-  }
-  return cells;
-}
-
 // A report laid out as the chain's templates are: a title on a coloured bar, white headings on a
 // coloured band, rows of fields with room between them, a summary and a page footer whose
 // texts start inside the fields' columns.

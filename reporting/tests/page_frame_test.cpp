@@ -9,6 +9,7 @@
 #include <set>
 
 #include "fixtures.h"
+#include "testsupport/temp_folder.h"
 
 namespace orv::reporting::test {
 namespace {
@@ -133,6 +134,37 @@ TEST(PageFrame, OpenHeadingsAreShownAgainOnEveryPageTheirRowsReach) {
     for (const PreparedPage& page : with.pages)
       for (const DrawItem& it : page.items)
         if (!it.text.startsWith("Page")) EXPECT_LE(it.y + it.h, 297 - 10 - 6 + 1e-3) << it.text.toStdString();
+  }
+}
+
+// The spreadsheet keeps each heading where it first stands: a heading shown again on a
+// continuation page is no second record, so each row is counted once in a column.
+TEST(PageFrame, SpreadsheetsKeepARepeatedHeadingOnce) {
+  const Chain chain({25, 25, 25, 25, 25, 25});
+  for (bool masterRows : {false, true}) {
+    SCOPED_TRACE(masterRows ? "master rows over detail rows" : "group headers");
+    Report report = MakeReport(chain, masterRows ? BranchesOverChecks(true, false) : GroupedChecks(true));
+    const PreparedReport& prepared = report.Prepare();
+    std::map<QString, int> onPages;
+    for (const PreparedPage& page : prepared.pages)
+      for (const QString& text : PageTexts(page)) ++onPages[text];
+    const auto isHeading = [](const QString& text) {
+      return (text.startsWith(QLatin1String("Co ")) || text.startsWith(QLatin1String("Br "))) && !text.endsWith(QLatin1String("total"));
+    };
+    int repeated = 0;
+    for (const auto& [text, times] : onPages) repeated += isHeading(text) && times > 1;
+    ASSERT_GT(repeated, 0);  // the fixture does repeat headings
+    testsupport::TempFolder dir;
+    report.ExportXls(dir.filePath("rows.xls"));
+    std::map<QString, int> inCells;
+    for (const ReadCell& c : ReadFirstSheet(dir.filePath("rows.xls"))) {
+      const QString at = c.at.section(u' ', 1, 1);
+      if (at == QLatin1String("T")) ++inCells[c.at.section(u' ', 2)];
+    }
+    for (const auto& [text, times] : onPages) {
+      if (text.startsWith(QLatin1String("Page"))) continue;
+      EXPECT_EQ(inCells[text], isHeading(text) ? 1 : times) << text.toStdString();
+    }
   }
 }
 

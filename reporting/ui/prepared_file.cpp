@@ -135,7 +135,7 @@ void WriteStyle(Writer& w, const TextStyle& s) {
   w.Color(s.frame.color);
   w.U8(static_cast<quint8>(s.hAlign));
   w.U8(static_cast<quint8>(s.vAlign));
-  w.U8((s.wordWrap ? 1 : 0) | (s.chartPart ? 2 : 0));  // older files hold 0 or 1 here
+  w.U8((s.wordWrap ? 1 : 0) | (s.chartPart ? 2 : 0) | (s.repeatedHeading ? 4 : 0));  // older files hold 0 or 1 here
 }
 
 TextStyle ReadStyle(Reader& r) {
@@ -161,6 +161,7 @@ TextStyle ReadStyle(Reader& r) {
   const quint8 flags = r.U8();
   s.wordWrap = flags & 1;
   s.chartPart = flags & 2;
+  s.repeatedHeading = flags & 4;
   return s;
 }
 
