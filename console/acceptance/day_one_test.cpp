@@ -349,7 +349,7 @@ TEST(DayOne, DatesTypedAtTheKeyboardAreTheDatesPrinted) {
   });
   QTest::mouseClick(w->btnPrint, Qt::LeftButton);
   ASSERT_TRUE(k.steps.empty()) << "no preview opened: " << k.Told();
-  EXPECT_TRUE(printed.contains(QStringLiteral("2016-11-01 - 2016-11-30"))) << printed.join(u'|').toStdString();
+  EXPECT_TRUE(printed.contains(QStringLiteral("01/11/2016 - 30/11/2016"))) << printed.join(u'|').toStdString();
 }
 
 // The weekday bit of Monday in a weekly trigger.

@@ -413,8 +413,9 @@ ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& s
   const bool read = ReadOrWarn(warnings, branch, file, [&] {
     list.table_ = xb::Table::Open(file, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
     list.fields_ = std::make_unique<RowFields>(*list.table_, spec.fields);
+    // Created when missing; one already there is the point-of-sale side's and stays as it is.
     if (!spec.indexFile.empty())
-      xb::NtxIndex::OpenOrBuild(xb::ResolveInFolder(branch.folder, spec.indexFile), *list.table_, spec.indexKey);
+      xb::NtxIndex::Create(*list.table_, spec.indexKey, xb::ResolveInFolder(branch.folder, spec.indexFile));
     scanner.Select(*list.table_, nullptr, &list.fields_->check());
     const size_t length = static_cast<size_t>(list.table_->recordLength());
     list.rows_.reserve(scanner.Count());

@@ -121,8 +121,8 @@ struct YearTableSpec {
 struct ListTableSpec {
   std::string file;
   FieldList fields;
-  // An index kept beside the list ("Menu.NTX" on REF_NO): built when missing or stale, so the
-  // branch folder holds it as the point-of-sale side expects. Empty: none.
+  // An index kept beside the list ("Menu.NTX" on REF_NO): created when missing, so the branch
+  // folder holds it as the point-of-sale side expects, and never replaced. Empty: none.
   std::string indexFile = {};
   std::string indexKey = {};
 };

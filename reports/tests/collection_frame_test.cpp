@@ -103,7 +103,7 @@ SessionRange LedgerRange(const Ledger& ledger, int est, QDate from, QDate to, bo
     if (!hi || s.sessionNo > hi->sessionNo) hi = &s;
   }
   if (!lo) return {};
-  return SessionRange{true, lo->sessionNo, hi->sessionNo - (hi->open && !openKept ? 1 : 0)};
+  return SessionRange{true, lo->sessionNo, hi->sessionNo - (hi->open && !openKept ? 1 : 0), {}};
 }
 
 // The months of from .. to whose sales table branch `est` has, as the frame visits them.

@@ -362,7 +362,7 @@ TEST(DiscountReports, ExportsReadBack) {
   const Ledger sales(p.chain);
   const DiscountLedger d(p.chain);
   const DiscountQuestion q{QDate(2016, 11, 1), QDate(2017, 1, 31)};
-  // A damaged menu index is built anew.
+  // A damaged menu index belongs to the branch: it is left as it is, and no figure reads it.
   const fs::path menuIndex = xb::ResolveInFolder(BranchFolder(p.chain, 1), "Menu.NTX");
   {
     std::ofstream(menuIndex) << "not an index";
@@ -414,8 +414,9 @@ TEST(DiscountReports, ExportsReadBack) {
       EXPECT_TRUE(pdf.contains(QStringLiteral("%1 discounted checks").arg(orders.size())));
     }
   }
-  // The menu index was built anew beside MENU.DBF, on REF_NO, in every branch with a menu.
-  for (int est = 1; est <= 4; ++est) {
+  EXPECT_EQ(testsupport::ReadFileBytes(menuIndex), "not an index");
+  // The menu index was created beside MENU.DBF, on REF_NO, in every other branch with a menu.
+  for (int est = 2; est <= 4; ++est) {
     SCOPED_TRACE(est);
     const fs::path folder = BranchFolder(p.chain, est);
     ASSERT_TRUE(xb::FileExistsInFolder(folder, "Menu.NTX"));

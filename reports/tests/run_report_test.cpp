@@ -47,10 +47,12 @@ QString WordBoxes(const QString& pdf) {
   return text;
 }
 
+// Every cell of `xls`, with the print time masked as in WordBoxes: runs a minute apart agree.
 QStringList Cells(const QString& xls) {
+  static const QRegularExpression printTime(QStringLiteral("\\b\\d{1,2}:\\d{2}(:\\d{2})?\\b"));
   QStringList cells;
   for (const testsupport::XlsCell& c : testsupport::ReadXls(xls.toStdString()))
-    cells << QStringLiteral("%1 %2 %3 %4").arg(c.sheet).arg(c.row).arg(c.col).arg(c.text);
+    cells << QStringLiteral("%1 %2 %3 %4").arg(c.sheet).arg(c.row).arg(c.col).arg(QString(c.text).replace(printTime, QStringLiteral("time")));
   return cells;
 }
 
