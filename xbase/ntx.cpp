@@ -353,14 +353,4 @@ NtxIndex::Freshness NtxIndex::CheckHeader(const std::filesystem::path& path, Tab
   return Inspect(ResolvePath(path), table, keyExpression, Depth::Header, &unused);
 }
 
-std::shared_ptr<NtxIndex> NtxIndex::OpenOrBuild(const std::filesystem::path& path, Table& table,
-                                                std::string_view keyExpression) {
-  // Rebuild onto the spelling already on disk so that a stale file is replaced, not shadowed.
-  const std::filesystem::path resolved = ResolvePath(path);
-  std::shared_ptr<NtxIndex> index;
-  if (Inspect(resolved, table, keyExpression, Depth::Pages, &index) == Freshness::Fresh) return index;
-  Build(table, keyExpression, resolved);
-  return Open(resolved, table);
-}
-
 }  // namespace xb

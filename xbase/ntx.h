@@ -39,9 +39,6 @@ class NtxIndex {
   // Builds the index like Build when no file is at `path`, and never replaces one: false when a
   // file is there, or appears there while the index is being built (it is left as it is).
   static bool Create(Table& table, std::string_view keyExpression, const std::filesystem::path& path);
-  // The index at `path` when fresh; otherwise rebuilds it there and opens the new one.
-  static std::shared_ptr<NtxIndex> OpenOrBuild(const std::filesystem::path& path, Table& table,
-                                               std::string_view keyExpression);
 
   ~NtxIndex();
   const std::filesystem::path& path() const;

@@ -15,6 +15,13 @@
 #include <set>
 #include <thread>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define ORV_PURGE_BEFORE_FORK 1
+#endif
+#endif
+
 #include "console/tasks/task_rows.h"
 #include "engine/saved_filter.h"
 #include "engine/task_mailing.h"
@@ -71,6 +78,11 @@ class Saver {
   explicit Saver(const Body& body) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+#ifdef ORV_PURGE_BEFORE_FORK
+    // The sanitizer's quarantine of freed memory grows over hundreds of rounds, and every fork
+    // copies its page tables: dropping it first keeps each round's fork as cheap as the first.
+    __sanitizer_purge_allocator();
+#endif
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(fds[0]);

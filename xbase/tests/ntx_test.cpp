@@ -730,7 +730,7 @@ TEST_F(NtxLargeTest, PeerReaderWalksAMultiLevelTree) {
 
 // Check walks the pages; CheckHeader reads only the header and the sizes and dates, so it can
 // miss what only the pages show (`header`); Create never touches a file that is there.
-TEST_F(NtxTest, CheckTellsWhyAnIndexCannotBeTrustedAndOpenOrBuildRepairsIt) {
+TEST_F(NtxTest, CheckTellsWhyAnIndexCannotBeTrustedAndCreateLeavesItAsItIs) {
   using F = NtxIndex::Freshness;
   const std::vector<FieldSpec> fields = {{"BILL_NO", FieldType::Numeric, 6, 0}, {"NAME", FieldType::Character, 8}};
   auto fill = [](xb::RecordBuffer& r, uint32_t i, const xb::Codec& codec) {
@@ -820,10 +820,6 @@ TEST_F(NtxTest, CheckTellsWhyAnIndexCannotBeTrustedAndOpenOrBuildRepairsIt) {
       EXPECT_EQ(ReadFile(ntx), before) << "an index already there was replaced";
     }
 
-    auto index = NtxIndex::OpenOrBuild(ntx, *table, "BILL_NO");
-    EXPECT_EQ(index->KeyCount(), table->RecordCount());
-    EXPECT_EQ(NtxIndex::Check(ntx, *table, "BILL_NO"), F::Fresh);
-    EXPECT_EQ(AllEntries(*index), ExpectedEntries(*table, NumberOracle("BILL_NO")));
     size_t files = 0;
     for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 2u) << "a temporary file was left behind";
@@ -846,16 +842,6 @@ TEST_F(NtxTest, CreateBuildsOnlyWhereNoFileIs) {
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
   EXPECT_EQ(files, 4u) << "a temporary file was left behind";
-}
-
-TEST_F(NtxTest, IndexFoundInAnotherLetterCaseIsReplacedNotShadowed) {
-  auto table = MakeTable(dir_ / "S.DBF", {{"BILL_NO", FieldType::Numeric, 6, 0}}, 10,
-                         [](xb::RecordBuffer& r, uint32_t i, const xb::Codec&) { r.SetInteger(0, i); });
-  NtxIndex::Build(*table, "BILL_NO * 2", dir_ / "s.ntx");
-  auto index = NtxIndex::OpenOrBuild(dir_ / "S.NTX", *table, "BILL_NO");
-  EXPECT_EQ(index->normalizedKey(), "BILL_NO");
-  EXPECT_TRUE(fs::exists(dir_ / "s.ntx"));
-  EXPECT_FALSE(fs::exists(dir_ / "S.NTX"));
 }
 
 // ---- bad input ----

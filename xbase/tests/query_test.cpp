@@ -94,6 +94,7 @@ TEST_F(QueryTest, ResultEqualsAWalkOfEveryRecordWithAndWithoutIndex) {
       {"TOTAL = 0", false},
       {"NOTE = \"Hall\"", false},
   };
+  ASSERT_TRUE(xb::NtxIndex::Create(*table_, "BILL_NO", dir_ / "SLS0317.NTX"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
     const std::vector<uint32_t> expected = BruteForce(c.expression);
@@ -103,7 +104,7 @@ TEST_F(QueryTest, ResultEqualsAWalkOfEveryRecordWithAndWithoutIndex) {
     EXPECT_EQ(Rows(scan), expected);
     EXPECT_EQ(scan.Count(), expected.size());
 
-    table_->AttachIndex(xb::NtxIndex::OpenOrBuild(dir_ / "SLS0317.NTX", *table_, "BILL_NO"));
+    table_->AttachIndex(xb::NtxIndex::Open(dir_ / "SLS0317.NTX", *table_));
     xb::Query indexed(*table_, c.expression);
     EXPECT_EQ(indexed.usedIndex(), c.indexable);
     EXPECT_EQ(Rows(indexed), expected);
