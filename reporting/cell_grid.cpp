@@ -222,6 +222,40 @@ int GridLayout::ColumnOf(double x) const {
   return std::max(0, static_cast<int>(std::upper_bound(cols_.begin(), cols_.end(), x) - cols_.begin()) - 1);
 }
 
+bool GridLayout::OnEdge(double x) const {
+  return std::any_of(cols_.begin(), cols_.end(), [x](double c) { return std::fabs(c - x) < kSameColumnMm; });
+}
+
+void GridLayout::AnchorTexts() {
+  colOf_.clear();
+  for (const PageText& t : texts_) colOf_.push_back(ColumnOf(t.x));
+  // A label and its value side by side ("Zero checks:" and "No") on a line that is no record:
+  // the value starts inside a field's column, which the label runs into. Left there, the value
+  // takes that column and the label is cut to the narrow column before it; the value goes to
+  // the next column its own box reaches instead, so the label is merged over the room it has on
+  // the page. Texts at a field's edge keep their columns, and so do overlapping texts.
+  const int cols = static_cast<int>(cols_.size());
+  for (size_t first = 0; first < texts_.size();) {
+    size_t end = first;
+    while (end < texts_.size() && rowOf_[end] == rowOf_[first]) ++end;
+    for (size_t i = first; i < end; ++i) {
+      const PageText& t = texts_[i];
+      const int col = colOf_[i];
+      if (OnEdge(t.x) || col + 1 >= cols || cols_[static_cast<size_t>(col + 1)] >= t.x + t.w - kSameColumnMm) continue;
+      const PageText* left = nullptr;  // the text before it on its line
+      for (size_t j = first; j < end; ++j)
+        if (texts_[j].x < t.x && (!left || texts_[j].x > left->x)) left = &texts_[j];
+      if (!left) continue;
+      const double leftEnd = left->x + left->w - kSameColumnMm;
+      const bool runsIn = leftEnd > cols_[static_cast<size_t>(col)] && t.x >= leftEnd;
+      const bool nextFree = std::none_of(colOf_.begin() + static_cast<long>(first), colOf_.begin() + static_cast<long>(end),
+                                         [&](int c) { return c == col + 1; });
+      if (runsIn && nextFree) colOf_[i] = col + 1;
+    }
+    first = end;
+  }
+}
+
 GridLayout::GridLayout(const PreparedReport& r, int maxRows, int maxCols) : r_(r), maxRows_(maxRows) {
   // Columns are shared by all pages so that a report's fields line up down the sheet. Each
   // distinct line shape is looked at once.
@@ -248,9 +282,6 @@ GridLayout::GridLayout(const PreparedReport& r, int maxRows, int maxCols) : r_(r
     return a.first->size() != b.first->size() ? a.first->size() > b.first->size() : a.second > b.second;
   });
   std::vector<std::pair<double, double>> fields;
-  auto near = [&](double x) {
-    return std::any_of(cols_.begin(), cols_.end(), [&](double c) { return std::fabs(c - x) < kSameColumnMm; });
-  };
   auto inside = [&](double x) {
     return std::any_of(fields.begin(), fields.end(), [&](const auto& f) {
       return x > f.first + kSameColumnMm && x < f.second - kSameColumnMm;
@@ -258,7 +289,7 @@ GridLayout::GridLayout(const PreparedReport& r, int maxRows, int maxCols) : r_(r
   };
   for (const auto& [shape, count] : order)
     for (const auto& [x, w] : *shape) {
-      if (near(x)) {
+      if (OnEdge(x)) {
         fields.push_back({x, x + w});
       } else if (!inside(x)) {
         cols_.insert(std::upper_bound(cols_.begin(), cols_.end(), double(x)), x);
@@ -310,6 +341,7 @@ const GridPage& GridLayout::NextPage() {
   const int cols = static_cast<int>(cols_.size());
   // Anchors first; then each text is merged over the columns it covers up to the next text.
   taken_.clear();
+  AnchorTexts();
   for (size_t i = 0; i < texts_.size(); ++i) {
     const PageText& t = texts_[i];
     GridCell c;
@@ -318,7 +350,7 @@ const GridPage& GridLayout::NextPage() {
     c.style = t.style;
     c.format = t.format;
     c.row = rowOf_[i];
-    c.col = ColumnOf(t.x);
+    c.col = colOf_[i];
     double& height = page_.rowHeights[static_cast<size_t>(c.row)];
     height = std::max(height, double(t.h));
     if (!taken_.insert(key(c.row, c.col)).second) continue;  // more columns than a sheet holds

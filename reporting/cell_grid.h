@@ -105,6 +105,10 @@ class GridLayout {
   // rows' top edges into rows_.
   void ReadPage(size_t p, bool withFills);
   int ColumnOf(double x) const;
+  bool OnEdge(double x) const;
+  // The columns the page's texts are anchored in (colOf_), a text that starts inside a column
+  // moved right past a label that runs into that column (see the definition).
+  void AnchorTexts();
 
   const PreparedReport& r_;
   const int maxRows_;
@@ -119,6 +123,7 @@ class GridLayout {
   std::vector<Fill> fills_;
   std::vector<double> rows_;
   std::vector<int> rowOf_;         // per text in texts_
+  std::vector<int> colOf_;         // per text in texts_
   std::unordered_set<uint64_t> taken_;
 };
 

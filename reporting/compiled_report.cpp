@@ -201,10 +201,13 @@ CompiledReport::CompiledReport(const ReportTemplate& t, const ReportInputs& in,
 void CompiledReport::CompileNotes(const ReportTemplate& t, const ReportInputs& in, PreparedReport* out) {
   if (in.notes.empty()) return;
   notes = &in.notes;
-  // Only the page's own frame: its title, column header and groups belong to the figures.
+  // The page's own frame, headed by the report's title as page 1 is, so a notes page read
+  // alone still says which report and which run it belongs to; column header and groups
+  // belong to the figures.
   if (!pages.empty()) {
     const PageLayout& first = pages.front();
     notesLayout.tpl = first.tpl;
+    notesLayout.title = first.title;
     notesLayout.pageHeader = first.pageHeader;
     notesLayout.pageFooter = first.pageFooter;
     notesLayout.pageAggregates = first.pageAggregates;

@@ -98,7 +98,8 @@ class CompiledReport {
   std::vector<AggregateSlot> aggregates;
   bool usesTotalPages = false;
   // Closing notes (null when there are none), their pooled styles and the frame they are
-  // printed in: the first page's header and footer, or a bare A4 page without a template.
+  // printed in: the first page's title, header and footer on each of their pages, or a bare
+  // A4 page without a template.
   const ClosingNotes* notes = nullptr;
   int noteTitleStyle = -1, noteStyle = -1;
   PageLayout notesLayout;

@@ -70,8 +70,9 @@ class Preparer : public EvalContext {
   short RepeatedStyle(int style);
 
   // Pages (preparer_pages.cpp).
-  // Places the page's headers and the first `reprints` open headings (all by default).
-  void StartPage(bool first, size_t reprints = SIZE_MAX);
+  // Places the page's headers (the report title too `withTitle`: a layout's first page, every
+  // notes page) and the first `reprints` open headings (all by default).
+  void StartPage(bool withTitle, size_t reprints = SIZE_MAX);
   void FinishPage();
   void Break();
   bool HasContent() const;

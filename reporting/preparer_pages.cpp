@@ -12,7 +12,7 @@ constexpr double kNoteTitleGap = 3;  // mm below the closing notes' title
 
 bool Preparer::HasContent() const { return y_ > contentTop_ + 1e-6; }
 
-void Preparer::StartPage(bool first, size_t reprints) {
+void Preparer::StartPage(bool withTitle, size_t reprints) {
   const PageTemplate& t = *layout_->tpl;
   page_ = PreparedPage{};
   page_.items = PageItems(pool_);
@@ -26,7 +26,7 @@ void Preparer::StartPage(bool first, size_t reprints) {
   y_ = t.marginTop;
   limit_ = t.height() - t.marginBottom;
   if (layout_->pageFooter >= 0) limit_ -= c_.bands[layout_->pageFooter].band->height;
-  if (first && layout_->title >= 0) PlaceBand(layout_->title);
+  if (withTitle && layout_->title >= 0) PlaceBand(layout_->title);
   if (layout_->pageHeader >= 0) PlaceBand(layout_->pageHeader);
   if (layout_->columnHeader >= 0) PlaceBand(layout_->columnHeader);
   const size_t shown = std::min(reprints, reprint_.size());
@@ -76,7 +76,7 @@ void Preparer::Break() {
 void Preparer::RunNotes() {
   if (!c_.notes) return;
   layout_ = &c_.notesLayout;
-  StartPage(false);
+  StartPage(true);
   if (!c_.notes->title.isEmpty()) PlaceNote(c_.notes->title, c_.noteTitleStyle, kNoteTitleGap);
   for (const QString& p : c_.notes->paragraphs) PlaceNote(p, c_.noteStyle, 0);
   FinishPage();
@@ -88,7 +88,7 @@ void Preparer::PlaceNote(const QString& text, int style, double gapAfter) {
   const double h = measurer_.Height(style, width, text);
   if (y_ + h > limit_ + 1e-6 && HasContent()) {
     FinishPage();
-    StartPage(false);
+    StartPage(true);  // every notes page is headed by the title
   }
   if (!countOnly_) {
     DrawItem it;

@@ -406,6 +406,64 @@ TEST(XlsGrid, EdgesOneMillimetreApartKeepTheirFloatRounding) {
   }
 }
 
+// A line that is no record beside the records' columns (a field at 1 mm, a wide one at 13 mm,
+// figures from 80 mm): a label with its value after it, as the Selection block prints "Zero
+// checks:" and "No". The value starts inside the wide field's column, which the label runs
+// into: it takes the next column its box reaches, and the label is merged over the room it has
+// on the page. Texts at a field's edge, overlapping texts, and a value whose box ends before the
+// next column keep the column they start in.
+TEST(XlsGrid, ALabelKeepsTheRoomItHasOnThePageBesideItsValue) {
+  struct Placed {
+    float x, w;
+    const char* text;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Placed> line;
+    QStringList cells;  // "text@column+span" of the line
+  };
+  const Case cases[] = {
+      {"a label running into the column its value starts in", {{2, 38, "Zero checks:"}, {40, 150, "No"}},
+       {"Zero checks:@0+2", "No@2+2"}},
+      {"a value at a field's edge", {{2, 11, "Date:"}, {13, 150, "01/11/2016"}}, {"Date:@0+1", "01/11/2016@1+3"}},
+      {"overlapping texts", {{4, 120, "Branch Sales"}, {60, 126, "per branch"}}, {"Branch Sales@0+1", "per branch@1+3"}},
+      {"a value whose box ends before the next column", {{2, 38, "Items"}, {40, 30, "12"}}, {"Items@0+1", "12@1+1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PreparedReport r;
+    r.styles.emplace_back();
+    r.pages.emplace_back();
+    auto add = [&](float x, float y, float w, const QString& text) {
+      DrawItem it;
+      it.x = x;
+      it.y = y;
+      it.w = w;
+      it.h = 5;
+      it.text = text;
+      r.pages.back().items.push_back(it);
+    };
+    for (const Placed& t : c.line) add(t.x, 10, t.w, t.text);
+    for (float y : {20.0f, 30.0f}) {  // two records
+      add(1, y, 12, "1");
+      add(13, y, 67, "Harbour Road");
+      add(80, y, 30, "1,000.00");
+      add(110, y, 30, "27.40");
+    }
+    const std::vector<GridSheet> sheets = BuildGrid(r);
+    ASSERT_EQ(sheets.size(), 1u);
+    QStringList line, records;
+    for (const GridCell& cell : sheets[0].cells) {
+      if (cell.item < 0) continue;
+      const QString at = QString("%1@%2+%3").arg(CellItem(r, cell).text).arg(cell.col).arg(cell.colSpan);
+      (cell.row == 0 ? line : records) << at;
+    }
+    EXPECT_EQ(line, c.cells);
+    const QStringList record{"1@0+1", "Harbour Road@1+1", "1,000.00@2+1", "27.40@3+1"};
+    EXPECT_EQ(records, record + record) << "the records keep one column per field";
+  }
+}
+
 // A report laid out as the chain's templates are: a title on a coloured bar, white headings on a
 // coloured band, rows of fields with room between them, a summary and a page footer whose
 // texts start inside the fields' columns.

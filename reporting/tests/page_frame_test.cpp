@@ -1,6 +1,6 @@
 // What a reader of any page needs to place its rows: the headings of the groups and master
 // rows the page continues, and page numbers that count every page, the closing notes after
-// the report's own pages included (those pages carry the report's page header and footer).
+// the report's own pages included (those pages carry the report's title, page header and footer).
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -187,7 +187,7 @@ ClosingNotes SomeNotes(int count) {
   return notes;
 }
 
-TEST(PageFrame, ClosingNotesAreCountedAndCarryThePageHeaderAndFooter) {
+TEST(PageFrame, ClosingNotesAreCountedAndCarryTheTitlePageHeaderAndFooter) {
   const Chain chain({30, 30, 30});  // 90 rows: three pages of rows
   Report r = MakeReport(chain, FramedRows());
   const size_t rowPages = r.Prepare().pages.size();
@@ -208,11 +208,16 @@ TEST(PageFrame, ClosingNotesAreCountedAndCarryThePageHeaderAndFooter) {
     const bool notesPage = i >= rowPages;
     EXPECT_EQ(texts.filter(QRegularExpression("^note \\d+:")).isEmpty(), !notesPage);
     if (!notesPage) continue;
-    // A notes page holds no rows, no title and no column headings of the figures.
-    EXPECT_TRUE(texts.filter(QRegularExpression("^#|^Bill$|^Checks report$")).isEmpty()) << texts.join(",").toStdString();
-    double bottom = 0;
+    // A notes page is headed by the report's title, as page 1 is, and holds no rows and no
+    // column headings of the figures.
+    EXPECT_TRUE(texts.filter(QRegularExpression("^#|^Bill$")).isEmpty()) << texts.join(",").toStdString();
+    EXPECT_EQ(texts.count("Checks report"), 1);
+    double bottom = 0, titleBottom = -1;
     for (const DrawItem& it : p.pages[i].items) {
       if (it.text.startsWith("Page")) continue;
+      if (it.text == "Checks report") titleBottom = it.y + it.h;
+      if (it.text.startsWith("note") || it.text == "Run notes")
+        EXPECT_GE(it.y + 1e-3, titleBottom) << "a note above the title: " << it.text.toStdString();
       EXPECT_GE(it.y + 1e-3, bottom) << "overlaps the text above: " << it.text.toStdString();
       bottom = it.y + it.h;
       EXPECT_LE(bottom, 297 - 10 - 6 + 1e-3) << it.text.toStdString();

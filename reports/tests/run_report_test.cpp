@@ -180,8 +180,8 @@ TEST(RunReportProgram, AFailedRunEndsWithItsMessage) {
 
 // Every report as run_report writes it, read back by poppler: each page's footer counts every
 // page of the file (pdfinfo's count), the pages listing the run's warnings included; those pages
-// stand in the report's own frame (its footer, as on its first page) and name the tables of the
-// installation relative to it. One month with details gives branch sales and the detail
+// stand in the report's own frame (headed by its name and the time it was printed, with its
+// footer, as its first page is) and name the tables of the installation relative to it. One month with details gives branch sales and the detail
 // discounts many pages of rows. One case per report, each in a chain of its own.
 class EveryReportPage : public ::testing::TestWithParam<ReportKind> {};
 
@@ -231,6 +231,18 @@ TEST_P(EveryReportPage, CountsEveryPageOfTheFileInTheReportsFrame) {
   // The warnings come after the report's own pages, which the reader sees first.
   ASSERT_GT(firstWarningsPage, 1);
   if (kind.key == 1 || kind.key == 4096) EXPECT_GT(firstWarningsPage, 3) << "the report's rows fill several pages";
+  // The report's name heads each warnings page above its footer, with page 1's print time.
+  const QRegularExpressionMatch printed =
+      QRegularExpression(QStringLiteral("Printed \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d")).match(pages.front());
+  ASSERT_TRUE(printed.hasMatch()) << pages.front().toStdString();
+  const QString name = Squeezed(footer.captured(1));
+  for (int i = firstWarningsPage; i <= total; ++i) {
+    SCOPED_TRACE(i);
+    const QString page = Squeezed(pages[static_cast<size_t>(i - 1)]);
+    EXPECT_TRUE(page.contains(Squeezed(printed.captured(0)))) << pages[static_cast<size_t>(i - 1)].toStdString();
+    const qsizetype heading = page.indexOf(name);
+    EXPECT_TRUE(heading >= 0 && heading < page.indexOf(frame)) << pages[static_cast<size_t>(i - 1)].toStdString();
+  }
   if (kind.key == 1) {
     QString warnings;
     for (int i = firstWarningsPage; i <= total; ++i) warnings += pages[static_cast<size_t>(i - 1)];

@@ -9,10 +9,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "reporting/formatting.h"
@@ -27,18 +30,20 @@ namespace orv::reports::test {
 namespace {
 
 // Per workbook, one JSON line: sheet names, light texts on no fill, figures that differ from
-// themselves rounded to the decimals their number format prints, date cells, and the cells
-// row by row ([column, kind, value]; kind T text, N number, D date).
+// themselves rounded to the decimals their number format prints, texts that read as figures
+// (a figure written as text does not add up), and the cells row by row ([column, kind, value,
+// number format]; kind T text, N number, D date).
 constexpr const char* kReadBack = R"(
 import json, re, sys, xlrd
 def light(rgb):
     return rgb is not None and (rgb[0] * 299 + rgb[1] * 587 + rgb[2] * 114) / 1000 > 200
+figure = re.compile(r'^[-+]?[0-9,]*[0-9](\.[0-9]+)?%?$')
 def decimals(fmt):
     section = re.sub(r'"[^"]*"', '', fmt.split(';')[0])
     return sum(1 for ch in section.split('.', 1)[1] if ch in '0#') if '.' in section else 0
 for path in sys.argv[1:]:
     b = xlrd.open_workbook(path, formatting_info=True)
-    out = {'sheets': b.sheet_names(), 'unreadable': [], 'unrounded': [], 'rows': []}
+    out = {'sheets': b.sheet_names(), 'unreadable': [], 'unrounded': [], 'figures': [], 'rows': []}
     for s in b.sheets():
         for r in range(s.nrows):
             row = []
@@ -50,13 +55,15 @@ for path in sys.argv[1:]:
                     colour = b.colour_map.get(b.font_list[xf.font_index].colour_index)
                     if xf.background.fill_pattern == 0 and light(colour):
                         out['unreadable'].append(cell.value)
-                    row.append([c, 'T', cell.value])
+                    if figure.match(cell.value.strip()):
+                        out['figures'].append(cell.value)
+                    row.append([c, 'T', cell.value, fmt])
                 elif cell.ctype == xlrd.XL_CELL_NUMBER:
                     if fmt != 'General' and cell.value != float('%.*f' % (decimals(fmt), cell.value)):
                         out['unrounded'].append('%r %s' % (cell.value, fmt))
-                    row.append([c, 'N', cell.value])
+                    row.append([c, 'N', cell.value, fmt])
                 elif cell.ctype == xlrd.XL_CELL_DATE:
-                    row.append([c, 'D', cell.value])
+                    row.append([c, 'D', cell.value, fmt])
             out['rows'].append(row)
     print(json.dumps(out))
 )";
@@ -65,9 +72,10 @@ struct SheetCell {
   int col;
   QChar kind;
   QJsonValue value;
+  QString format;
 };
 struct Workbook {
-  QStringList sheets, unreadable, unrounded;
+  QStringList sheets, unreadable, unrounded, figures;
   std::vector<std::vector<SheetCell>> rows;  // every sheet's rows, one after another
 
   std::vector<SheetCell> All(QChar kind) const {
@@ -86,14 +94,14 @@ std::vector<Workbook> ReadBack(const QStringList& files) {
   for (const QString& line : peer.qout().split(u'\n', Qt::SkipEmptyParts)) {
     const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
     Workbook w;
-    for (const char* key : {"sheets", "unreadable", "unrounded"}) {
-      QStringList& list = key[0] == 's' ? w.sheets : key[2] == 'r' ? w.unreadable : w.unrounded;
+    for (const char* key : {"sheets", "unreadable", "unrounded", "figures"}) {
+      QStringList& list = key[0] == 's' ? w.sheets : key[0] == 'f' ? w.figures : key[2] == 'r' ? w.unreadable : w.unrounded;
       for (const QJsonValue& v : o.value(QLatin1String(key)).toArray()) list << v.toString();
     }
     for (const QJsonValue& r : o.value(QLatin1String("rows")).toArray()) {
       std::vector<SheetCell> row;
       for (const QJsonValue& c : r.toArray())
-        row.push_back({c[0].toInt(), c[1].toString().at(0), c[2]});
+        row.push_back({c[0].toInt(), c[1].toString().at(0), c[2], c[3].toString()});
       w.rows.push_back(std::move(row));
     }
     out.push_back(std::move(w));
@@ -154,7 +162,8 @@ TEST_F(SpreadsheetExports, EveryReportIsReadableAddsUpAsPrintedAndNamesItsSheet)
     EXPECT_EQ(b.sheets, QStringList{titles[static_cast<int>(i)]});
     EXPECT_EQ(b.unreadable, QStringList{});
     EXPECT_EQ(b.unrounded, QStringList{});
-    EXPECT_GT(b.All(u'N').size(), 0u);  // the figures are numbers
+    EXPECT_EQ(b.figures, QStringList{});  // the figures are numbers
+    EXPECT_GT(b.All(u'N').size(), 0u);
   }
 }
 
@@ -211,6 +220,102 @@ TEST_F(SpreadsheetExports, BranchSalesRowsStandTogetherUnderTheirHeadings) {
   size_t runs = 1;
   for (size_t i = 1; i < branchRows.size(); ++i) runs += branchRows[i] != branchRows[i - 1] + 1;
   EXPECT_EQ(runs, companies.size());
+}
+
+// The number cells below heading `heading` (the first row holding it), in its column.
+std::vector<SheetCell> NumbersUnder(const Workbook& b, const QString& heading) {
+  std::vector<SheetCell> out;
+  int col = -1;
+  for (const auto& row : b.rows) {
+    for (const SheetCell& c : row) {
+      if (col < 0 && c.kind == u'T' && c.value.toString() == heading) col = c.col;
+      else if (col >= 0 && c.col == col && c.kind == u'N') out.push_back(c);
+    }
+  }
+  EXPECT_GE(col, 0) << "no heading " << heading.toStdString();
+  return out;
+}
+
+// A figure as the report prints it ("#,##0.00" or "#,##0"), read back as a number.
+double PrintedAs(const char* format, double x) {
+  return reporting::FormatFloat(QLatin1String(format), x).remove(u',').toDouble();
+}
+
+// Shares and counts the discount reports print only for some rows (a blank for the others) are
+// number cells holding the printed figure, the blanks no cell at all.
+TEST_F(SpreadsheetExports, DiscountSharesAndCountsAreNumbersAsPrinted) {
+  struct Case {
+    int key;
+    const char* heading;
+    const char* format;
+    // The figure a row of the report's data prints in that column, if any.
+    std::function<std::optional<double>(data::MemDataset& d, int row)> figure;
+  };
+  auto v = [](data::MemDataset& d, int row, const char* field) { return Cell(d, row, QLatin1String(field)).toDouble(); };
+  const Case cases[] = {
+      {2048, "Average %", "#,##0.00",
+       [&](data::MemDataset& d, int row) -> std::optional<double> {
+         if (v(d, row, "flag") == 3 || v(d, row, "Disc_Trans") == 0) return std::nullopt;
+         return v(d, row, "Disc_PCT") / v(d, row, "Disc_Trans");
+       }},
+      {2048, "Lines", "#,##0",
+       [&](data::MemDataset& d, int row) -> std::optional<double> {
+         if (v(d, row, "flag") != 3) return std::nullopt;
+         return v(d, row, "Disc_PCT");
+       }},
+      {8192, "% off", "#,##0.00",
+       [&](data::MemDataset& d, int row) -> std::optional<double> {
+         const double raw = v(d, row, "RawPrice");
+         if (raw == 0) return std::nullopt;
+         return (raw - v(d, row, "Price")) / raw * 100;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    const Workbook b = ReadBack({Export(c.key) + QStringLiteral(".xls")}).at(0);
+    data::MemDataset& d = p_.modules.Module(c.key).tblData;
+    std::multiset<double> expected;
+    for (int row = 0; row < d.RecordCount(); ++row)
+      if (const std::optional<double> x = c.figure(d, row)) expected.insert(PrintedAs(c.format, *x));
+    ASSERT_FALSE(expected.empty());
+    std::multiset<double> cells;
+    for (const SheetCell& cell : NumbersUnder(b, QLatin1String(c.heading))) cells.insert(cell.value.toDouble());
+    EXPECT_EQ(cells, expected);
+    EXPECT_EQ(b.figures, QStringList{});
+  }
+}
+
+// Quantities of items are counted in units or weighed: a whole quantity prints whole ("213"),
+// a weighed one with the decimals the till booked ("22.75"), in the PDF and in the cells, which
+// hold the figure with a format that shows it so.
+TEST_F(SpreadsheetExports, ItemQuantitiesPrintWholeOrWithTheirDecimals) {
+  const QString base = Export(32, {kExportSpreadsheet, kExportPdf});
+  const QString pdf = testsupport::ReadPdfText((base + QStringLiteral(".pdf")).toStdString());
+  const Workbook b = ReadBack({base + QStringLiteral(".xls")}).at(0);
+  std::map<double, QString> formatOf;  // quantity -> the number format of its cell
+  for (const SheetCell& c : NumbersUnder(b, QStringLiteral("Quantity"))) formatOf[c.value.toDouble()] = c.format;
+  data::MemDataset& d = p_.modules.Module(32).tblSubData;
+  int whole = 0, weighed = 0;
+  for (int row = 0; row < d.RecordCount(); ++row) {
+    const double qty = Cell(d, row, QStringLiteral("Qty")).toDouble();
+    const QString name = Cell(d, row, QStringLiteral("ItemName")).toString().trimmed();
+    SCOPED_TRACE(name.toStdString());
+    const double cents = std::round(qty * 100) / 100;
+    const bool isWhole = cents == std::round(cents);
+    (isWhole ? whole : weighed) += 1;
+    QString printed = QLocale::c().toString(cents, 'f', isWhole ? 0 : 2);
+    if (!isWhole && printed.endsWith(u'0')) printed.chop(1);
+    // The item's line: number, name, quantity, gross.
+    const QRegularExpression line(QStringLiteral("(^|\\n)\\s*%1\\s+%2\\s+%3\\s+%4\\s")
+                                      .arg(Cell(d, row, QStringLiteral("ItemNo")).toInt())
+                                      .arg(QRegularExpression::escape(name), QRegularExpression::escape(printed),
+                                           QRegularExpression::escape(QLocale::c().toString(Cell(d, row, QStringLiteral("Gross")).toDouble(), 'f', 2))));
+    EXPECT_TRUE(line.match(pdf).hasMatch()) << printed.toStdString();
+    ASSERT_TRUE(formatOf.count(cents)) << "no quantity cell " << cents;
+    EXPECT_EQ(formatOf[cents], QLatin1String(isWhole ? "#,##0" : "#,##0.##"));
+  }
+  EXPECT_GT(whole, 0);
+  EXPECT_GT(weighed, 0);
 }
 
 // Hourly sales and the year's sales by month draw bar charts: the PDF shows the charts' labels
