@@ -1,7 +1,7 @@
 #include "reporting/pdf_export.h"
 
 #include <algorithm>
-#include <exception>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -24,6 +24,7 @@
 
 #include "reporting/error.h"
 #include "reporting/pdf_join.h"
+#include "reporting/run_at_once.h"
 #include "reporting/text_metrics.h"
 
 namespace {
@@ -217,23 +218,14 @@ void WriteInParts(const PreparedReport& r, size_t parts, QIODevice& out, const Q
       throw ReportError(QString("%1: cannot write a part of the PDF file: %2").arg(path, files.back()->errorString()));
     names.push_back(files.back()->fileName());
   }
-  std::vector<std::exception_ptr> errors(parts);
-  auto draw = [&](size_t i) {
-    try {
+  std::vector<std::function<void()>> draws;
+  for (size_t i = 0; i < parts; ++i)
+    draws.push_back([&, i] {
       WritePdf(r, pages * i / parts, pages * (i + 1) / parts, *files[i], path, shaping, parts);
       if (!files[i]->flush())
         throw ReportError(QString("%1: cannot write a part of the PDF file: %2").arg(path, files[i]->errorString()));
-    } catch (...) {
-      errors[i] = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::jthread> others;
-    for (size_t i = 1; i < parts; ++i) others.emplace_back(draw, i);
-    draw(0);
-  }  // joined here
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
+    });
+  RunAtOnce(draws);
   JoinPdfParts(names, out);
 }
 
