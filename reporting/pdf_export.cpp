@@ -236,7 +236,7 @@ void ExportPdf(const PreparedReport& r, const QString& path, PdfTextShaping shap
   if (!file.open(QIODevice::WriteOnly))
     throw ReportError(QString("%1: cannot write the PDF file: %2").arg(path, file.errorString()));
   const size_t pages = r.pages.size();
-  if (parts == 0) parts = std::min(UsableCores(), pages / kMinPdfPagesPerPart);
+  if (parts == 0) parts = std::min({UsableCores(), pages / kMinPdfPagesPerPart, kMaxPdfParts});
   parts = std::min(parts, pages);
   if (parts <= 1) WritePdf(r, 0, pages, file, path, shaping, 1);
   else WriteInParts(r, parts, file, path, shaping);
