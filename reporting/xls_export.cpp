@@ -166,7 +166,7 @@ class WorkbookWriter {
     qsizetype start = 0;            // stream offset of its BOF
     qsizetype spoolStart, spoolEnd; // its cells and closing records in the spool
   };
-  static constexpr qsizetype kSpoolPiece = 1 << 20;  // bytes read back from the spool at once
+  static constexpr qsizetype kSpoolPiece = 1 << 16;  // bytes read back from the spool at once
   using XfKey = std::tuple<short, short, QRgb, bool>;  // a cell's style, format, fill and wholeness
   struct Merged {  // a cell merged over more than itself
     int row, lastRow, col, lastCol;
