@@ -342,6 +342,7 @@ const GridPage& GridLayout::NextPage() {
   // Anchors first; then each text is merged over the columns it covers up to the next text.
   taken_.clear();
   AnchorTexts();
+  rights_.clear();
   for (size_t i = 0; i < texts_.size(); ++i) {
     const PageText& t = texts_[i];
     GridCell c;
@@ -355,10 +356,11 @@ const GridPage& GridLayout::NextPage() {
     height = std::max(height, double(t.h));
     if (!taken_.insert(key(c.row, c.col)).second) continue;  // more columns than a sheet holds
     page_.cells.push_back(c);
+    rights_.push_back(t.x + t.w);
   }
-  for (GridCell& c : page_.cells) {
-    const DrawItem it = CellItem(r_, c);
-    const double end = Round1(it.x) + Round1(it.w) - kSameColumnMm;
+  for (size_t i = 0; i < page_.cells.size(); ++i) {
+    GridCell& c = page_.cells[i];
+    const double end = rights_[i] - kSameColumnMm;
     while (c.col + c.colSpan < cols && cols_[static_cast<size_t>(c.col + c.colSpan)] < end &&
            !taken_.count(key(c.row, c.col + c.colSpan)))
       ++c.colSpan;

@@ -124,6 +124,7 @@ class GridLayout {
   std::vector<double> rows_;
   std::vector<int> rowOf_;         // per text in texts_
   std::vector<int> colOf_;         // per text in texts_
+  std::vector<float> rights_;      // per text cell of page_: its right edge (rounded as texts_)
   std::unordered_set<uint64_t> taken_;
 };
 

@@ -1,6 +1,14 @@
 #include "reporting/pdf_export.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -11,9 +19,12 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryFile>
 #include "fileio/whole_file.h"
 
 #include "reporting/error.h"
+#include "reporting/pdf_join.h"
+#include "reporting/run_at_once.h"
 #include "reporting/text_metrics.h"
 
 namespace {
@@ -65,8 +76,8 @@ QPageLayout LayoutOf(double w, double h) {
 
 class PdfPainter {
  public:
-  PdfPainter(const PreparedReport& r, QPainter& p, PdfTextShaping shaping)
-      : r_(r), p_(p), texts_(p, Fonts(r.styles, fontOf_), shaping == PdfTextShaping::ReuseShapes) {
+  PdfPainter(const PreparedReport& r, QPainter& p, PdfTextShaping shaping, size_t shapesPerGeneration)
+      : r_(r), p_(p), texts_(p, Fonts(r.styles, fontOf_), shaping == PdfTextShaping::ReuseShapes, shapesPerGeneration) {
     images_.resize(r.pictures.size());
   }
 
@@ -159,32 +170,76 @@ void KeepMemoryForPdfPages() {
 #endif
 }
 
-void ExportPdf(const PreparedReport& r, const QString& path, PdfTextShaping shaping) {
+namespace {
+
+// Draws pages [first, last) of `r` as a PDF onto `device` (a blank page when there are none).
+void WritePdf(const PreparedReport& r, size_t first, size_t last, QIODevice& device, const QString& path,
+              PdfTextShaping shaping, size_t parts) {
+  const PdfDeflateLevel fast;
+  QPdfWriter writer(&device);
+  writer.setResolution(kDpi);
+  writer.setCreator(QStringLiteral("Orvenstar Reports"));
+  writer.setTitle(r.title.isEmpty() ? QStringLiteral("Orvenstar Reports") : r.title);
+  const PreparedPage blank;
+  const PreparedPage& firstPage = first < last ? r.pages[first] : blank;
+  writer.setPageLayout(LayoutOf(firstPage.width, firstPage.height));
+  QPainter painter;
+  if (!painter.begin(&writer)) throw ReportError(QString("%1: cannot start the PDF file").arg(path));
+  // The parts share the memory one export keeps for shapes.
+  PdfPainter draw(r, painter, shaping, TextShapes::kMaxShapesPerGeneration / parts);
+  for (size_t i = first; i < last; ++i) {
+    if (i > first) {
+      writer.setPageLayout(LayoutOf(r.pages[i].width, r.pages[i].height));
+      if (!writer.newPage()) throw ReportError(QString("%1: cannot add a PDF page").arg(path));
+    }
+    draw.Page(r.pages[i]);
+  }
+  painter.end();
+}
+
+// The processor cores this process may run on.
+size_t UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(std::max(1, CPU_COUNT(&set)));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Draws the parts of `r` into temporary files beside `path`, all at once, and joins them.
+void WriteInParts(const PreparedReport& r, size_t parts, QIODevice& out, const QString& path,
+                  PdfTextShaping shaping) {
+  const size_t pages = r.pages.size();
+  std::vector<std::unique_ptr<QTemporaryFile>> files;
+  std::vector<QString> names;
+  for (size_t i = 0; i < parts; ++i) {
+    files.push_back(std::make_unique<QTemporaryFile>(path + QStringLiteral(".part-XXXXXX")));
+    if (!files.back()->open())
+      throw ReportError(QString("%1: cannot write a part of the PDF file: %2").arg(path, files.back()->errorString()));
+    names.push_back(files.back()->fileName());
+  }
+  std::vector<std::function<void()>> draws;
+  for (size_t i = 0; i < parts; ++i)
+    draws.push_back([&, i] {
+      WritePdf(r, pages * i / parts, pages * (i + 1) / parts, *files[i], path, shaping, parts);
+      if (!files[i]->flush())
+        throw ReportError(QString("%1: cannot write a part of the PDF file: %2").arg(path, files[i]->errorString()));
+    });
+  RunAtOnce(draws);
+  JoinPdfParts(names, out);
+}
+
+}  // namespace
+
+void ExportPdf(const PreparedReport& r, const QString& path, PdfTextShaping shaping, size_t parts) {
   fileio::WholeFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     throw ReportError(QString("%1: cannot write the PDF file: %2").arg(path, file.errorString()));
-  {
-    const PdfDeflateLevel fast;
-    QPdfWriter writer(&file);
-    writer.setResolution(kDpi);
-    writer.setCreator(QStringLiteral("Orvenstar Reports"));
-    writer.setTitle(r.title.isEmpty() ? QStringLiteral("Orvenstar Reports") : r.title);
-    const PreparedPage blank;
-    const PreparedPage& first = r.pages.empty() ? blank : r.pages.front();
-    writer.setPageLayout(LayoutOf(first.width, first.height));
-    QPainter painter;
-    if (!painter.begin(&writer))
-      throw ReportError(QString("%1: cannot start the PDF file").arg(path));
-    PdfPainter draw(r, painter, shaping);
-    for (size_t i = 0; i < r.pages.size(); ++i) {
-      if (i > 0) {
-        writer.setPageLayout(LayoutOf(r.pages[i].width, r.pages[i].height));
-        if (!writer.newPage()) throw ReportError(QString("%1: cannot add a PDF page").arg(path));
-      }
-      draw.Page(r.pages[i]);
-    }
-    painter.end();
-  }
+  const size_t pages = r.pages.size();
+  if (parts == 0) parts = std::min({UsableCores(), pages / kMinPdfPagesPerPart, kMaxPdfParts});
+  parts = std::min(parts, pages);
+  if (parts <= 1) WritePdf(r, 0, pages, file, path, shaping, 1);
+  else WriteInParts(r, parts, file, path, shaping);
   if (!file.commit())
     throw ReportError(QString("%1: cannot write the PDF file: %2").arg(path, file.errorString()));
 }

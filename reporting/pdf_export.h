@@ -2,6 +2,7 @@
 // PDF export through Qt's PDF writer: selectable text with embedded font subsets, compressed
 // streams, creator "Orvenstar Reports".
 #include <QString>
+#include <cstddef>
 
 #include "reporting/prepared_report.h"
 
@@ -13,8 +14,19 @@ enum class PdfTextShaping { ReuseShapes, ShapeEach };
 
 // Writes `r` to `path` (temporary file renamed over it). Throws ReportError on failure and
 // leaves neither a partial file nor a changed older one. An empty report gives one blank page.
+// A long report is drawn in `parts` runs of pages at once, each on a thread of its own into a
+// temporary file beside `path`, and the parts are joined (pdf_join.h); 0 takes as many parts
+// as the processor cores this process may use, one for every kMinPdfPagesPerPart pages and
+// kMaxPdfParts at most.
 void ExportPdf(const PreparedReport& r, const QString& path,
-               PdfTextShaping shaping = PdfTextShaping::ReuseShapes);
+               PdfTextShaping shaping = PdfTextShaping::ReuseShapes, size_t parts = 0);
+
+// Fewer pages than this are not worth a part of their own: each part starts its own writer,
+// fonts and shapes.
+inline constexpr size_t kMinPdfPagesPerPart = 200;
+// Each part has its own fonts and embeds its own subsets of them: past three parts the memory
+// a year's export took grew (by about 1 MB a part) with no time gained on a busy machine.
+inline constexpr size_t kMaxPdfParts = 3;
 
 // Qt's PDF writer takes two 10 MB buffers for every page it compresses. With the allocator's
 // defaults each page hands that memory back to the system and asks for it again, which costs

@@ -120,8 +120,10 @@ struct TextShapes::Impl {
   std::vector<bool> plainFont;  // neither underlined nor struck out
   Generation newer, older;
   int painterFont = -1;  // the font last set on the painter
+  size_t perGeneration;
 
-  Impl(QPainter& p, std::vector<QFont> f) : painter(p), fonts(std::move(f)) {
+  Impl(QPainter& p, std::vector<QFont> f, size_t generation)
+      : painter(p), fonts(std::move(f)), perGeneration(std::max<size_t>(1, generation)) {
     for (const QFont& font : fonts) plainFont.push_back(!font.underline() && !font.strikeOut());
   }
 
@@ -131,7 +133,7 @@ struct TextShapes::Impl {
     std::unique_ptr<Shape> shape;
     if (auto it = older.find(key); it != older.end()) shape = std::move(it->second);
     else shape = Lay(key);
-    if (newer.size() >= kMaxShapesPerGeneration) {
+    if (newer.size() >= perGeneration) {
       older = std::move(newer);
       newer.clear();
     }
@@ -169,8 +171,8 @@ struct TextShapes::Impl {
   }
 };
 
-TextShapes::TextShapes(QPainter& painter, std::vector<QFont> fonts, bool keepShapes)
-    : d_(std::make_unique<Impl>(painter, std::move(fonts))), keepShapes_(keepShapes) {}
+TextShapes::TextShapes(QPainter& painter, std::vector<QFont> fonts, bool keepShapes, size_t shapesPerGeneration)
+    : d_(std::make_unique<Impl>(painter, std::move(fonts), shapesPerGeneration)), keepShapes_(keepShapes) {}
 
 TextShapes::~TextShapes() = default;
 

@@ -48,8 +48,9 @@ class TextShapes {
   static constexpr size_t kMaxShapesPerGeneration = 2048;
 
   // `fonts` by index; texts are laid out for `painter`'s device. Without `keepShapes` every
-  // text goes to drawText.
-  TextShapes(QPainter& painter, std::vector<QFont> fonts, bool keepShapes = true);
+  // text goes to drawText. A generation keeps `shapesPerGeneration` shapes (at least one).
+  TextShapes(QPainter& painter, std::vector<QFont> fonts, bool keepShapes = true,
+             size_t shapesPerGeneration = kMaxShapesPerGeneration);
   ~TextShapes();
   TextShapes(const TextShapes&) = delete;
   TextShapes& operator=(const TextShapes&) = delete;

@@ -7,7 +7,9 @@
 #include <map>
 #include <tuple>
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include "fileio/whole_file.h"
 
 #include "reporting/biff_records.h"
@@ -76,43 +78,47 @@ bool ToRk(double v, uint32_t* rk) {
   return false;
 }
 
-// Writes the workbook in two readings of the pages. Plan() lays every page out once to learn
-// what the globals hold (styles, the shared strings) and each sheet's rows and size; Write()
-// lays them out again and writes each page's cells as they come. Only one page's cells are
-// held at a time, and the stream can follow a file head that needs its size first.
+// Writes the workbook in one reading of the pages. Plan() lays every page out to learn what
+// the globals hold (styles, the shared strings) and each sheet's rows and size, and writes each
+// sheet's cells and closing records to a spool as they come; Write() puts the globals and each
+// sheet's head before its spooled records. Only one page's cells are held at a time, and the
+// stream can follow a file head that needs its size first.
 class WorkbookWriter {
  public:
-  // `name` names the sheets.
-  WorkbookWriter(const PreparedReport& r, int maxRows, const QString& name)
-      : r_(r), layout_(r, maxRows), name_(name) {}
+  // `name` names the sheets; `spool` (open for reading and writing, empty) keeps the sheets'
+  // records between Plan() and Write().
+  WorkbookWriter(const PreparedReport& r, int maxRows, const QString& name, QIODevice& spool)
+      : r_(r), layout_(r, maxRows), name_(name), spool_(spool) {}
 
-  // Returns the size of the stream Write() writes.
+  // Returns the size of the stream Write() writes. Throws ReportError when the spool refuses
+  // a write.
   qsizetype Plan() {
-    BiffStream cells(nullptr);  // counts the current sheet's cell records
+    BiffStream spooled(&spool_);
     std::vector<Merged> merged;
     auto endSheet = [&] {
       SheetPlan& s = sheets_.back();
-      BiffStream rest(nullptr);
-      SheetHead(s, rest);
-      SheetTail(s, merged, rest);
-      s.size = rest.size() + cells.size();
-      cells = BiffStream(nullptr);
+      SheetTail(s, merged, spooled);
       merged.clear();
+      BiffStream head(nullptr);
+      SheetHead(s, head);
+      s.spoolEnd = spooled.size();
+      s.size = head.size() + s.spoolEnd - s.spoolStart;
     };
     for (size_t i = 0; i < layout_.pageCount(); ++i) {
       const GridPage& page = layout_.NextPage();
       if (page.startsSheet) {
         if (!sheets_.empty()) endSheet();
-        sheets_.push_back({&r_.pages[i], {}, {}, 0});
+        sheets_.push_back({&r_.pages[i], {}, {}, 0, 0, spooled.size(), 0});
       }
       SheetPlan& sheet = sheets_.back();
       if (page.firstRow > 0) sheet.pageBreaks.push_back(page.firstRow);
       for (double h : page.rowHeights) sheet.rowTwips.push_back(RowTwips(h));
       // The cell formats and the shared strings are numbered here, in cell order.
-      for (const GridCell& c : page.cells) Cell(c, cells, merged);
+      for (const GridCell& c : page.cells) Cell(c, spooled, merged);
     }
-    if (sheets_.empty()) sheets_.push_back({nullptr, {}, {}, 0});
+    if (sheets_.empty()) sheets_.push_back({nullptr, {}, {}, 0, 0, 0, 0});
     endSheet();
+    if (!spooled.Flush()) throw ReportError(QStringLiteral("cannot keep the spreadsheet's cells: %1").arg(SpoolName()));
     CollectFonts();
     BiffStream globals(nullptr);
     Globals(globals);
@@ -125,22 +131,26 @@ class WorkbookWriter {
   }
 
   // Writes the stream to `out`, stopping at the first failed write (out.ok() then says so).
-  // REQUIRES Plan() first, once. Throws ReportError when a sheet does not come out as planned.
+  // REQUIRES Plan() first, once. Throws ReportError when the spool cannot be read back or a
+  // sheet does not come out as planned.
   void Write(BiffStream& out) {
     Globals(out);
-    std::vector<Merged> merged;
-    size_t sheet = 0;
-    SheetHead(sheets_[sheet], out);
-    for (size_t i = 0; i < layout_.pageCount(); ++i) {
-      const GridPage& page = layout_.NextPage();
-      if (page.startsSheet && i > 0) {
-        EndSheet(sheet++, merged, out);
-        SheetHead(sheets_[sheet], out);
+    if (!spool_.seek(0)) throw ReportError(QStringLiteral("cannot read the spreadsheet's cells back: %1").arg(SpoolName()));
+    QByteArray piece;
+    for (size_t sheet = 0; sheet < sheets_.size() && out.ok(); ++sheet) {
+      const SheetPlan& s = sheets_[sheet];
+      SheetHead(s, out);
+      for (qsizetype left = s.spoolEnd - s.spoolStart; left > 0 && out.ok(); left -= piece.size()) {
+        piece = spool_.read(std::min(left, kSpoolPiece));
+        if (piece.isEmpty())
+          throw ReportError(QStringLiteral("cannot read the spreadsheet's cells back: %1").arg(SpoolName()));
+        out.Append(piece);
       }
-      for (const GridCell& c : page.cells) Cell(c, out, merged);
-      if (!out.ok()) return;
+      const qsizetype end = s.start + s.size;
+      if (out.ok() && out.size() != end)
+        throw ReportError(QStringLiteral("sheet %1 of the spreadsheet came out at stream offset %2, not %3 as planned")
+                              .arg(sheet + 1).arg(out.size()).arg(end));
     }
-    EndSheet(sheet, merged, out);
   }
 
  private:
@@ -154,11 +164,19 @@ class WorkbookWriter {
     std::vector<int> pageBreaks;    // rows that start a page (not the sheet's first)
     qsizetype size;                 // bytes from its BOF to its EOF
     qsizetype start = 0;            // stream offset of its BOF
+    qsizetype spoolStart, spoolEnd; // its cells and closing records in the spool
   };
+  static constexpr qsizetype kSpoolPiece = 1 << 16;  // bytes read back from the spool at once
   using XfKey = std::tuple<short, short, QRgb, bool>;  // a cell's style, format, fill and wholeness
   struct Merged {  // a cell merged over more than itself
     int row, lastRow, col, lastCol;
   };
+
+  // The spool and why it failed, for an error.
+  QString SpoolName() const {
+    const auto* file = qobject_cast<const QFile*>(&spool_);
+    return (file ? file->fileName() + QStringLiteral(": ") : QString()) + spool_.errorString();
+  }
 
   int XfOf(const GridCell& c, bool whole) {
     const XfKey key{c.style, c.format, c.fill, whole};
@@ -185,15 +203,6 @@ class WorkbookWriter {
       out.Record(kBlank, b);
     }
     if (c.rowSpan > 1 || c.colSpan > 1) merged.push_back({c.row, c.row + c.rowSpan - 1, c.col, c.col + c.colSpan - 1});
-  }
-
-  void EndSheet(size_t sheet, std::vector<Merged>& merged, BiffStream& out) {
-    SheetTail(sheets_[sheet], merged, out);
-    merged.clear();
-    const qsizetype end = sheets_[sheet].start + sheets_[sheet].size;
-    if (out.size() != end)
-      throw ReportError(QStringLiteral("sheet %1 of the spreadsheet came out at stream offset %2, not %3 as planned")
-                            .arg(sheet + 1).arg(out.size()).arg(end));
   }
 
   int Colour(const QColor& c) {
@@ -383,6 +392,7 @@ class WorkbookWriter {
   std::vector<SheetPlan> sheets_;
   SharedStrings sst_;
   const QString name_;
+  QIODevice& spool_;
   std::vector<Xf> xfs_;
   std::map<XfKey, int> xfIndex_;
   std::vector<int> xfFont_;  // per cell XF: its font
@@ -393,7 +403,9 @@ class WorkbookWriter {
 }  // namespace
 
 QByteArray BuildXlsWorkbook(const PreparedReport& r, int maxRows, const QString& name) {
-  WorkbookWriter w(r, maxRows, name.isEmpty() ? r.title : name);
+  QBuffer spool;
+  spool.open(QIODevice::ReadWrite);
+  WorkbookWriter w(r, maxRows, name.isEmpty() ? r.title : name, spool);
   w.Plan();
   BiffStream out;
   w.Write(out);
@@ -402,21 +414,24 @@ QByteArray BuildXlsWorkbook(const PreparedReport& r, int maxRows, const QString&
 
 void ExportXls(const PreparedReport& r, const QString& path, int maxRows) {
   // The workbook goes to the file as it is written: its size is planned first, as the
-  // compound file's head records it.
-  WorkbookWriter w(r, maxRows, r.title.isEmpty() ? QFileInfo(path).completeBaseName() : r.title);
-  const qsizetype size = w.Plan();
+  // compound file's head records it. The sheets' records wait meanwhile in a temporary file
+  // beside the target.
+  QTemporaryFile spool(path + QStringLiteral(".cells-XXXXXX"));
   fileio::WholeFile f(path);
-  auto fail = [&] {
-    return ReportError(QString("%1: cannot write the spreadsheet file: %2").arg(path, f.errorString()));
+  auto fail = [&](const QIODevice& device) {
+    return ReportError(QString("%1: cannot write the spreadsheet file: %2").arg(path, device.errorString()));
   };
-  if (!f.open(QIODevice::WriteOnly)) throw fail();
+  if (!spool.open()) throw fail(spool);
+  WorkbookWriter w(r, maxRows, r.title.isEmpty() ? QFileInfo(path).completeBaseName() : r.title, spool);
+  const qsizetype size = w.Plan();
+  if (!f.open(QIODevice::WriteOnly)) throw fail(f);
   const QByteArray head = CompoundFileHead(QStringLiteral("Workbook"), size);
-  if (f.write(head) != head.size()) throw fail();
+  if (f.write(head) != head.size()) throw fail(f);
   BiffStream out(&f);
   w.Write(out);
-  if (!out.Flush()) throw fail();
+  if (!out.Flush()) throw fail(f);
   const QByteArray tail(CompoundFileTail(size), '\0');
-  if (f.write(tail) != tail.size() || !f.commit()) throw fail();
+  if (f.write(tail) != tail.size() || !f.commit()) throw fail(f);
 }
 
 }  // namespace orv::reporting

@@ -1,14 +1,19 @@
-// The PDF export keeps the shaping of each distinct text and compresses its streams at a fast
-// level. Checked against Qt laying out every text afresh (word boxes from poppler's pdftotext
-// -bbox must agree to the last digit) and against zlib's own stream headers.
+// The PDF export keeps the shaping of each distinct text, compresses its streams at a fast
+// level and draws a long report in parts joined afterwards. Checked against Qt laying out every
+// text afresh in one writer (word boxes from poppler's pdftotext -bbox must agree to the last
+// digit), against zlib's own stream headers and against the joined file's own cross-references.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
 #include "fixtures.h"
+#include "reporting/error.h"
 #include "reporting/pdf_export.h"
+#include "reporting/pdf_join.h"
 #include "reporting/text_metrics.h"
 #include "testsupport/readers.h"
 #include "testsupport/temp_folder.h"
@@ -115,6 +120,99 @@ TEST(PdfExport, StreamsAreCompressedFastWhileOtherZlibUsersKeepTheirLevel) {
   EXPECT_EQ(HeaderLevel(qCompress(data).mid(4)), kDefaultLevelHeader);  // after Qt's size prefix
   EXPECT_EQ(HeaderLevel(qCompress(data, 9).mid(4)), 3);
   EXPECT_EQ(qUncompress(qCompress(data)), data);
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Checks that every object the cross-reference table lists starts where it says, and returns
+// the page count of the trailer's page tree root.
+int CheckedPageCount(const QByteArray& pdf) {
+  const qsizetype startxref = pdf.lastIndexOf("startxref");
+  EXPECT_GE(startxref, 0);
+  const qsizetype xref = pdf.mid(startxref + 9).trimmed().split('\n').front().toLongLong();
+  EXPECT_TRUE(pdf.mid(xref).startsWith("xref\n0 "));
+  const QList<QByteArray> head = pdf.mid(xref).split('\n');
+  const int size = head[1].split(' ')[1].toInt();
+  int used = 0;
+  for (int n = 1; n < size; ++n) {
+    const QByteArray entry = head[2 + n];
+    if (!entry.endsWith("n ")) continue;
+    ++used;
+    const qsizetype at = entry.left(10).toLongLong();
+    EXPECT_TRUE(pdf.mid(at).startsWith(QByteArray::number(n) + " 0 obj")) << "object " << n << " at " << at;
+  }
+  EXPECT_GT(used, size / 2);
+  static const QRegularExpression root(QStringLiteral("/Root (\\d+) 0 R")), pages(QStringLiteral("/Pages (\\d+) 0 R")),
+      count(QStringLiteral("/Count (\\d+)"));
+  const QString latin = QString::fromLatin1(pdf);
+  const QString trailer = latin.mid(latin.lastIndexOf(QStringLiteral("trailer")));
+  const int catalog = root.match(trailer).captured(1).toInt();
+  const qsizetype catalogAt = latin.indexOf(QStringLiteral("\n%1 0 obj").arg(catalog));
+  const int tree = pages.match(latin, catalogAt).captured(1).toInt();
+  return count.match(latin, latin.indexOf(QStringLiteral("\n%1 0 obj").arg(tree))).captured(1).toInt();
+}
+
+TEST(PdfParts, JoinedPartsShowWhatOneWriterDraws) {
+  testsupport::TempFolder dir;
+  ManyPages m;
+  const PreparedReport& p = m.report.Prepare();
+  const int pages = static_cast<int>(p.pages.size());
+  ASSERT_GT(pages, 100);
+  const QString whole = dir.filePath("whole.pdf");
+  ExportPdf(p, whole, PdfTextShaping::ReuseShapes, 1);
+  const QString wholeBoxes = testsupport::ReadPdfWordBoxes(whole.toStdString());
+  const QString wholeText = testsupport::ReadPdfText(whole.toStdString());
+  ASSERT_EQ(CheckedPageCount(ReadAll(whole)), pages);
+
+  // Two parts; parts of unequal lengths; more parts than there are pages (one page each).
+  for (const size_t parts : {size_t{2}, size_t{7}, static_cast<size_t>(pages) + 5}) {
+    SCOPED_TRACE(parts);
+    const QString joined = dir.filePath(QStringLiteral("parts-%1.pdf").arg(parts));
+    ExportPdf(p, joined, PdfTextShaping::ReuseShapes, parts);
+    EXPECT_TRUE(testsupport::ReadPdfWordBoxes(joined.toStdString()) == wholeBoxes) << "the word boxes differ";
+    EXPECT_EQ(testsupport::ReadPdfText(joined.toStdString()), wholeText);
+    EXPECT_EQ(testsupport::PdfPageCount(joined.toStdString()), pages);
+    EXPECT_EQ(CheckedPageCount(ReadAll(joined)), pages);
+    EXPECT_NE(ReadAll(joined), ReadAll(whole));  // it was drawn in parts
+  }
+  // The parts' temporary files are gone.
+  EXPECT_EQ(QDir(dir.qpath()).entryList(QDir::Files).size(), 4);
+}
+
+TEST(PdfParts, APartQtDidNotWriteIsRefusedByName) {
+  testsupport::TempFolder dir;
+  ManyPages m;
+  const QString good = dir.filePath("good.pdf");
+  ExportPdf(m.report.Prepare(), good, PdfTextShaping::ReuseShapes, 1);
+  const QByteArray pdf = ReadAll(good);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"empty", QByteArray()},
+      {"no cross-references", QByteArray("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n")},
+      {"cut short", pdf.left(pdf.size() / 2)},
+      {"table pointing elsewhere", QByteArray(pdf).replace("startxref\n", "startxref\n1")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString part = dir.filePath(QString::fromLatin1(c.name) + ".pdf");
+    QFile file(part);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    try {
+      JoinPdfParts({good, part}, out);
+      ADD_FAILURE() << "joined";
+    } catch (const ReportError& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains(part)) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <exception>
-#include <thread>
 
+#include "reporting/run_at_once.h"
 #include "reports/core/report_errors.h"
 
 namespace orv::reports {
@@ -45,22 +44,6 @@ void RemoveOldExport(const QString& path) {
     throw ExportError(QStringLiteral("Cannot remove the earlier export %1: %2").arg(path, file.errorString()));
 }
 
-void WriteAtOnce(const std::vector<std::function<void()>>& writes) {
-  std::vector<std::exception_ptr> errors(writes.size());
-  auto run = [&](size_t i) {
-    try {
-      writes[i]();
-    } catch (...) {
-      errors[i] = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::jthread> others;
-    for (size_t i = 1; i < writes.size(); ++i) others.emplace_back(run, i);
-    if (!writes.empty()) run(0);
-  }  // joined here
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
-}
+void WriteAtOnce(const std::vector<std::function<void()>>& writes) { reporting::RunAtOnce(writes); }
 
 }  // namespace orv::reports

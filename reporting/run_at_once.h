@@ -1,0 +1,14 @@
+#pragma once
+// Running independent pieces of work side by side: the exports of one report, the parts of one
+// PDF.
+#include <functional>
+#include <vector>
+
+namespace orv::reporting {
+
+// Runs every job at the same time, the first on the calling thread and each other on a thread
+// of its own, and returns when all have ended; then rethrows the error of the first job (in the
+// order given) that failed.
+void RunAtOnce(const std::vector<std::function<void()>>& jobs);
+
+}  // namespace orv::reporting
