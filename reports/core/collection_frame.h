@@ -221,15 +221,18 @@ class FrameModule {
 
 // A module whose branches can be worked apart: for each branch it makes the hooks of that
 // branch, an object that keeps what the branch finds and touches nothing shared (no dataset,
-// no run warning, no frame, nothing of the module that another branch changes) before its
-// BranchFinished. The frame asks for one per branch on the calling thread; each gets
-// BranchStarted to WalkFinished of its branch, on a thread of the frame when the run has
-// several, then BranchFinished on the calling thread in branch order, where it writes what it
-// kept into the module's datasets.
+// no frame, nothing of the module that another branch changes) before its BranchFinished; what
+// it warns of goes into the `warnings` it is given, never the run's. The frame asks for one per
+// branch on the calling thread; each gets BranchStarted to WalkFinished of its branch, on a
+// thread of the frame when the run has several, then BranchFinished on the calling thread in
+// branch order, where it adds what it kept into the module's datasets and totals. Make the
+// object small: what it needs for the branch's figures is made in BranchStarted, so only the
+// branches being worked hold it.
 class BranchWorks {
  public:
   virtual ~BranchWorks() = default;
-  virtual std::unique_ptr<FrameModule> NewBranchWork() = 0;
+  // `warnings` outlives the object: the branch's, replayed into the run's at its turn.
+  virtual std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) = 0;
 };
 
 // The threads a collection uses unless told otherwise: the cores this process may run on (its

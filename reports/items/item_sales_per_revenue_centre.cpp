@@ -77,7 +77,7 @@ void TdmItemSalesperRevenueCenter::CollectDataExecute(const CollectionRun& run) 
   params.sales = ItemSalesConditions();
   params.salesFields = sales_.list;
   params.detailTables = {SaleLinesTable(lines_.list), ItemDiscountsTable(discounts_.list)};
-  params.listTables = {{"REVCENT.DBF", revCent_.list}};
+  params.listTables = {RevCentTable(revCent_)};
   params.trimBranchName = false;
   RunFrame(run, std::move(params), {Walk::Over(run.periods.first)});
   WriteRollUps();

@@ -11,6 +11,7 @@
 #include "reports/items/item_sales_per_revenue_centre.h"
 #include "reports/items/item_lines.h"
 #include "reports/items/item_report.h"
+#include "reports/core/revenue_centre_list.h"
 
 namespace orv::reports {
 
@@ -59,11 +60,6 @@ class TdmItemSalesperRevenueCenter : public ItemReport {
     FieldList list;
     IntField billNo = list.Int("BILL_NO");
     IntField revCenter = list.Int("REV_CENTER");
-  };
-  struct RevCentFields {
-    FieldList list;
-    IntField number = list.Int("REV_CENTER");
-    TextField name = list.Text("RC_NAME");
   };
   const SalesFields sales_;
   const SaleLineFields lines_;

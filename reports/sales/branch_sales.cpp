@@ -62,7 +62,7 @@ class TdmBranchSales::BranchWork : public FrameModule {
   std::vector<TCheck> checks_;
 };
 
-std::unique_ptr<FrameModule> TdmBranchSales::NewBranchWork() { return std::make_unique<BranchWork>(*this); }
+std::unique_ptr<FrameModule> TdmBranchSales::NewBranchWork(RunWarnings&) { return std::make_unique<BranchWork>(*this); }
 
 void TdmBranchSales::WriteBranch(const TDataRec& rec, const std::vector<TCheck>& checks) {
   for (const TCheck& c : checks) {

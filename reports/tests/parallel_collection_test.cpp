@@ -129,7 +129,7 @@ class HookLog : public TdmReport, private BranchWorks {
     std::vector<std::string> own_;
     HookLog& module_;
   };
-  std::unique_ptr<FrameModule> NewBranchWork() override { return std::make_unique<BranchLog>(*this); }
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings&) override { return std::make_unique<BranchLog>(*this); }
 
   FieldList sales_, payments_;
   IntField billNo_ = sales_.Int("BILL_NO");
