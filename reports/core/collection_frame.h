@@ -7,7 +7,7 @@
 // to Run, and reads and accumulates in the FrameModule hooks. The periods come in as
 // arguments: nothing of a run is kept in shared state. The run uses as many threads as the
 // process has cores (ReportContext::collectionThreads forces a count). A module that works a
-// branch apart from the others (FrameModule::NewBranchWork) has its branches worked at once,
+// branch apart from the others (BranchWorks::NewBranchWork) has its branches worked at once,
 // each on a thread of its own, and what each found is merged on the calling thread in branch
 // order; for any other module the monthly tables of a walk are read by the threads at once and
 // its hooks come on the calling thread in month order. Either way the hooks, the progress and
