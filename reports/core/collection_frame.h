@@ -235,6 +235,18 @@ class BranchWorks {
   virtual std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) = 0;
 };
 
+// The usual base of a module's work for one branch: the module, which it only reads (fields,
+// options, choices) until its BranchFinished writes into it, and the branch's warnings.
+template <typename Module>
+class BranchWorkOf : public FrameModule {
+ public:
+  BranchWorkOf(Module& module, RunWarnings& warnings) : module_(module), warnings_(warnings) {}
+
+ protected:
+  Module& module_;
+  RunWarnings& warnings_;
+};
+
 // The threads a collection uses unless told otherwise: the cores this process may run on (its
 // CPU affinity), at least 1.
 int CollectionCores();

@@ -39,9 +39,9 @@ void ItemTotalsReport::ReleaseItems() noexcept {
   totals_.shrink_to_fit();
 }
 
-class ItemTotalsReport::BranchWork : public FrameModule {
+class ItemTotalsReport::BranchWork : public BranchWorkOf<ItemTotalsReport> {
  public:
-  BranchWork(ItemTotalsReport& module, RunWarnings& warnings) : module_(module), warnings_(warnings) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void BranchStarted(const Branch&) override { totals_.assign(kMenuItems + 1, TSubData{}); }
 
@@ -82,8 +82,6 @@ class ItemTotalsReport::BranchWork : public FrameModule {
   void BranchFinished(const Branch& branch) override { module_.MergeBranch(branch, totals_); }
 
  private:
-  ItemTotalsReport& module_;  // read only (fields, choice) until BranchFinished
-  RunWarnings& warnings_;
   Totals totals_;  // made when the branch starts: only the branches being worked hold one
 };
 

@@ -87,9 +87,9 @@ void TdmItemSalesperRevenueCenter::CollectDataExecute(const CollectionRun& run) 
   tblData.SetIndexFieldNames(QStringLiteral("BranchID; GNo; ItemNo"));
 }
 
-class TdmItemSalesperRevenueCenter::BranchWork : public FrameModule {
+class TdmItemSalesperRevenueCenter::BranchWork : public BranchWorkOf<TdmItemSalesperRevenueCenter> {
  public:
-  BranchWork(TdmItemSalesperRevenueCenter& module, RunWarnings& warnings) : module_(module), warnings_(warnings) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void BranchStarted(const Branch& branch) override {
     menu_.emplace(MenuLoading::EveryBranch);
@@ -153,8 +153,6 @@ class TdmItemSalesperRevenueCenter::BranchWork : public FrameModule {
     return &item;
   }
 
-  TdmItemSalesperRevenueCenter& module_;  // read only (fields, choices) until BranchFinished
-  RunWarnings& warnings_;
   // Made when the branch starts: only the branches being worked hold them.
   std::optional<MenuTables> menu_;      // the branch's own
   std::vector<RevenueCentre> centres_;  // slots [1..count] of the branch; [0] unnamed

@@ -62,10 +62,9 @@ void TdmBranchMonthlyMenumix::CollectDataExecute(const CollectionRun& run) {
   RunFrame(run, std::move(params), {year}, *this);
 }
 
-class TdmBranchMonthlyMenumix::BranchWork : public FrameModule {
+class TdmBranchMonthlyMenumix::BranchWork : public BranchWorkOf<TdmBranchMonthlyMenumix> {
  public:
-  BranchWork(TdmBranchMonthlyMenumix& module, RunWarnings& warnings)
-      : module_(module), warnings_(warnings) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void BranchStarted(const Branch& branch) override {
     menu_.emplace(MenuLoading::EveryBranch);
@@ -93,8 +92,6 @@ class TdmBranchMonthlyMenumix::BranchWork : public FrameModule {
 
  private:
   static constexpr int kPagesList = 0, kMenuList = 1;  // MenuTables::Lists()
-  TdmBranchMonthlyMenumix& module_;  // read only (fields, choices) until BranchFinished
-  RunWarnings& warnings_;
   std::optional<MenuTables> menu_;   // the branch's own, made when it starts
   std::vector<ItemMonths> items12_;  // [1..7200], made when the branch starts
   Months monthTotals_{};             // counted quantity of the branch

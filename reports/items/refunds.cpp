@@ -45,9 +45,9 @@ void TdmRefunds::CollectDataExecute(const CollectionRun& run) {
   RunFrame(run, std::move(params), {Walk::Over(run.periods.first)}, *this);
 }
 
-class TdmRefunds::BranchWork : public FrameModule {
+class TdmRefunds::BranchWork : public BranchWorkOf<TdmRefunds> {
  public:
-  BranchWork(TdmRefunds& module, RunWarnings& warnings) : module_(module), warnings_(warnings) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void CheckRead(const RowView& check, MonthTables& month) override {
     const SalesFields& sales = module_.sales_;
@@ -70,8 +70,6 @@ class TdmRefunds::BranchWork : public FrameModule {
   void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, refunds_); }
 
  private:
-  TdmRefunds& module_;  // read only (fields, choice) until BranchFinished
-  RunWarnings& warnings_;
   std::vector<Refund> refunds_;
 };
 

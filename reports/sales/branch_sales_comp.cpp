@@ -45,9 +45,9 @@ void TdmBranchSalesComp::CollectDataExecute(const CollectionRun& run) {
   }
 }
 
-class TdmBranchSalesComp::BranchWork : public FrameModule {
+class TdmBranchSalesComp::BranchWork : public BranchWorkOf<TdmBranchSalesComp> {
  public:
-  explicit BranchWork(TdmBranchSalesComp& module) : module_(module) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void CheckRead(const RowView& check, MonthTables& month) override {
     const size_t day = static_cast<size_t>(month.walk.index);
@@ -58,11 +58,12 @@ class TdmBranchSalesComp::BranchWork : public FrameModule {
   void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, rec_); }
 
  private:
-  TdmBranchSalesComp& module_;  // read only (fields) until BranchFinished
   TBranchSales rec_;
 };
 
-std::unique_ptr<FrameModule> TdmBranchSalesComp::NewBranchWork(RunWarnings&) { return std::make_unique<BranchWork>(*this); }
+std::unique_ptr<FrameModule> TdmBranchSalesComp::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
+}
 
 void TdmBranchSalesComp::WriteBranch(const Branch& branch, const TBranchSales& rec) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);

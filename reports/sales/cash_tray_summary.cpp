@@ -70,9 +70,9 @@ bool TdmCashTraySummary::RightsCoverEveryRevCenter() const {
   });
 }
 
-class TdmCashTraySummary::BranchWork : public FrameModule {
+class TdmCashTraySummary::BranchWork : public BranchWorkOf<TdmCashTraySummary> {
  public:
-  BranchWork(TdmCashTraySummary& module, RunWarnings& warnings) : module_(module), warnings_(warnings) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void CheckRead(const RowView& check, MonthTables& month) override {
     const SalesFields& s = module_.sales_;
@@ -120,8 +120,6 @@ class TdmCashTraySummary::BranchWork : public FrameModule {
     ++rec_.QTY[static_cast<size_t>(payType - 1)];
   }
 
-  TdmCashTraySummary& module_;  // read only (fields) until BranchFinished
-  RunWarnings& warnings_;
   TDataRec rec_;
 };
 

@@ -97,9 +97,9 @@ void TdmDeliveryChargereportperresturant::ReleaseCollection() noexcept {
 }
 
 // One branch's charges by month, kept apart until its row is written.
-class TdmDeliveryChargereportperresturant::BranchWork : public FrameModule {
+class TdmDeliveryChargereportperresturant::BranchWork : public BranchWorkOf<TdmDeliveryChargereportperresturant> {
  public:
-  BranchWork(TdmDeliveryChargereportperresturant& module, RunWarnings& warnings) : module_(module), warnings_(warnings) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void BranchStarted(const Branch& branch) override {
     const ListTable& charges = branch.List(0);
@@ -152,8 +152,6 @@ class TdmDeliveryChargereportperresturant::BranchWork : public FrameModule {
   }
 
  private:
-  TdmDeliveryChargereportperresturant& module_;  // read only (fields, delivery items) until BranchFinished
-  RunWarnings& warnings_;
   const SalesFields& sales_ = module_.sales_;
   const LineFields& lines_ = module_.lines_;
   const ChargeFields& charges_ = module_.charges_;

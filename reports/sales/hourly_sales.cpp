@@ -121,9 +121,9 @@ QString TdmHourlySales::Scope() const {
          centres.join(QStringLiteral(", "));
 }
 
-class TdmHourlySales::BranchWork : public FrameModule {
+class TdmHourlySales::BranchWork : public BranchWorkOf<TdmHourlySales> {
  public:
-  BranchWork(TdmHourlySales& module, RunWarnings& warnings) : module_(module), warnings_(warnings) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void BranchStarted(const Branch& branch) override {
     if (!module_.options().revCenters) return;
@@ -156,8 +156,6 @@ class TdmHourlySales::BranchWork : public FrameModule {
   void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, hours_, centreNames_); }
 
  private:
-  TdmHourlySales& module_;  // read only (fields, options) until BranchFinished
-  RunWarnings& warnings_;
   std::array<TDataRec, kHours> hours_{};
   std::vector<std::pair<int64_t, QString>> centreNames_;  // (REV_CENTER, trimmed RC_NAME) in list order
 };

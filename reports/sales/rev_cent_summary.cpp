@@ -49,9 +49,9 @@ void TdmRevCentSummary::CollectDataExecute(const CollectionRun& run) {
   AppendTotals();
 }
 
-class TdmRevCentSummary::BranchWork : public FrameModule {
+class TdmRevCentSummary::BranchWork : public BranchWorkOf<TdmRevCentSummary> {
  public:
-  BranchWork(TdmRevCentSummary& module, RunWarnings& warnings) : module_(module), warnings_(warnings) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void BranchStarted(const Branch& branch) override {
     // A missing list leaves no slot.
@@ -81,8 +81,6 @@ class TdmRevCentSummary::BranchWork : public FrameModule {
   void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, slots_); }
 
  private:
-  TdmRevCentSummary& module_;  // read only (fields) until BranchFinished
-  RunWarnings& warnings_;
   std::vector<TDataRec> slots_;  // the branch's revenue centres; none when its list is missing
 };
 

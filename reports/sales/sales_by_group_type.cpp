@@ -55,9 +55,9 @@ void TdmSalesByGroupType::CollectDataExecute(const CollectionRun& run) {
 
 // One branch's taxes and group types, with the classification its lists give, kept apart until
 // its rows are written.
-class TdmSalesByGroupType::BranchWork : public FrameModule {
+class TdmSalesByGroupType::BranchWork : public BranchWorkOf<TdmSalesByGroupType> {
  public:
-  BranchWork(TdmSalesByGroupType& module, RunWarnings& warnings) : module_(module), warnings_(warnings) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void BranchStarted(const Branch& branch) override {
     tax_ = {};
@@ -131,8 +131,6 @@ class TdmSalesByGroupType::BranchWork : public FrameModule {
   void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, tax_, groupTypes_); }
 
  private:
-  TdmSalesByGroupType& module_;  // read only (fields) until BranchFinished
-  RunWarnings& warnings_;
   const SalesFields& sales_ = module_.sales_;
   const LineFields& lines_ = module_.lines_;
   const TaxFields& taxes_ = module_.taxes_;

@@ -103,9 +103,9 @@ void TdmSalesByVal::CollectDataExecute(const CollectionRun& run) {
   Report.SetOutlineVisible(options().ShowDetails);
 }
 
-class TdmSalesByVal::BranchWork : public FrameModule {
+class TdmSalesByVal::BranchWork : public BranchWorkOf<TdmSalesByVal> {
  public:
-  explicit BranchWork(TdmSalesByVal& module) : module_(module) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void CheckRead(const RowView& check, MonthTables&) override {
     const int64_t cents = std::llround(check[module_.sales_.total] * 100);
@@ -116,11 +116,12 @@ class TdmSalesByVal::BranchWork : public FrameModule {
   void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, counts_); }
 
  private:
-  TdmSalesByVal& module_;  // read only (fields, limits) until BranchFinished
   Counts counts_{};
 };
 
-std::unique_ptr<FrameModule> TdmSalesByVal::NewBranchWork(RunWarnings&) { return std::make_unique<BranchWork>(*this); }
+std::unique_ptr<FrameModule> TdmSalesByVal::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
+}
 
 void TdmSalesByVal::WriteBranch(const Branch& branch, const Counts& counts) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);

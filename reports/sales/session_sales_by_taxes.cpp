@@ -47,9 +47,9 @@ void TdmSalesbytaxes::ReleaseCollection() noexcept {
 }
 
 // One branch's sessions, kept apart until they join the run's.
-class TdmSalesbytaxes::BranchWork : public FrameModule {
+class TdmSalesbytaxes::BranchWork : public BranchWorkOf<TdmSalesbytaxes> {
  public:
-  BranchWork(TdmSalesbytaxes& module, RunWarnings& warnings) : module_(module), warnings_(warnings) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void MonthStarted(MonthTables& month) override {
     const std::string name = MonthTableName("TAX", month.year, month.month);
@@ -87,8 +87,6 @@ class TdmSalesbytaxes::BranchWork : public FrameModule {
   void BranchFinished(const Branch&) override { module_.AddSessions(sessions_); }
 
  private:
-  TdmSalesbytaxes& module_;  // read only (fields) until BranchFinished
-  RunWarnings& warnings_;
   const SalesFields& sales_ = module_.sales_;
   const TaxFields& taxFields_ = module_.taxFields_;
   std::filesystem::path taxFile_;  // of the month being read

@@ -44,9 +44,9 @@ void TdmYTDSalesByMonth::CollectDataExecute(const CollectionRun& run) {
   Report.SetOutlineVisible(options().ShowDetails);
 }
 
-class TdmYTDSalesByMonth::BranchWork : public FrameModule {
+class TdmYTDSalesByMonth::BranchWork : public BranchWorkOf<TdmYTDSalesByMonth> {
  public:
-  explicit BranchWork(TdmYTDSalesByMonth& module) : module_(module) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void CheckRead(const RowView& check, MonthTables& month) override {
     const SalesFields& s = module_.sales_;
@@ -61,11 +61,12 @@ class TdmYTDSalesByMonth::BranchWork : public FrameModule {
   void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, year_); }
 
  private:
-  TdmYTDSalesByMonth& module_;  // read only (fields) until BranchFinished
   Year year_{};
 };
 
-std::unique_ptr<FrameModule> TdmYTDSalesByMonth::NewBranchWork(RunWarnings&) { return std::make_unique<BranchWork>(*this); }
+std::unique_ptr<FrameModule> TdmYTDSalesByMonth::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
+}
 
 void TdmYTDSalesByMonth::WriteBranch(const Branch& branch, const Year& year) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
