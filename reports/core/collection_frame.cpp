@@ -232,10 +232,11 @@ void CollectionFrame::Run(FrameModule& module, const std::vector<Walk>& walks) {
   RunBranchesInTurn(&module, nullptr, walks, StartRun(walks));
 }
 
-void CollectionFrame::Run(BranchWorks& works, const std::vector<Walk>& walks) {
+void CollectionFrame::Run(BranchWorks& works, const std::vector<Walk>& walks, Branches branches) {
   const int threads = StartRun(walks);
   // A single branch is worked alone: its months are read at once instead.
-  if (threads > 1 && ctx_.dm.tblESTBCNFG.RecordCount() > 1) return RunBranchesAtOnce(works, walks, threads);
+  if (branches == Branches::AtOnce && threads > 1 && ctx_.dm.tblESTBCNFG.RecordCount() > 1)
+    return RunBranchesAtOnce(works, walks, threads);
   RunBranchesInTurn(nullptr, &works, walks, threads);
 }
 

@@ -265,9 +265,12 @@ class CollectionFrame {
   // readable table are walked ends the run (with the first such error in branch order, once
   // every thread of the run has stopped).
   void Run(FrameModule& module, const std::vector<Walk>& walks);
-  // The same for a module whose branches are worked apart: the branches are worked at once by
-  // the run's threads, and merged in branch order.
-  void Run(BranchWorks& works, const std::vector<Walk>& walks);
+  // How the branches of a BranchWorks module are worked: at once by the run's threads, or one
+  // after another (each walk's months read at once), for a module whose merge is slower than its
+  // reading, so that finished branches would only wait in memory for their turn.
+  enum class Branches { AtOnce, InTurn };
+  // The same for a module whose branches are worked apart, merged in branch order.
+  void Run(BranchWorks& works, const std::vector<Walk>& walks, Branches branches = Branches::AtOnce);
 
   // The sales query of F5 for `sessions` under `rule` (ignored under SessionRule::None).
   xb::Term SalesQuery(SessionRule rule, const SessionRange& sessions) const;

@@ -52,7 +52,11 @@ TdmBranchDetailDiscounts::TdmBranchDetailDiscounts(ReportContext& ctx)
 
 void TdmBranchDetailDiscounts::CollectDataExecute(const CollectionRun& run) {
   RunFrame(run, sales_.list, {{"SDET", lines_.list}, {"DSC", couponUses_.list}, {"IDSC", couponItems_.list}},
-           {{"MENU.DBF", menuFields_.list, "Menu.NTX", "REF_NO"}}, QStringLiteral("CoID; BranchID; OrderNo"));
+           {{"MENU.DBF", menuFields_.list, "Menu.NTX", "REF_NO"}}, QStringLiteral("CoID; BranchID; OrderNo"),
+           // Its rows take longer to write than to read: branches worked at once would wait,
+           // orders and all, for their turn (a year at 400 checks a day took twice the time and a
+           // third more memory).
+           CollectionFrame::Branches::InTurn);
 }
 
 void TdmBranchDetailDiscounts::tblDataAfterScroll() {

@@ -25,7 +25,7 @@ class DiscountReport : public TdmReport, private BranchWorks {
   // module's works (NewBranchWork); then orders tblData by `indexFields`.
   void RunFrame(const CollectionRun& run, const FieldList& salesFields,
                 const std::vector<std::pair<std::string, FieldList>>& details, std::vector<ListTableSpec> lists,
-                const QString& indexFields);
+                const QString& indexFields, CollectionFrame::Branches branches = CollectionFrame::Branches::AtOnce);
 
   // What the work of every branch of a discount module does: the branch's discount and coupon
   // lists, its month's missing detail tables warned of. A module's work derives from it and
