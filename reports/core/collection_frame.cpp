@@ -232,10 +232,11 @@ void CollectionFrame::Run(FrameModule& module, const std::vector<Walk>& walks) {
   RunBranchesInTurn(&module, nullptr, walks, StartRun(walks));
 }
 
-void CollectionFrame::Run(BranchWorks& works, const std::vector<Walk>& walks) {
+void CollectionFrame::Run(BranchWorks& works, const std::vector<Walk>& walks, Branches branches) {
   const int threads = StartRun(walks);
   // A single branch is worked alone: its months are read at once instead.
-  if (threads > 1 && ctx_.dm.tblESTBCNFG.RecordCount() > 1) return RunBranchesAtOnce(works, walks, threads);
+  if (branches == Branches::AtOnce && threads > 1 && ctx_.dm.tblESTBCNFG.RecordCount() > 1)
+    return RunBranchesAtOnce(works, walks, threads);
   RunBranchesInTurn(nullptr, &works, walks, threads);
 }
 
@@ -246,7 +247,7 @@ void CollectionFrame::RunBranchesInTurn(FrameModule* module, BranchWorks* works,
   scanner_.SetReadAhead(threads > 1);
   data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
   while (!branches.Eof()) {
-    const std::unique_ptr<FrameModule> work = works ? works->NewBranchWork() : nullptr;
+    const std::unique_ptr<FrameModule> work = works ? works->NewBranchWork(warnings_) : nullptr;
     FrameModule& hooks = work ? *work : *module;
     Branch branch = ReadBranchRow(warnings_);
     WorkBranch(branch, walks, Scope{hooks, ctx_.progress, warnings_, scanner_}, threads);
@@ -263,7 +264,7 @@ void CollectionFrame::RunBranchesAtOnce(BranchWorks& works, const std::vector<Wa
   for (; !branches.Eof(); branches.Next()) {
     auto job = std::make_unique<BranchJob>();
     job->branch = ReadBranchRow(job->warnings);
-    job->work = works.NewBranchWork();
+    job->work = works.NewBranchWork(job->warnings);
     jobs.push_back(std::move(job));
   }
   const int count = static_cast<int>(jobs.size());

@@ -7,7 +7,7 @@
 // to Run, and reads and accumulates in the FrameModule hooks. The periods come in as
 // arguments: nothing of a run is kept in shared state. The run uses as many threads as the
 // process has cores (ReportContext::collectionThreads forces a count). A module that works a
-// branch apart from the others (FrameModule::NewBranchWork) has its branches worked at once,
+// branch apart from the others (BranchWorks::NewBranchWork) has its branches worked at once,
 // each on a thread of its own, and what each found is merged on the calling thread in branch
 // order; for any other module the monthly tables of a walk are read by the threads at once and
 // its hooks come on the calling thread in month order. Either way the hooks, the progress and
@@ -221,15 +221,30 @@ class FrameModule {
 
 // A module whose branches can be worked apart: for each branch it makes the hooks of that
 // branch, an object that keeps what the branch finds and touches nothing shared (no dataset,
-// no run warning, no frame, nothing of the module that another branch changes) before its
-// BranchFinished. The frame asks for one per branch on the calling thread; each gets
-// BranchStarted to WalkFinished of its branch, on a thread of the frame when the run has
-// several, then BranchFinished on the calling thread in branch order, where it writes what it
-// kept into the module's datasets.
+// no frame, nothing of the module that another branch changes) before its BranchFinished; what
+// it warns of goes into the `warnings` it is given, never the run's. The frame asks for one per
+// branch on the calling thread; each gets BranchStarted to WalkFinished of its branch, on a
+// thread of the frame when the run has several, then BranchFinished on the calling thread in
+// branch order, where it adds what it kept into the module's datasets and totals. Make the
+// object small: what it needs for the branch's figures is made in BranchStarted, so only the
+// branches being worked hold it.
 class BranchWorks {
  public:
   virtual ~BranchWorks() = default;
-  virtual std::unique_ptr<FrameModule> NewBranchWork() = 0;
+  // `warnings` outlives the object: the branch's, replayed into the run's at its turn.
+  virtual std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) = 0;
+};
+
+// The usual base of a module's work for one branch: the module, which it only reads (fields,
+// options, choices) until its BranchFinished writes into it, and the branch's warnings.
+template <typename Module>
+class BranchWorkOf : public FrameModule {
+ public:
+  BranchWorkOf(Module& module, RunWarnings& warnings) : module_(module), warnings_(warnings) {}
+
+ protected:
+  Module& module_;
+  RunWarnings& warnings_;
 };
 
 // The threads a collection uses unless told otherwise: the cores this process may run on (its
@@ -250,9 +265,12 @@ class CollectionFrame {
   // readable table are walked ends the run (with the first such error in branch order, once
   // every thread of the run has stopped).
   void Run(FrameModule& module, const std::vector<Walk>& walks);
-  // The same for a module whose branches are worked apart: the branches are worked at once by
-  // the run's threads, and merged in branch order.
-  void Run(BranchWorks& works, const std::vector<Walk>& walks);
+  // How the branches of a BranchWorks module are worked: at once by the run's threads, or one
+  // after another (each walk's months read at once), for a module whose merge is slower than its
+  // reading, so that finished branches would only wait in memory for their turn.
+  enum class Branches { AtOnce, InTurn };
+  // The same for a module whose branches are worked apart, merged in branch order.
+  void Run(BranchWorks& works, const std::vector<Walk>& walks, Branches branches = Branches::AtOnce);
 
   // The sales query of F5 for `sessions` under `rule` (ignored under SessionRule::None).
   xb::Term SalesQuery(SessionRule rule, const SessionRange& sessions) const;

@@ -49,16 +49,11 @@ class TdmBranchDetailDiscounts : public DiscountReport {
     QString sendTime;
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-  void ReadLines(const Check& check, MonthTables& month);
-  void ReadCoupons(const Check& check, MonthTables& month);
-  // The check's order, made from `first` when the check has none yet.
-  Order& OrderOf(const Check& check, const Line& first);
-  // Whether the check's coupon items hold a row of its coupon row `couRec`.
-  bool HasCouponItems(int32_t billNo, int32_t couRec, MonthTables& month);
-  QString ItemText(int32_t refNo) const;
+  using Orders = std::map<int32_t, Order>;  // by OrderNo
+  // One branch's orders with its menu, kept apart until its rows are written.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  void WriteBranch(const Branch& branch, const Orders& orders);
 
   struct SalesFields {
     FieldList list;
@@ -96,8 +91,6 @@ class TdmBranchDetailDiscounts : public DiscountReport {
   const CouponUseFields couponUses_;
   const CouponItemFields couponItems_;
   const MenuFields menuFields_;
-  std::map<int32_t, QString> menu_;     // REF_NO -> DESCRIPT of the branch
-  std::map<int32_t, Order> orders_;     // by OrderNo, of the branch
 
   DatasetSource ordersSource_{QStringLiteral("BranchDetailDiscountsData"), tblData};
   DatasetSource linesSource_{QStringLiteral("BranchDetailDiscountsSubData"), tblSubData};

@@ -25,60 +25,72 @@ void TdmBranchDiscounts::CollectDataExecute(const CollectionRun& run) {
            QStringLiteral("CoID; BranchID; Disc_No"));
 }
 
-void TdmBranchDiscounts::BranchStarted(const Branch& branch) {
-  DiscountReport::BranchStarted(branch);
-  bookings_.clear();
-}
+class TdmBranchDiscounts::BranchWork : public DiscountReport::Work {
+ public:
+  BranchWork(TdmBranchDiscounts& module, RunWarnings& warnings) : Work(module, warnings), module_(module) {}
 
-QString TdmBranchDiscounts::DiscountName(int32_t n) const { return lists().Discount(n).value_or(kNoName); }
+  QString DiscountName(int32_t n) const { return lists().Discount(n).value_or(kNoName); }
 
-void TdmBranchDiscounts::CheckRead(const RowView& check, MonthTables& month) {
-  const int32_t billNo = check[sales_.billNo];
-  const int32_t discType = check[sales_.discType];
-  // The check discount, within the discount selection.
-  if (discType != 0 && Selected(options().discounts, discType))
-    Book(discType, kCheckDiscount, DiscountName(discType), discType, check[sales_.discount], check[sales_.discPct], 1);
-  // The check's coupon uses that took something off, within the coupon selection.
-  if (month.HasDetail(kCouponUses)) {
-    DetailTable& uses = month.Detail(kCouponUses);
-    for (uint32_t recno : uses.RowsOf(billNo)) {
-      const RowView use = uses.Row(recno);
-      const double amount = use[couponUses_.amount];
-      const int32_t n = use[couponUses_.discNo];
-      if (amount == 0 || !Selected(options().couponDiscounts, n)) continue;
-      const CouponEntry* coupon = lists().Coupon(n);
-      Book(n, kCoupon, coupon ? coupon->name : kNoName, use[couponUses_.discType], amount, use[couponUses_.pct], 1);
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    const int32_t billNo = check[sales_.billNo];
+    const int32_t discType = check[sales_.discType];
+    // The check discount, within the discount selection.
+    if (discType != 0 && Selected(options().discounts, discType))
+      Book(discType, kCheckDiscount, DiscountName(discType), discType, check[sales_.discount], check[sales_.discPct], 1);
+    // The check's coupon uses that took something off, within the coupon selection.
+    if (month.HasDetail(kCouponUses)) {
+      DetailTable& uses = month.Detail(kCouponUses);
+      for (uint32_t recno : uses.RowsOf(billNo)) {
+        const RowView use = uses.Row(recno);
+        const double amount = use[couponUses_.amount];
+        const int32_t n = use[couponUses_.discNo];
+        if (amount == 0 || !Selected(options().couponDiscounts, n)) continue;
+        const CouponEntry* coupon = lists().Coupon(n);
+        Book(n, kCoupon, coupon ? coupon->name : kNoName, use[couponUses_.discType], amount, use[couponUses_.pct], 1);
+      }
+    }
+    // The check's lines with an item discount, within the discount selection.
+    if (month.HasDetail(kLines)) {
+      DetailTable& lines = month.Detail(kLines);
+      for (uint32_t recno : lines.RowsOf(billNo)) {
+        const RowView line = lines.Row(recno);
+        const double itemAdj = line[lines_.itemAdj];
+        const int32_t n = line[lines_.discNo];
+        if (itemAdj == 0 || !Selected(options().discounts, n)) continue;
+        const double quantity = line[lines_.quantity];
+        Book(n, kItemDiscount, DiscountName(n), discType, std::fabs(quantity * itemAdj), 1, WholeQuantity(quantity));
+      }
     }
   }
-  // The check's lines with an item discount, within the discount selection.
-  if (month.HasDetail(kLines)) {
-    DetailTable& lines = month.Detail(kLines);
-    for (uint32_t recno : lines.RowsOf(billNo)) {
-      const RowView line = lines.Row(recno);
-      const double itemAdj = line[lines_.itemAdj];
-      const int32_t n = line[lines_.discNo];
-      if (itemAdj == 0 || !Selected(options().discounts, n)) continue;
-      const double quantity = line[lines_.quantity];
-      Book(n, kItemDiscount, DiscountName(n), discType, std::fabs(quantity * itemAdj), 1, WholeQuantity(quantity));
+
+  void Book(int32_t n, Kind k, const QString& name, int32_t type, double amount, double pct, int32_t trans) {
+    auto [it, created] = bookings_.try_emplace({n, k});
+    Booking& b = it->second;
+    if (created) {
+      b.name = name;
+      b.type = type;
     }
+    b.amount += amount;
+    b.pct += pct;
+    b.trans += trans;
   }
+
+  void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, bookings_); }
+
+ private:
+  TdmBranchDiscounts& module_;  // read only (fields) until BranchFinished
+  const SalesFields& sales_ = module_.sales_;
+  const CouponUseFields& couponUses_ = module_.couponUses_;
+  const LineFields& lines_ = module_.lines_;
+  Bookings bookings_;
+};
+
+std::unique_ptr<FrameModule> TdmBranchDiscounts::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
 }
 
-void TdmBranchDiscounts::Book(int32_t n, Kind k, const QString& name, int32_t type, double amount, double pct,
-                              int32_t trans) {
-  auto [it, created] = bookings_.try_emplace({n, k});
-  Booking& b = it->second;
-  if (created) {
-    b.name = name;
-    b.type = type;
-  }
-  b.amount += amount;
-  b.pct += pct;
-  b.trans += trans;
-}
-
-void TdmBranchDiscounts::BranchFinished(const Branch& branch) {
-  for (const auto& [key, b] : bookings_) {
+void TdmBranchDiscounts::WriteBranch(const Branch& branch, const Bookings& bookings) {
+  for (const auto& [key, b] : bookings) {
     AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
     discNo_->SetAsInteger(key.first);
     discName_->SetAsString(b.name);
@@ -89,7 +101,6 @@ void TdmBranchDiscounts::BranchFinished(const Branch& branch) {
     flag_->SetAsInteger(key.second);
     tblData.Post();
   }
-  bookings_.clear();
 }
 
 std::unique_ptr<TdmReport> MakeBranchDiscounts(ReportContext& ctx) { return std::make_unique<TdmBranchDiscounts>(ctx); }

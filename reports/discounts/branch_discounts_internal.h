@@ -27,11 +27,11 @@ class TdmBranchDiscounts : public DiscountReport {
     int32_t trans = 0;
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-  void Book(int32_t n, Kind k, const QString& name, int32_t type, double amount, double pct, int32_t trans);
-  QString DiscountName(int32_t n) const;
+  using Bookings = std::map<std::pair<int32_t, int32_t>, Booking>;  // by (Disc_No, flag)
+  // One branch's bookings, kept apart until its rows are written.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  void WriteBranch(const Branch& branch, const Bookings& bookings);
 
   struct SalesFields {
     FieldList list;
@@ -53,7 +53,6 @@ class TdmBranchDiscounts : public DiscountReport {
   const SalesFields sales_;
   const CouponUseFields couponUses_;
   const LineFields lines_;
-  std::map<std::pair<int32_t, int32_t>, Booking> bookings_;  // (Disc_No, flag) of the branch
   data::Field *discNo_, *discName_, *discAmt_, *discType_, *discTrans_, *discPct_, *flag_;
 };
 

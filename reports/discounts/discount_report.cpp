@@ -4,7 +4,8 @@ namespace orv::reports {
 
 void DiscountReport::RunFrame(const CollectionRun& run, const FieldList& salesFields,
                               const std::vector<std::pair<std::string, FieldList>>& details,
-                              std::vector<ListTableSpec> lists, const QString& indexFields) {
+                              std::vector<ListTableSpec> lists, const QString& indexFields,
+                              CollectionFrame::Branches branches) {
   FrameParameters params;
   params.sales.zeroChecks = ZeroChecks::AlwaysIn;
   params.salesFields = salesFields;
@@ -17,14 +18,10 @@ void DiscountReport::RunFrame(const CollectionRun& run, const FieldList& salesFi
   params.progressParts = ProgressParts::PerMonth;
   CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
   params_ = &frame.params();
-  warnings_ = &run.warnings;
-  frame.Run(*this, {Walk::Over(run.periods.first)});
+  frame.Run(static_cast<BranchWorks&>(*this), {Walk::Over(run.periods.first)}, branches);
+  params_ = nullptr;
   tblData.SetIndexFieldNames(indexFields);
   Report.SetOutlineVisible(options().ShowDetails);
 }
-
-void DiscountReport::BranchStarted(const Branch& branch) { lists_.Load(branch); }
-
-void DiscountReport::MonthStarted(MonthTables& month) { WarnMissingDetails(month, *params_, *warnings_); }
 
 }  // namespace orv::reports

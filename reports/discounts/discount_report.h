@@ -12,7 +12,7 @@
 
 namespace orv::reports {
 
-class DiscountReport : public TdmReport, protected FrameModule {
+class DiscountReport : public TdmReport, private BranchWorks {
  public:
   // The kinds a row books (its `flag`).
   enum Kind : int32_t { kCheckDiscount = 1, kCoupon = 2, kItemDiscount = 3 };
@@ -21,27 +21,40 @@ class DiscountReport : public TdmReport, protected FrameModule {
   DiscountReport(ReportContext& ctx, const ReportKind& kind) : TdmReport(ctx, kind) {}
 
   // Runs the frame over the report period with `details` (prefix and fields, in this order)
-  // and `lists` beyond the discount and coupon lists; then orders tblData by `indexFields`.
+  // and `lists` beyond the discount and coupon lists, the branches worked at once by the
+  // module's works (NewBranchWork); then orders tblData by `indexFields`.
   void RunFrame(const CollectionRun& run, const FieldList& salesFields,
                 const std::vector<std::pair<std::string, FieldList>>& details, std::vector<ListTableSpec> lists,
-                const QString& indexFields);
+                const QString& indexFields, CollectionFrame::Branches branches = CollectionFrame::Branches::AtOnce);
 
-  // Loads the branch's discount and coupon lists; a module's override calls it first.
-  void BranchStarted(const Branch& branch) override;
-  // Warns about the month's missing detail tables; a module's override calls it first.
-  void MonthStarted(MonthTables& month) override;
+  // What the work of every branch of a discount module does: the branch's discount and coupon
+  // lists, its month's missing detail tables warned of. A module's work derives from it and
+  // keeps its bookings; its overrides call these first.
+  class Work : public FrameModule {
+   public:
+    Work(const DiscountReport& report, RunWarnings& warnings)
+        : report_(report), warnings_(warnings), lists_(report.lists_) {}
+    void BranchStarted(const Branch& branch) override { lists_.Load(branch); }
+    void MonthStarted(MonthTables& month) override { WarnMissingDetails(month, *report_.params_, warnings_); }
 
-  const DiscountLists& lists() const { return lists_; }
-  // The branch's i-th list of those RunFrame was given.
-  const ListTable& ExtraList(const Branch& branch, int i) const { return branch.List(firstExtraList_ + i); }
-  // The warnings of the run under way.
-  RunWarnings& warnings() { return *warnings_; }
+   protected:
+    const DiscountLists& lists() const { return lists_; }
+    // The branch's i-th list of those RunFrame was given.
+    const ListTable& ExtraList(const Branch& branch, int i) const { return branch.List(report_.firstExtraList_ + i); }
+    // The branch's warnings.
+    RunWarnings& warnings() { return warnings_; }
+    const ReportOptions& options() const { return report_.options(); }
+
+   private:
+    const DiscountReport& report_;
+    RunWarnings& warnings_;
+    DiscountLists lists_;  // the branch's
+  };
 
  private:
-  DiscountLists lists_;
+  DiscountLists lists_;  // where the frame reads the lists; each branch's work loads its own
   int firstExtraList_ = 0;
   const FrameParameters* params_ = nullptr;  // of the running frame
-  RunWarnings* warnings_ = nullptr;
 };
 
 }  // namespace orv::reports

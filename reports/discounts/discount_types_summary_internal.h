@@ -3,7 +3,6 @@
 // it keeps while it collects, for its source file and its tests (callers make it through
 // discount_types_summary.h).
 #include <map>
-#include <set>
 #include <utility>
 
 #include "reports/discounts/discount_types_summary.h"
@@ -31,17 +30,11 @@ class TBranchDiscountsTypesSummaryData : public DiscountReport {
     double net = 0, gross = 0;
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-  void CouponStep(int32_t billNo, MonthTables& month);
-  // Books the lines of the check whose `adjustment` is not 0, each under `number(line)`.
-  template <typename Number, typename Text>
-  void LineStep(int32_t billNo, MonthTables& month, NumberField adjustment, Kind k, Number number, Text text);
-  void Book(int32_t n, Kind k, const QString& text, double net, double gross);
-  // A coupon whose figures cannot be computed: warned about once per branch; `what` says what
-  // became of its uses.
-  void CouponWarning(int32_t n, const QString& what);
+  using Bookings = std::map<std::pair<int32_t, int32_t>, Booking>;  // by (DiscNo, flag)
+  // One branch's bookings, kept apart until its rows are written.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  void WriteBranch(const Branch& branch, const Bookings& bookings);
 
   struct SalesFields {
     FieldList list;
@@ -65,9 +58,6 @@ class TBranchDiscountsTypesSummaryData : public DiscountReport {
   const SalesFields sales_;
   const CouponUseFields couponUses_;
   const LineFields lines_;
-  const Branch* branch_ = nullptr;
-  std::map<std::pair<int32_t, int32_t>, Booking> bookings_;  // (DiscNo, flag) of the branch
-  std::set<int32_t> couponsWarned_;                          // of the branch
   data::Field *price_, *rawPrice_, *discountType_, *discountLabel_, *discNo_, *flag_;
 };
 

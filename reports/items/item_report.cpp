@@ -5,16 +5,27 @@ namespace orv::reports {
 ItemReport::ItemReport(ReportContext& ctx, const ReportKind& kind, MenuLoading loading)
     : TdmReport(ctx, kind), menu_(loading), loading_(loading) {}
 
-void ItemReport::RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks) {
+template <typename Hooks>
+void ItemReport::Run(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks, Hooks& hooks) {
   menu_ = MenuTables(loading_);
   warnings_ = &run.warnings;
   CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
   frame_ = &frame;
-  frame.Run(*this, walks);
+  frame.Run(hooks, walks);
   frame_ = nullptr;
 }
 
-void ItemReport::BranchStarted(const Branch& branch) { menu_.BranchStarted(*frame_, branch, *warnings_); }
+void ItemReport::RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks,
+                          FrameModule& module) {
+  Run(run, std::move(params), walks, module);
+}
+
+void ItemReport::RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks,
+                          BranchWorks& works) {
+  Run(run, std::move(params), walks, works);
+}
+
+void ItemReport::ReadMenu(const Branch& branch) { menu_.BranchStarted(*frame_, branch, *warnings_); }
 
 void ItemReport::ReleaseCollection() noexcept {
   frame_ = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // What the item report modules share while their collection runs: the collection frame, the
-// run's warnings and the menu tables, read at each branch by the report's loading policy.
+// run's warnings and the menu tables, read by the report's loading policy.
 #include <vector>
 
 #include "reports/core/collection_frame.h"
@@ -9,14 +9,18 @@
 
 namespace orv::reports {
 
-class ItemReport : public TdmReport, protected FrameModule {
+class ItemReport : public TdmReport {
  protected:
   ItemReport(ReportContext& ctx, const ReportKind& kind, MenuLoading loading);
 
-  // Runs the frame with `params` over `walks` for this run (fresh menu tables).
-  void RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks);
-  // Reads the menu tables the policy asks for; a module that overrides it calls it first.
-  void BranchStarted(const Branch& branch) override;
+  // Runs the frame with `params` over `walks` for this run (fresh menu tables): the hooks of
+  // `module` (branch after branch), or of each branch's work of `works` (branches at once).
+  void RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks, FrameModule& module);
+  void RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks, BranchWorks& works);
+  // Reads the menu tables the policy asks for at `branch`. Called for every branch in walk
+  // order on the thread that runs the report (a module's BranchStarted, or a branch work's
+  // BranchFinished); what it cannot read is a warning of the run.
+  void ReadMenu(const Branch& branch);
   // Forgets the run's frame and warnings, then ReleaseItems.
   void ReleaseCollection() noexcept final;
   // Frees what the module keeps for one run (empty by default). Must not throw.
@@ -27,6 +31,9 @@ class ItemReport : public TdmReport, protected FrameModule {
   MenuTables menu_;
 
  private:
+  template <typename Hooks>
+  void Run(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks, Hooks& hooks);
+
   MenuLoading loading_;
   CollectionFrame* frame_ = nullptr;
   RunWarnings* warnings_ = nullptr;

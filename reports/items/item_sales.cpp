@@ -30,7 +30,7 @@ void ItemTotalsReport::Collect(const CollectionRun& run, const std::vector<Walk>
   params.sales = ItemSalesConditions();
   params.salesFields = sales_.list;
   params.detailTables = {SaleLinesTable(lines_.list), ItemDiscountsTable(discounts_.list)};
-  RunFrame(run, std::move(params), walks);
+  RunFrame(run, std::move(params), walks, *this);
   AppendItemRows();
 }
 
@@ -39,48 +39,73 @@ void ItemTotalsReport::ReleaseItems() noexcept {
   totals_.shrink_to_fit();
 }
 
-void ItemTotalsReport::AppendBranch(const Branch& branch) {
+class ItemTotalsReport::BranchWork : public BranchWorkOf<ItemTotalsReport> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
+
+  void BranchStarted(const Branch&) override { totals_.assign(kMenuItems + 1, TSubData{}); }
+
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    const SalesFields& sales = module_.sales_;
+    const LineFields& lineFields = module_.lines_;
+    const ItemDiscountFields& discountFields = module_.discounts_;
+    const NumberChoice& items = module_.items_;
+    const int period = month.walk.index;
+    const int32_t bill = check[sales.billNo];
+    DetailTable& lines = month.Detail(0);
+    for (uint32_t rec : lines.RowsOf(bill)) {
+      const RowView line = lines.Row(rec);
+      const int32_t ref = line[lineFields.refNo];
+      if (!items.Counts(ref) || !ItemNumberUsable(ref, month, "SDET", warnings_)) continue;
+      const double qty = line[lineFields.qty];
+      TSubData& t = totals_[static_cast<size_t>(ref)];
+      Figures& f = t.range[period];
+      t.counted = true;
+      f.Qty += qty;
+      f.Gross += qty * line[lineFields.rawPrice];
+      f.Net += qty * line[lineFields.pricePaid];
+      f.Cost += qty * line[lineFields.cost];
+    }
+    // Item discounts lower the first period's net only.
+    if (period != 0 || !month.HasDetail(1)) return;
+    DetailTable& discounts = month.Detail(1);
+    for (uint32_t rec : discounts.RowsOf(bill)) {
+      const RowView row = discounts.Row(rec);
+      const int32_t ref = row[discountFields.refNo];
+      if (!items.Counts(ref) || !ItemNumberUsable(ref, month, "IDSC", warnings_)) continue;
+      TSubData& t = totals_[static_cast<size_t>(ref)];
+      t.counted = true;
+      t.range[0].Net -= row[discountFields.amount];
+    }
+  }
+
+  void BranchFinished(const Branch& branch) override { module_.MergeBranch(branch, totals_); }
+
+ private:
+  Totals totals_;  // made when the branch starts: only the branches being worked hold one
+};
+
+std::unique_ptr<FrameModule> ItemTotalsReport::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
+}
+
+void ItemTotalsReport::MergeBranch(const Branch& branch, const Totals& branchTotals) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
   tblData.Post();
-}
-
-void ItemTotalsReport::BranchStarted(const Branch& branch) {
-  // The comparison's branch row comes first: a branch whose tables are all missing has it.
-  if (shape_.branchRowFirst) AppendBranch(branch);
-  ItemReport::BranchStarted(branch);
-}
-
-void ItemTotalsReport::BranchFinished(const Branch& branch) {
-  if (!shape_.branchRowFirst) AppendBranch(branch);
-}
-
-void ItemTotalsReport::CheckRead(const RowView& check, MonthTables& month) {
-  const int period = month.walk.index;
-  const int32_t bill = check[sales_.billNo];
-  DetailTable& lines = month.Detail(0);
-  for (uint32_t rec : lines.RowsOf(bill)) {
-    const RowView line = lines.Row(rec);
-    const int32_t ref = line[lines_.refNo];
-    if (!items_.Counts(ref) || !ItemNumberUsable(ref, month, "SDET", warnings())) continue;
-    const double qty = line[lines_.qty];
-    TSubData& t = totals_[static_cast<size_t>(ref)];
-    Figures& f = t.range[period];
+  ReadMenu(branch);
+  for (size_t i = 1; i < totals_.size(); ++i) {
+    const TSubData& from = branchTotals[i];
+    if (!from.counted) continue;
+    TSubData& t = totals_[i];
     t.counted = true;
-    f.Qty += qty;
-    f.Gross += qty * line[lines_.rawPrice];
-    f.Net += qty * line[lines_.pricePaid];
-    f.Cost += qty * line[lines_.cost];
-  }
-  // Item discounts lower the first period's net only.
-  if (period != 0 || !month.HasDetail(1)) return;
-  DetailTable& discounts = month.Detail(1);
-  for (uint32_t rec : discounts.RowsOf(bill)) {
-    const RowView row = discounts.Row(rec);
-    const int32_t ref = row[discounts_.refNo];
-    if (!items_.Counts(ref) || !ItemNumberUsable(ref, month, "IDSC", warnings())) continue;
-    TSubData& t = totals_[static_cast<size_t>(ref)];
-    t.counted = true;
-    t.range[0].Net -= row[discounts_.amount];
+    for (int period = 0; period < shape_.periods; ++period) {
+      Figures& f = t.range[period];
+      const Figures& b = from.range[period];
+      f.Qty += b.Qty;
+      f.Gross += b.Gross;
+      f.Net += b.Net;
+      f.Cost += b.Cost;
+    }
   }
 }
 
@@ -111,7 +136,7 @@ void ItemTotalsReport::LinkDetails() {
 }
 
 TdmDailyItemSales::TdmDailyItemSales(ReportContext& ctx)
-    : ItemTotalsReport(ctx, KindOf(TReports::RNItemSales), {1, false, NumberChoice::EmptyRow::NoNumber, false}) {
+    : ItemTotalsReport(ctx, KindOf(TReports::RNItemSales), {1, false, NumberChoice::EmptyRow::NoNumber}) {
   LoadTemplate();
 }
 

@@ -5,7 +5,7 @@
 namespace orv::reports {
 
 TdmItemSalesComparison::TdmItemSalesComparison(ReportContext& ctx)
-    : ItemTotalsReport(ctx, KindOf(TReports::RNItemSalesComparison), {2, true, NumberChoice::EmptyRow::EveryNumber, true}) {
+    : ItemTotalsReport(ctx, KindOf(TReports::RNItemSalesComparison), {2, true, NumberChoice::EmptyRow::EveryNumber}) {
   LoadTemplate();
 }
 

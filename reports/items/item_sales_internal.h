@@ -9,13 +9,12 @@
 
 namespace orv::reports {
 
-class ItemTotalsReport : public ItemReport {
+class ItemTotalsReport : public ItemReport, private BranchWorks {
  protected:
   struct Shape {
     int periods;                      // 1 or 2
     bool cost;                        // a Cost column per period
     NumberChoice::EmptyRow emptyItems;  // what an "Items" row with an empty value selects
-    bool branchRowFirst;              // the branch row before the branch's tables are read
   };
   // Adds the detail fields: GNo, GName, ItemNo, ItemName, then per period Qty, Gross, Net
   // (Cost), the second period's named with a "2".
@@ -32,16 +31,20 @@ class ItemTotalsReport : public ItemReport {
   struct Figures {
     double Qty = 0, Gross = 0, Net = 0, Cost = 0;
   };
-  // One item's figures over all branches, per period.
+  // One item's figures, per period: of one branch, or of all branches merged so far.
   struct TSubData {
     bool counted = false;  // a sale or discount line of the item was read
     Figures range[2];
   };
+  using Totals = std::vector<TSubData>;  // [1..7200]
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-  void AppendBranch(const Branch& branch);
+  // One branch's totals by item, added to the run's when the branch's turn comes; every run
+  // adds them the same way, so the figures do not depend on the thread count.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  // F8: the branch row, the menu as the policy reads it at this branch, the branch's totals
+  // into the run's.
+  void MergeBranch(const Branch& branch, const Totals& branchTotals);
   void AppendItemRows();
 
   struct SalesFields {
@@ -57,7 +60,7 @@ class ItemTotalsReport : public ItemReport {
   const Shape shape_;
 
   NumberChoice items_;
-  std::vector<TSubData> totals_;  // [1..7200]
+  Totals totals_;  // of the branches merged so far
 
   data::Field *gNo_, *gName_, *itemNo_, *itemName_;
   data::Field* figures_[2][4] = {};  // per period: Qty, Gross, Net, Cost

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 #include "data/field.h"
 #include "reports/filters/criteria.h"
 #include "reports/core/report_context.h"
@@ -77,90 +79,113 @@ void TdmItemSalesperRevenueCenter::CollectDataExecute(const CollectionRun& run) 
   params.sales = ItemSalesConditions();
   params.salesFields = sales_.list;
   params.detailTables = {SaleLinesTable(lines_.list), ItemDiscountsTable(discounts_.list)};
-  params.listTables = {{"REVCENT.DBF", revCent_.list}};
+  params.listTables = {RevCentTable(revCent_)};
+  for (ListTableSpec& menuList : MenuTables::Lists()) params.listTables.push_back(std::move(menuList));
   params.trimBranchName = false;
-  RunFrame(run, std::move(params), {Walk::Over(run.periods.first)});
+  RunFrame(run, std::move(params), {Walk::Over(run.periods.first)}, *this);
   WriteRollUps();
   tblData.SetIndexFieldNames(QStringLiteral("BranchID; GNo; ItemNo"));
 }
 
-void TdmItemSalesperRevenueCenter::ReleaseItems() noexcept {
-  figures_.clear();
-  figures_.shrink_to_fit();
-}
+class TdmItemSalesperRevenueCenter::BranchWork : public BranchWorkOf<TdmItemSalesperRevenueCenter> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
 
-void TdmItemSalesperRevenueCenter::BranchStarted(const Branch& branch) {
-  ItemReport::BranchStarted(branch);
-  const ListTable& list = branch.List(0);
-  centres_.assign(1, RevenueCentre{});
-  for (int j = 0; j < list.size(); ++j) centres_.push_back({list.Row(j)[revCent_.number], list.Row(j)[revCent_.name]});
-  figures_.assign(kMenuItems + 1, ItemFigures{});
-}
-
-TdmItemSalesperRevenueCenter::ItemFigures* TdmItemSalesperRevenueCenter::ItemOf(int32_t ref, const MonthTables& month,
-                                                                             const char* prefix) {
-  if (!items_.Counts(ref) || !ItemOnMenu(ref, menu_, month, prefix, warnings())) return nullptr;
-  if (!groups_.Counts(menu_.Item(ref).group)) return nullptr;
-  ItemFigures& item = figures_[static_cast<size_t>(ref)];
-  if (item.rc.empty()) item.rc.resize(centres_.size());
-  return &item;
-}
-
-void TdmItemSalesperRevenueCenter::CheckRead(const RowView& check, MonthTables& month) {
-  const int32_t bill = check[sales_.billNo];
-  const int32_t rc = check[sales_.revCenter];
-  // Centre 0 holds no figures but its items count as sold; a number past the branch's centres
-  // counts nowhere.
-  const bool centreKnown = rc >= 0 && rc < static_cast<int32_t>(centres_.size());
-  if (!centreKnown) {
-    const Branch& b = month.branch;
-    warnings().NumberOutOfRange(b.EST_NO, b.EST_NAME,
-                                xb::ResolveInFolder(b.folder, MonthTableName("SLS", month.year, month.month)),
-                                "REV_CENTER", rc, 0, static_cast<double>(centres_.size()) - 1);
-    return;
+  void BranchStarted(const Branch& branch) override {
+    menu_.emplace(MenuLoading::EveryBranch);
+    menu_->ReadBranchLists(branch, branch.List(kPagesList), branch.List(kMenuList), warnings_);
+    const RevCentFields& f = module_.revCent_;
+    const ListTable& list = branch.List(kCentresList);
+    centres_.assign(1, RevenueCentre{});
+    for (int j = 0; j < list.size(); ++j) centres_.push_back({list.Row(j)[f.number], list.Row(j)[f.name]});
+    figures_.assign(kMenuItems + 1, ItemFigures{});
   }
-  DetailTable& lines = month.Detail(0);
-  for (uint32_t rec : lines.RowsOf(bill)) {
-    const RowView line = lines.Row(rec);
-    ItemFigures* item = ItemOf(line[lines_.refNo], month, "SDET");
-    if (!item) continue;
-    item->withTrx = true;
-    const double qty = line[lines_.qty];
-    Figures& f = item->rc[static_cast<size_t>(rc)];
-    f.Qty += qty;
-    f.Gross += qty * line[lines_.rawPrice];
-    f.Net += qty * line[lines_.pricePaid];
+
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    const SalesFields& sales = module_.sales_;
+    const SaleLineFields& lineFields = module_.lines_;
+    const ItemDiscountFields& discountFields = module_.discounts_;
+    const int32_t bill = check[sales.billNo];
+    const int32_t rc = check[sales.revCenter];
+    // Centre 0 holds no figures but its items count as sold; a number past the branch's centres
+    // counts nowhere.
+    const bool centreKnown = rc >= 0 && rc < static_cast<int32_t>(centres_.size());
+    if (!centreKnown) {
+      const Branch& b = month.branch;
+      warnings_.NumberOutOfRange(b.EST_NO, b.EST_NAME,
+                                 xb::ResolveInFolder(b.folder, MonthTableName("SLS", month.year, month.month)),
+                                 "REV_CENTER", rc, 0, static_cast<double>(centres_.size()) - 1);
+      return;
+    }
+    DetailTable& lines = month.Detail(0);
+    for (uint32_t rec : lines.RowsOf(bill)) {
+      const RowView line = lines.Row(rec);
+      ItemFigures* item = ItemOf(line[lineFields.refNo], month, "SDET");
+      if (!item) continue;
+      item->withTrx = true;
+      const double qty = line[lineFields.qty];
+      Figures& f = item->rc[static_cast<size_t>(rc)];
+      f.Qty += qty;
+      f.Gross += qty * line[lineFields.rawPrice];
+      f.Net += qty * line[lineFields.pricePaid];
+    }
+    if (!month.HasDetail(1)) return;
+    DetailTable& discounts = month.Detail(1);
+    for (uint32_t rec : discounts.RowsOf(bill)) {
+      const RowView row = discounts.Row(rec);
+      if (ItemFigures* item = ItemOf(row[discountFields.refNo], month, "IDSC"))
+        item->rc[static_cast<size_t>(rc)].Net -= row[discountFields.amount];
+    }
   }
-  if (!month.HasDetail(1)) return;
-  DetailTable& discounts = month.Detail(1);
-  for (uint32_t rec : discounts.RowsOf(bill)) {
-    const RowView row = discounts.Row(rec);
-    if (ItemFigures* item = ItemOf(row[discounts_.refNo], month, "IDSC"))
-      item->rc[static_cast<size_t>(rc)].Net -= row[discounts_.amount];
+
+  void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, *menu_, centres_, figures_); }
+
+ private:
+  // The lists of the run, in this order.
+  static constexpr int kCentresList = 0, kPagesList = 1, kMenuList = 2;
+
+  // The item entry of line `ref`, or null when the line counts nowhere (warned) or is not chosen.
+  ItemFigures* ItemOf(int32_t ref, const MonthTables& month, const char* prefix) {
+    if (!module_.items_.Counts(ref) || !ItemOnMenu(ref, *menu_, month, prefix, warnings_)) return nullptr;
+    if (!module_.groups_.Counts(menu_->Item(ref).group)) return nullptr;
+    ItemFigures& item = figures_[static_cast<size_t>(ref)];
+    if (item.rc.empty()) item.rc.resize(centres_.size());
+    return &item;
   }
+
+  // Made when the branch starts: only the branches being worked hold them.
+  std::optional<MenuTables> menu_;      // the branch's own
+  std::vector<RevenueCentre> centres_;  // slots [1..count] of the branch; [0] unnamed
+  std::vector<ItemFigures> figures_;    // [1..7200]
+};
+
+std::unique_ptr<FrameModule> TdmItemSalesperRevenueCenter::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
 }
 
-void TdmItemSalesperRevenueCenter::BranchFinished(const Branch& branch) {
+void TdmItemSalesperRevenueCenter::WriteBranch(const Branch& branch, const MenuTables& menu,
+                                               const std::vector<RevenueCentre>& centres,
+                                               const std::vector<ItemFigures>& figures) {
   branchNames_.try_emplace(branch.EST_NO, branch.EST_NAME.trimmed());
-  for (size_t j = 1; j < centres_.size(); ++j)
-    centreNames_.try_emplace({branch.EST_NO, centres_[j].RCNo}, centres_[j].RCName.trimmed());
+  for (size_t j = 1; j < centres.size(); ++j)
+    centreNames_.try_emplace({branch.EST_NO, centres[j].RCNo}, centres[j].RCName.trimmed());
   for (int i = 1; i <= kMenuItems; ++i) {
-    const ItemFigures& item = figures_[static_cast<size_t>(i)];
+    const ItemFigures& item = figures[static_cast<size_t>(i)];
     if (!item.withTrx) continue;
-    const MenuItem& m = menu_.Item(i);
+    const MenuItem& m = menu.Item(i);
     AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
     SetInts(tblData, {{"GNo", m.group}, {"ItemNo", i}});
-    tblData.FieldByName(QStringLiteral("GName")).SetAsString(menu_.GroupName(m.group));
+    tblData.FieldByName(QStringLiteral("GName")).SetAsString(menu.GroupName(m.group));
     tblData.FieldByName(QStringLiteral("ItemName")).SetAsString(m.name);
     tblData.Post();
     // A branch listed twice gets its revenue-centre rows once.
     if (!written_.insert({branch.EST_NO, i}).second) continue;
-    for (size_t j = 1; j < centres_.size(); ++j) {
+    for (size_t j = 1; j < centres.size(); ++j) {
       const Figures& f = item.rc[j];
-      const int32_t rcNo = centres_[j].RCNo;
+      const int32_t rcNo = centres[j].RCNo;
       tblSubData.Append();
       SetInts(tblSubData, {{"BranchID", branch.EST_NO}, {"RCNO", rcNo}, {"ItemNo", i}, {"GNo", m.group}});
-      tblSubData.FieldByName(QStringLiteral("RCName")).SetAsString(centres_[j].RCName);
+      tblSubData.FieldByName(QStringLiteral("RCName")).SetAsString(centres[j].RCName);
       SetFigures(tblSubData, "Qty", "Gross", "Net", f);
       tblSubData.Post();
       groupTotals_[{branch.EST_NO, m.group, rcNo}].Add(f);

@@ -11,10 +11,11 @@
 #include "reports/items/item_sales_per_revenue_centre.h"
 #include "reports/items/item_lines.h"
 #include "reports/items/item_report.h"
+#include "reports/core/revenue_centre_list.h"
 
 namespace orv::reports {
 
-class TdmItemSalesperRevenueCenter : public ItemReport {
+class TdmItemSalesperRevenueCenter : public ItemReport, private BranchWorks {
  public:
   // DataModuleCreate: the base step, the module's fields and datasets, then "ItemsalesperRevCenter.fr3".
   explicit TdmItemSalesperRevenueCenter(ReportContext& ctx);
@@ -31,7 +32,6 @@ class TdmItemSalesperRevenueCenter : public ItemReport {
   // Revenue-centre rows under their branch's item row (BranchID and ItemNo), the branch and
   // group roll-ups under the branch (BranchID): links on several fields, set here.
   void LinkDetails() override;
-  void ReleaseItems() noexcept override;
 
  private:
   struct Figures {
@@ -48,22 +48,19 @@ class TdmItemSalesperRevenueCenter : public ItemReport {
     std::vector<Figures> rc;
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-  // The item entry of line `ref`, or null when the line counts nowhere (warned) or is not chosen.
-  ItemFigures* ItemOf(int32_t ref, const MonthTables& month, const char* prefix);
+  // One branch with its own menu and centres: its items' figures per centre, kept apart until
+  // its rows are written.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  // F8: the branch's item rows (named from its menu), their centre rows, and the roll-ups.
+  void WriteBranch(const Branch& branch, const MenuTables& menu, const std::vector<RevenueCentre>& centres,
+                   const std::vector<ItemFigures>& figures);
   void WriteRollUps();
 
   struct SalesFields {
     FieldList list;
     IntField billNo = list.Int("BILL_NO");
     IntField revCenter = list.Int("REV_CENTER");
-  };
-  struct RevCentFields {
-    FieldList list;
-    IntField number = list.Int("REV_CENTER");
-    TextField name = list.Text("RC_NAME");
   };
   const SalesFields sales_;
   const SaleLineFields lines_;
@@ -72,8 +69,6 @@ class TdmItemSalesperRevenueCenter : public ItemReport {
 
   // Working data of one run.
   NumberChoice items_, groups_;
-  std::vector<RevenueCentre> centres_;  // slots [1..count] of the branch; [0] unnamed
-  std::vector<ItemFigures> figures_;    // [1..7200] of the branch
   std::set<std::pair<int32_t, int32_t>> written_;  // (BranchID, ItemNo) with revenue-centre rows
   // Roll-ups in key order: (branch, group, centre), (branch, centre) with its first group, centre.
   std::map<std::tuple<int32_t, int32_t, int32_t>, Figures> groupTotals_;

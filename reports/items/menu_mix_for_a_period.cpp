@@ -72,7 +72,7 @@ void TdmMenumixforaperiod::CollectDataExecute(const CollectionRun& run) {
   params.salesFields = sales_.list;
   params.detailTables = {SaleLinesTable(lines_.list)};
   params.trimBranchName = false;
-  RunFrame(run, std::move(params), {Walk::Over(run.periods.first)});
+  RunFrame(run, std::move(params), {Walk::Over(run.periods.first)}, *this);
   WriteRows();
 }
 
@@ -86,7 +86,7 @@ void TdmMenumixforaperiod::BranchStarted(const Branch& branch) {
     firstBranch_ = false;
     firstCoId_ = branch.CEN_NO, firstEstNo_ = branch.EST_NO, firstName_ = branch.EST_NAME;
   }
-  ItemReport::BranchStarted(branch);
+  ReadMenu(branch);
   branches_.push_back({branch.EST_NO, branch.EST_NAME, 0, std::vector<double>(kMenuItems + 1)});
 }
 

@@ -10,7 +10,9 @@
 
 namespace orv::reports {
 
-class TdmMenumixforaperiod : public ItemReport {
+// Its branches are worked one after another: every branch's lines are matched to the first
+// branch's menu as they are read.
+class TdmMenumixforaperiod : public ItemReport, private FrameModule {
  public:
   // DataModuleCreate: the base step, the module's fields and datasets, then "Menumixforaperiod.fr3".
   explicit TdmMenumixforaperiod(ReportContext& ctx);

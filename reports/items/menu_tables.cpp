@@ -19,6 +19,12 @@ struct MenuFields {
   IntField group = list.Int("PAGE_NUM");
 };
 
+const PagesFields kPages;
+const MenuFields kMenu;
+
+ListTableSpec PagesList() { return {"PAGES.DBF", kPages.list}; }
+ListTableSpec MenuList() { return {"MENU.DBF", kMenu.list}; }
+
 // Rows past `bound` are not read; the branch's warning says how many were left out.
 int RowsWithin(const ListTable& list, int bound, const Branch& branch, const char* file, RunWarnings& warnings) {
   if (list.size() <= bound) return list.size();
@@ -43,40 +49,53 @@ void MenuTables::BranchStarted(CollectionFrame& frame, const Branch& branch, Run
   switch (loading_) {
     case MenuLoading::UntilFirstMenu:
       if (itemsLoaded_) break;
-      ReadPages(frame, branch, warnings);
-      itemsLoaded_ = ReadMenu(frame, branch, warnings);
+      ReadPages(frame.ReadList(branch, PagesList()), branch, warnings);
+      itemsLoaded_ = ReadMenu(frame.ReadList(branch, MenuList()), branch, warnings);
       break;
     case MenuLoading::EveryBranch:
-      groups_.assign(groups_.size(), QString());
-      items_.assign(items_.size(), MenuItem{});
-      itemsListed_ = 0;
-      ReadPages(frame, branch, warnings);
-      ReadMenu(frame, branch, warnings);
+      Clear();
+      ReadPages(frame.ReadList(branch, PagesList()), branch, warnings);
+      ReadMenu(frame.ReadList(branch, MenuList()), branch, warnings);
       break;
     case MenuLoading::CompanyChange:
       // A company without MENU.DBF at its first branch keeps the names read before.
-      if (first || branch.CEN_NO != company_) ReadMenu(frame, branch, warnings);
+      if (first || branch.CEN_NO != company_) ReadMenu(frame.ReadList(branch, MenuList()), branch, warnings);
       break;
     case MenuLoading::FirstBranch:
       if (!first) break;
-      ReadPages(frame, branch, warnings);
-      ReadMenu(frame, branch, warnings);
+      ReadPages(frame.ReadList(branch, PagesList()), branch, warnings);
+      ReadMenu(frame.ReadList(branch, MenuList()), branch, warnings);
       break;
   }
   company_ = branch.CEN_NO;
 }
 
-void MenuTables::ReadPages(CollectionFrame& frame, const Branch& branch, RunWarnings& warnings) {
-  static const PagesFields f;
-  const ListTable pages = frame.ReadList(branch, {"PAGES.DBF", f.list});
+std::vector<ListTableSpec> MenuTables::Lists() { return {PagesList(), MenuList()}; }
+
+void MenuTables::ReadBranchLists(const Branch& branch, const ListTable& pages, const ListTable& menu,
+                                 RunWarnings& warnings) {
+  Clear();
+  ReadPages(pages, branch, warnings);
+  ReadMenu(menu, branch, warnings);
+  company_ = branch.CEN_NO;
+  firstBranch_ = false;
+}
+
+void MenuTables::Clear() {
+  groups_.assign(groups_.size(), QString());
+  items_.assign(items_.size(), MenuItem{});
+  itemsListed_ = 0;
+}
+
+void MenuTables::ReadPages(const ListTable& pages, const Branch& branch, RunWarnings& warnings) {
+  const PagesFields& f = kPages;
   const int rows = RowsWithin(pages, kMenuGroups, branch, "PAGES.DBF", warnings);
   // Read over the earlier names: entries past this branch's rows keep theirs.
   for (int n = 1; n <= rows; ++n) groups_[static_cast<size_t>(n)] = pages.Row(n - 1)[f.name].trimmed();
 }
 
-bool MenuTables::ReadMenu(CollectionFrame& frame, const Branch& branch, RunWarnings& warnings) {
-  static const MenuFields f;
-  const ListTable menu = frame.ReadList(branch, {"MENU.DBF", f.list});
+bool MenuTables::ReadMenu(const ListTable& menu, const Branch& branch, RunWarnings& warnings) {
+  const MenuFields& f = kMenu;
   // A menu that is there but holds no live row still is the branch's menu: it names nothing.
   if (!menu.found()) return false;
   const int rows = RowsWithin(menu, kMenuItems, branch, "MENU.DBF", warnings);

@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "reports/core/collection_frame.h"
+
 namespace orv::data {
 class Dataset;
 }
@@ -47,6 +49,13 @@ class MenuTables {
   // MENU.DBF through `frame` when the policy asks (a missing list is a warning and leaves the
   // tables as the policy says). `frame` and `warnings` are used only during the call.
   void BranchStarted(CollectionFrame& frame, const Branch& branch, RunWarnings& warnings);
+  // The lists a branch's own menu comes from (PAGES.DBF, then MENU.DBF), for a module that reads
+  // them with the branch's other lists (FrameParameters::listTables), so a thread of the frame
+  // reads them with the branch.
+  static std::vector<ListTableSpec> Lists();
+  // The tables emptied and filled from `pages` and `menu`, the branch's lists read by Lists()
+  // (EveryBranch).
+  void ReadBranchLists(const Branch& branch, const ListTable& pages, const ListTable& menu, RunWarnings& warnings);
 
   static bool ItemInRange(int64_t i) { return i >= 1 && i <= kMenuItems; }
   static bool GroupInRange(int64_t n) { return n >= 1 && n <= kMenuGroups; }
@@ -58,9 +67,10 @@ class MenuTables {
   int itemsListed() const { return itemsListed_; }
 
  private:
-  void ReadPages(CollectionFrame& frame, const Branch& branch, RunWarnings& warnings);
+  void ReadPages(const ListTable& pages, const Branch& branch, RunWarnings& warnings);
   // Returns false when the branch has no readable MENU.DBF (the items are then unchanged).
-  bool ReadMenu(CollectionFrame& frame, const Branch& branch, RunWarnings& warnings);
+  bool ReadMenu(const ListTable& menu, const Branch& branch, RunWarnings& warnings);
+  void Clear();
 
   MenuLoading loading_;
   std::vector<QString> groups_;  // [1..270]; [0] empty

@@ -1,5 +1,7 @@
 #include "reports/items/monthly_menu_mix_internal.h"
 
+#include <optional>
+
 #include "data/field.h"
 #include "reports/filters/criteria.h"
 #include "reports/core/report_context.h"
@@ -56,51 +58,66 @@ void TdmBranchMonthlyMenumix::CollectDataExecute(const CollectionRun& run) {
   Walk year = Walk::Over(run.periods.first);
   year.sessions = SessionRule::None;
   year.months = MonthsWalked::YearOfPeriodStart;
-  RunFrame(run, std::move(params), {year});
+  params.listTables = MenuTables::Lists();
+  RunFrame(run, std::move(params), {year}, *this);
 }
 
-void TdmBranchMonthlyMenumix::ReleaseItems() noexcept {
-  items12_.clear();
-  items12_.shrink_to_fit();
-}
+class TdmBranchMonthlyMenumix::BranchWork : public BranchWorkOf<TdmBranchMonthlyMenumix> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
 
-void TdmBranchMonthlyMenumix::BranchStarted(const Branch& branch) {
-  ItemReport::BranchStarted(branch);
-  items12_.assign(kMenuItems + 1, ItemMonths{});
-  monthTotals_.fill(0);
-}
-
-void TdmBranchMonthlyMenumix::CheckRead(const RowView& check, MonthTables& month) {
-  DetailTable& lines = month.Detail(0);
-  for (uint32_t rec : lines.RowsOf(check[sales_.billNo])) {
-    const RowView line = lines.Row(rec);
-    const int32_t ref = line[lines_.refNo];
-    if (!items_.Counts(ref) || !ItemOnMenu(ref, menu_, month, "SDET", warnings())) continue;
-    if (!groups_.Counts(menu_.Item(ref).group)) continue;
-    const double qty = line[lines_.qty];
-    ItemMonths& item = items12_[static_cast<size_t>(ref)];
-    item.withTrx = true;
-    item.qty[static_cast<size_t>(month.month)] += qty;
-    monthTotals_[static_cast<size_t>(month.month)] += qty;
+  void BranchStarted(const Branch& branch) override {
+    menu_.emplace(MenuLoading::EveryBranch);
+    menu_->ReadBranchLists(branch, branch.List(kPagesList), branch.List(kMenuList), warnings_);
+    items12_.assign(kMenuItems + 1, ItemMonths{});
   }
+
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    const SaleLineFields& f = module_.lines_;
+    DetailTable& lines = month.Detail(0);
+    for (uint32_t rec : lines.RowsOf(check[module_.sales_.billNo])) {
+      const RowView line = lines.Row(rec);
+      const int32_t ref = line[f.refNo];
+      if (!module_.items_.Counts(ref) || !ItemOnMenu(ref, *menu_, month, "SDET", warnings_)) continue;
+      if (!module_.groups_.Counts(menu_->Item(ref).group)) continue;
+      const double qty = line[f.qty];
+      ItemMonths& item = items12_[static_cast<size_t>(ref)];
+      item.withTrx = true;
+      item.qty[static_cast<size_t>(month.month)] += qty;
+      monthTotals_[static_cast<size_t>(month.month)] += qty;
+    }
+  }
+
+  void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, *menu_, items12_, monthTotals_); }
+
+ private:
+  static constexpr int kPagesList = 0, kMenuList = 1;  // MenuTables::Lists()
+  std::optional<MenuTables> menu_;   // the branch's own, made when it starts
+  std::vector<ItemMonths> items12_;  // [1..7200], made when the branch starts
+  Months monthTotals_{};             // counted quantity of the branch
+};
+
+std::unique_ptr<FrameModule> TdmBranchMonthlyMenumix::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
 }
 
-void TdmBranchMonthlyMenumix::BranchFinished(const Branch& branch) {
+void TdmBranchMonthlyMenumix::WriteBranch(const Branch& branch, const MenuTables& menu,
+                                          const std::vector<ItemMonths>& items, const Months& monthTotals) {
   double branchTotal = 0;
-  for (int m = 1; m <= 12; ++m) branchTotal += monthTotals_[static_cast<size_t>(m)];
+  for (int m = 1; m <= 12; ++m) branchTotal += monthTotals[static_cast<size_t>(m)];
   for (int i = 1; i <= kMenuItems; ++i) {
-    const ItemMonths& item = items12_[static_cast<size_t>(i)];
+    const ItemMonths& item = items[static_cast<size_t>(i)];
     if (!item.withTrx) continue;
-    const MenuItem& m = menu_.Item(i);
+    const MenuItem& m = menu.Item(i);
     AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
     gNo_->SetAsInteger(m.group);
-    gName_->SetAsString(menu_.GroupName(m.group));
+    gName_->SetAsString(menu.GroupName(m.group));
     itemNo_->SetAsInteger(i);
     itemName_->SetAsString(m.name);
     double year = 0;
     for (size_t k = 1; k <= 12; ++k) {
       qty_[k]->SetAsFloat(item.qty[k]);
-      gross_[k]->SetAsFloat(Share(item.qty[k], monthTotals_[k]));
+      gross_[k]->SetAsFloat(Share(item.qty[k], monthTotals[k]));
       year += item.qty[k];
     }
     btotal_->SetAsFloat(branchTotal);

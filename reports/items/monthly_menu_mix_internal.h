@@ -10,14 +10,13 @@
 
 namespace orv::reports {
 
-class TdmBranchMonthlyMenumix : public ItemReport {
+class TdmBranchMonthlyMenumix : public ItemReport, private BranchWorks {
  public:
   // DataModuleCreate: the base step, the module's fields, then "BranchMonthlyMenumix.fr3".
   explicit TdmBranchMonthlyMenumix(ReportContext& ctx);
 
  protected:
   void CollectDataExecute(const CollectionRun& run) override;
-  void ReleaseItems() noexcept override;
 
  private:
   // An item of the branch: whether a counted line named it, and its quantity per month [1..12].
@@ -26,9 +25,13 @@ class TdmBranchMonthlyMenumix : public ItemReport {
     std::array<double, 13> qty{};
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
+  using Months = std::array<double, 13>;  // [1..12]
+  // One branch with its own menu: its items by month, kept apart until its rows are written.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  // F8: the branch's item rows, named from its menu.
+  void WriteBranch(const Branch& branch, const MenuTables& menu, const std::vector<ItemMonths>& items,
+                   const Months& monthTotals);
 
   struct SalesFields {
     FieldList list;
@@ -38,8 +41,6 @@ class TdmBranchMonthlyMenumix : public ItemReport {
   const SaleLineFields lines_;
 
   NumberChoice items_, groups_;
-  std::vector<ItemMonths> items12_;   // [1..7200] of the branch
-  std::array<double, 13> monthTotals_{};  // [1..12] counted quantity of the branch
 
   data::Field *gNo_, *gName_, *itemNo_, *itemName_, *btotal_, *qty0_, *gross0_;
   std::array<data::Field*, 13> qty_{}, gross_{};  // [1..12]

@@ -42,36 +42,57 @@ void TdmRefunds::CollectDataExecute(const CollectionRun& run) {
   params.sales = ItemSalesConditions();
   params.salesFields = sales_.list;
   params.detailTables = {SaleLinesTable(lines_.list)};
-  RunFrame(run, std::move(params), {Walk::Over(run.periods.first)});
+  RunFrame(run, std::move(params), {Walk::Over(run.periods.first)}, *this);
 }
 
-void TdmRefunds::CheckRead(const RowView& check, MonthTables& month) {
-  DetailTable& lines = month.Detail(0);
-  for (uint32_t rec : lines.RowsOf(check[sales_.billNo])) {
-    const RowView line = lines.Row(rec);
-    const int32_t ref = line[lines_.refNo];
-    if (!items_.Counts(ref) || !Flagged(line, lines_.refund)) continue;
-    // An item number outside the name table still lists its line, without a name.
-    const QString name = MenuTables::ItemInRange(ref) ? menu_.Item(ref).name : QString();
-    if (!MenuTables::ItemInRange(ref)) ItemNumberUsable(ref, month, "SDET", warnings());
-    const bool ordered = line.Has(lines_.ordDate);
-    const std::optional<xb::Date> date = ordered ? line[lines_.ordDate] : check[sales_.date];
-    const double qty = line[lines_.qty];
+class TdmRefunds::BranchWork : public BranchWorkOf<TdmRefunds> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
+
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    const SalesFields& sales = module_.sales_;
+    const LineFields& f = module_.lines_;
+    DetailTable& lines = month.Detail(0);
+    for (uint32_t rec : lines.RowsOf(check[sales.billNo])) {
+      const RowView line = lines.Row(rec);
+      const int32_t ref = line[f.refNo];
+      if (!module_.items_.Counts(ref) || !Flagged(line, f.refund)) continue;
+      // An item number outside the name table still lists its line, without a name.
+      if (!MenuTables::ItemInRange(ref)) ItemNumberUsable(ref, month, "SDET", warnings_);
+      const bool ordered = line.Has(f.ordDate);
+      const double qty = line[f.qty];
+      refunds_.push_back({ordered ? line[f.ordDate] : check[sales.date],
+                          (ordered ? line[f.ordTime] : check[sales.billTime]).left(8), line[f.billNo], ref,
+                          line[f.empNo], qty, qty * line[f.pricePaid]});
+    }
+  }
+
+  void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, refunds_); }
+
+ private:
+  std::vector<Refund> refunds_;
+};
+
+std::unique_ptr<FrameModule> TdmRefunds::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
+}
+
+void TdmRefunds::WriteBranch(const Branch& branch, const std::vector<Refund>& refunds) {
+  // The names are those the policy has read by this branch, in branch order.
+  ReadMenu(branch);
+  for (const Refund& r : refunds) {
     tblSubData.Append();
-    branchId_->SetAsInteger(month.branch.EST_NO);
-    if (date) orderDate_->SetAsDate(data::ToQDate(*date));
-    orderTime_->SetAsString((ordered ? line[lines_.ordTime] : check[sales_.billTime]).left(8));
-    orderNo_->SetAsInteger(line[lines_.billNo]);
-    qty_->SetAsFloat(qty);
-    itemNo_->SetAsInteger(ref);
-    itemName_->SetAsString(name);
-    amount_->SetAsFloat(qty * line[lines_.pricePaid]);
-    orderEmpNo_->SetAsInteger(line[lines_.empNo]);
+    branchId_->SetAsInteger(branch.EST_NO);
+    if (r.date) orderDate_->SetAsDate(data::ToQDate(*r.date));
+    orderTime_->SetAsString(r.time);
+    orderNo_->SetAsInteger(r.orderNo);
+    qty_->SetAsFloat(r.qty);
+    itemNo_->SetAsInteger(r.itemNo);
+    itemName_->SetAsString(MenuTables::ItemInRange(r.itemNo) ? menu_.Item(r.itemNo).name : QString());
+    amount_->SetAsFloat(r.amount);
+    orderEmpNo_->SetAsInteger(r.empNo);
     tblSubData.Post();
   }
-}
-
-void TdmRefunds::BranchFinished(const Branch& branch) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
   tblData.Post();
 }

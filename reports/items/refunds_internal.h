@@ -1,13 +1,16 @@
 #pragma once
 // TdmRefunds, the module behind refunds.h: its fields and what it keeps while it collects, for its
 // source file and its tests (callers make it through refunds.h).
+#include <optional>
+#include <vector>
+
 #include "reports/items/refunds.h"
 #include "reports/items/item_lines.h"
 #include "reports/items/item_report.h"
 
 namespace orv::reports {
 
-class TdmRefunds : public ItemReport {
+class TdmRefunds : public ItemReport, private BranchWorks {
  public:
   // DataModuleCreate: the base step, the module's fields, then "Refunds.fr3".
   explicit TdmRefunds(ReportContext& ctx);
@@ -16,8 +19,19 @@ class TdmRefunds : public ItemReport {
   void CollectDataExecute(const CollectionRun& run) override;
 
  private:
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
+  // One refunded line as its row shows it; the item's name is read when the branch is written.
+  struct Refund {
+    std::optional<xb::Date> date;
+    QString time;
+    int32_t orderNo = 0, itemNo = 0, empNo = 0;
+    double qty = 0, amount = 0;
+  };
+  // One branch's refunded lines, kept apart until they are written.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  // F8: the menu as the policy reads it at this branch, the branch's lines with their item
+  // names, then the branch row.
+  void WriteBranch(const Branch& branch, const std::vector<Refund>& refunds);
 
   struct SalesFields {
     FieldList list;

@@ -37,9 +37,9 @@ void TdmBranchSales::CollectDataExecute(const CollectionRun& run) {
   Report.SetOutlineVisible(options().ShowDetails);
 }
 
-class TdmBranchSales::BranchWork : public FrameModule {
+class TdmBranchSales::BranchWork : public BranchWorkOf<TdmBranchSales> {
  public:
-  explicit BranchWork(TdmBranchSales& module) : module_(module) {}
+  using BranchWorkOf::BranchWorkOf;
 
   void BranchStarted(const Branch& branch) override { rec_ = TDataRec{branch.CEN_NO, branch.EST_NO, branch.EST_NAME}; }
 
@@ -57,12 +57,13 @@ class TdmBranchSales::BranchWork : public FrameModule {
   void BranchFinished(const Branch&) override { module_.WriteBranch(rec_, checks_); }
 
  private:
-  TdmBranchSales& module_;  // read only (fields, options) until BranchFinished
   TDataRec rec_;
   std::vector<TCheck> checks_;
 };
 
-std::unique_ptr<FrameModule> TdmBranchSales::NewBranchWork() { return std::make_unique<BranchWork>(*this); }
+std::unique_ptr<FrameModule> TdmBranchSales::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
+}
 
 void TdmBranchSales::WriteBranch(const TDataRec& rec, const std::vector<TCheck>& checks) {
   for (const TCheck& c : checks) {

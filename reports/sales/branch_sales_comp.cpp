@@ -45,19 +45,31 @@ void TdmBranchSalesComp::CollectDataExecute(const CollectionRun& run) {
   }
 }
 
-void TdmBranchSalesComp::BranchStarted(const Branch&) { rec_ = TBranchSales{}; }
+class TdmBranchSalesComp::BranchWork : public BranchWorkOf<TdmBranchSalesComp> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
 
-void TdmBranchSalesComp::CheckRead(const RowView& check, MonthTables& month) {
-  const size_t day = static_cast<size_t>(month.walk.index);
-  ++rec_.Trans[day];
-  rec_.Net[day] += check[sales_.total];
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    const size_t day = static_cast<size_t>(month.walk.index);
+    ++rec_.Trans[day];
+    rec_.Net[day] += check[module_.sales_.total];
+  }
+
+  void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, rec_); }
+
+ private:
+  TBranchSales rec_;
+};
+
+std::unique_ptr<FrameModule> TdmBranchSalesComp::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
 }
 
-void TdmBranchSalesComp::BranchFinished(const Branch& branch) {
+void TdmBranchSalesComp::WriteBranch(const Branch& branch, const TBranchSales& rec) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
   for (size_t n = 0; n < kDays; ++n) {
-    trans_[n]->SetAsFloat(rec_.Trans[n]);
-    net_[n]->SetAsFloat(rec_.Net[n]);
+    trans_[n]->SetAsFloat(rec.Trans[n]);
+    net_[n]->SetAsFloat(rec.Net[n]);
   }
   tblData.Post();
 }

@@ -9,7 +9,7 @@
 
 namespace orv::reports {
 
-class TdmBranchSalesComp : public TdmReport, private FrameModule {
+class TdmBranchSalesComp : public TdmReport, private BranchWorks {
  public:
   static constexpr int kDays = 5;
 
@@ -32,9 +32,10 @@ class TdmBranchSalesComp : public TdmReport, private FrameModule {
     std::array<double, kDays> Net{};
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
+  // One branch's five days, kept apart until its row is written.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  void WriteBranch(const Branch& branch, const TBranchSales& rec);
 
   struct SalesFields {
     FieldList list;
@@ -42,7 +43,6 @@ class TdmBranchSalesComp : public TdmReport, private FrameModule {
   };
 
   const SalesFields sales_;
-  TBranchSales rec_;
   std::array<data::Field*, kDays> trans_{}, net_{};
 };
 

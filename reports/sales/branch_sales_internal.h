@@ -40,7 +40,7 @@ class TdmBranchSales : public TdmReport, private BranchWorks {
   // A branch's figures and, with details, its checks, kept apart from the other branches' until
   // its row is written.
   class BranchWork;
-  std::unique_ptr<FrameModule> NewBranchWork() override;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
   // F8: the branch's row, after its checks' detail rows.
   void WriteBranch(const TDataRec& rec, const std::vector<TCheck>& checks);
   void SetPercentages();

@@ -44,7 +44,6 @@ TdmCashTraySummary::TdmCashTraySummary(ReportContext& ctx) : TdmReport(ctx, Kind
 }
 
 void TdmCashTraySummary::CollectDataExecute(const CollectionRun& run) {
-  warnings_ = &run.warnings;
   FrameParameters params;
   params.sales.payTypesOut = {0};
   // No revenue-centre choice is offered, but a user still sees only the centres allowed.
@@ -71,63 +70,79 @@ bool TdmCashTraySummary::RightsCoverEveryRevCenter() const {
   });
 }
 
-void TdmCashTraySummary::BranchStarted(const Branch&) { rec_ = TDataRec{}; }
+class TdmCashTraySummary::BranchWork : public BranchWorkOf<TdmCashTraySummary> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
 
-void TdmCashTraySummary::AddToSlot(int payType, double amount) {
-  rec_.PMT[static_cast<size_t>(payType - 1)] += amount;
-  ++rec_.QTY[static_cast<size_t>(payType - 1)];
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    const SalesFields& s = module_.sales_;
+    const PaymentFields& p = module_.payments_;
+    const int32_t payType = check[s.payType];
+    if (CountedByCheck(payType)) {
+      AddToSlot(payType, check[s.total]);
+      return;
+    }
+    DetailTable& payments = month.Detail(0);
+    for (uint32_t recno : payments.RowsOf(check[s.billNo])) {
+      const RowView pay = payments.Row(recno);
+      rec_.Tip += pay[p.tipAmt];
+      rec_.TipFees += pay[p.discRate];
+      rec_.CashBack += pay[p.cashBack];
+      // Void, house-account and staff-meal payments belong to no slot; a number past the
+      // slots is a fault of the branch's data.
+      const int32_t q = pay[p.payType];
+      if (q == 0 || CountedByCheck(q)) continue;
+      if (InFixedTable(warnings_, month.branch, MonthFile(month, "PMT"), "PAY_TYPE", q, 1, kPayTypes))
+        AddToSlot(q, pay[p.baseAmt]);
+    }
+  }
+
+  void YearRowRead(const RowView& row, int table, const BranchWalk&) override {
+    const DrawerFields& d = module_.drawers_;
+    const LoginFields& l = module_.logins_;
+    if (table == kDrawers) {
+      rec_.CashDecl += row[d.cashDecl];
+      rec_.NonDecl += row[d.nonDecl];
+      rec_.StartCash += row[d.startCash];
+      rec_.CashPout += row[d.cashPouts];
+      rec_.CashPin += row[d.cashPins];
+    } else {
+      rec_.MoneyDrop += row[l.moneyDrop];
+      rec_.EmpPout += row[l.poRecv];
+    }
+  }
+
+  void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, rec_); }
+
+ private:
+  void AddToSlot(int payType, double amount) {
+    rec_.PMT[static_cast<size_t>(payType - 1)] += amount;
+    ++rec_.QTY[static_cast<size_t>(payType - 1)];
+  }
+
+  TDataRec rec_;
+};
+
+std::unique_ptr<FrameModule> TdmCashTraySummary::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
 }
 
-void TdmCashTraySummary::CheckRead(const RowView& check, MonthTables& month) {
-  const int32_t payType = check[sales_.payType];
-  if (CountedByCheck(payType)) {
-    AddToSlot(payType, check[sales_.total]);
-    return;
-  }
-  DetailTable& payments = month.Detail(0);
-  for (uint32_t recno : payments.RowsOf(check[sales_.billNo])) {
-    const RowView pay = payments.Row(recno);
-    rec_.Tip += pay[payments_.tipAmt];
-    rec_.TipFees += pay[payments_.discRate];
-    rec_.CashBack += pay[payments_.cashBack];
-    // Void, house-account and staff-meal payments belong to no slot; a number past the
-    // slots is a fault of the branch's data.
-    const int32_t q = pay[payments_.payType];
-    if (q == 0 || CountedByCheck(q)) continue;
-    if (InFixedTable(*warnings_, month.branch, MonthFile(month, "PMT"), "PAY_TYPE", q, 1, kPayTypes))
-      AddToSlot(q, pay[payments_.baseAmt]);
-  }
-}
-
-void TdmCashTraySummary::YearRowRead(const RowView& row, int table, const BranchWalk&) {
-  if (table == kDrawers) {
-    rec_.CashDecl += row[drawers_.cashDecl];
-    rec_.NonDecl += row[drawers_.nonDecl];
-    rec_.StartCash += row[drawers_.startCash];
-    rec_.CashPout += row[drawers_.cashPouts];
-    rec_.CashPin += row[drawers_.cashPins];
-  } else {
-    rec_.MoneyDrop += row[logins_.moneyDrop];
-    rec_.EmpPout += row[logins_.poRecv];
-  }
-}
-
-void TdmCashTraySummary::BranchFinished(const Branch& branch) {
+void TdmCashTraySummary::WriteBranch(const Branch& branch, const TDataRec& rec) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
-  const std::pair<data::Field*, double> sums[] = {{tip_, rec_.Tip},
-                                                  {cashDecl_, rec_.CashDecl},
-                                                  {nonDecl_, rec_.NonDecl},
-                                                  {startCash_, rec_.StartCash},
-                                                  {cashPouts_, rec_.CashPout},
-                                                  {cashPins_, rec_.CashPin},
-                                                  {tipFees_, rec_.TipFees},
-                                                  {cashBack_, rec_.CashBack},
-                                                  {moneyDrop_, rec_.MoneyDrop},
-                                                  {empPouts_, rec_.EmpPout}};
+  const std::pair<data::Field*, double> sums[] = {{tip_, rec.Tip},
+                                                  {cashDecl_, rec.CashDecl},
+                                                  {nonDecl_, rec.NonDecl},
+                                                  {startCash_, rec.StartCash},
+                                                  {cashPouts_, rec.CashPout},
+                                                  {cashPins_, rec.CashPin},
+                                                  {tipFees_, rec.TipFees},
+                                                  {cashBack_, rec.CashBack},
+                                                  {moneyDrop_, rec.MoneyDrop},
+                                                  {empPouts_, rec.EmpPout}};
   for (const auto& [field, value] : sums) field->SetAsFloat(value);
   for (size_t i = 0; i < kPayTypes; ++i) {
-    pmt_[i]->SetAsFloat(rec_.PMT[i]);
-    qty_[i]->SetAsInteger(rec_.QTY[i]);
+    pmt_[i]->SetAsFloat(rec.PMT[i]);
+    qty_[i]->SetAsInteger(rec.QTY[i]);
   }
   tblData.Post();
 }

@@ -9,7 +9,7 @@
 
 namespace orv::reports {
 
-class TdmCashTraySummary : public TdmReport, private FrameModule {
+class TdmCashTraySummary : public TdmReport, private BranchWorks {
  public:
   static constexpr int kPayTypes = 20;  // slots 1 .. 20, by pay type number
 
@@ -31,11 +31,10 @@ class TdmCashTraySummary : public TdmReport, private FrameModule {
     std::array<int32_t, kPayTypes> QTY{};
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void YearRowRead(const RowView& row, int table, const BranchWalk& walk) override;
-  void BranchFinished(const Branch& branch) override;
-  void AddToSlot(int payType, double amount);
+  // One branch's takings, kept apart until its row is written.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  void WriteBranch(const Branch& branch, const TDataRec& rec);
   // Whether the run's revenue-centre rights allow every centre the console knows.
   bool RightsCoverEveryRevCenter() const;
 
@@ -65,8 +64,6 @@ class TdmCashTraySummary : public TdmReport, private FrameModule {
   const PaymentFields payments_;
   const DrawerFields drawers_;
   const LoginFields logins_;
-  TDataRec rec_;
-  RunWarnings* warnings_ = nullptr;  // of the run under way
   // Fields of tblData, added once, in the order the template and the spreadsheet read them.
   data::Field *tip_, *cashDecl_, *nonDecl_, *startCash_, *cashPouts_, *cashPins_, *tipFees_, *cashBack_, *moneyDrop_,
       *empPouts_;

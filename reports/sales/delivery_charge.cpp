@@ -77,7 +77,6 @@ TdmDeliveryChargereportperresturant::TdmDeliveryChargereportperresturant(ReportC
 }
 
 void TdmDeliveryChargereportperresturant::CollectDataExecute(const CollectionRun& run) {
-  warnings_ = &run.warnings;
   deliveryItems_ = ReadDeliveryItems(store::FolderOf(ctx_.dm.dbZRKQ), ctx_.dm.session.options(), run.warnings);
   FrameParameters params;
   params.salesFields = sales_.list;
@@ -90,68 +89,89 @@ void TdmDeliveryChargereportperresturant::CollectDataExecute(const CollectionRun
   year.sessions = SessionRule::None;
   year.months = MonthsWalked::YearOfPeriodStart;
   frame.Run(*this, {year});
-  saleLines_.reset();
   tblData.SetIndexFieldNames(QStringLiteral("BranchID"));
 }
 
 void TdmDeliveryChargereportperresturant::ReleaseCollection() noexcept {
-  saleLines_.reset();
-  warnings_ = nullptr;
   deliveryItems_.clear();
 }
 
-void TdmDeliveryChargereportperresturant::BranchStarted(const Branch& branch) {
-  const ListTable& charges = branch.List(0);
-  standardCents_ = charges.empty() ? 0 : Cents(charges.Row(0)[charges_.amount]);
-  const auto it = deliveryItems_.find(branch.EST_NO);
-  deliveryItem_ = it == deliveryItems_.end() ? 0 : it->second;
-  months_ = {};
-  saleLines_.reset();
-}
+// One branch's charges by month, kept apart until its row is written.
+class TdmDeliveryChargereportperresturant::BranchWork : public BranchWorkOf<TdmDeliveryChargereportperresturant> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
 
-void TdmDeliveryChargereportperresturant::MonthStarted(MonthTables& month) {
-  // A month is worked only when its sale-line table exists too, whichever way the branch
-  // books its charges; the lines are read only for a branch with a delivery item.
-  saleLines_.reset();
-  const Branch& branch = month.branch;
-  const std::string name = MonthTableName("SDET", month.year, month.month);
-  monthWorked_ = xb::FileExistsInFolder(branch.folder, name);
-  if (!monthWorked_ || deliveryItem_ <= 0) return;
-  const fs::path path = xb::ResolveInFolder(branch.folder, name);
-  try {
-    saleLines_ = std::make_unique<DetailTable>(
-        path, xb::ResolveInFolder(branch.folder, MonthTableName("SDET", month.year, month.month, ".NTX")), lines_.list,
-        ctx_.dm.session.options());
-  } catch (const xb::XBaseError& e) {
-    warnings_->TableUnreadable(branch.EST_NO, branch.EST_NAME, path, QString::fromUtf8(e.what()));
-    monthWorked_ = false;
+  void BranchStarted(const Branch& branch) override {
+    const ListTable& charges = branch.List(0);
+    standardCents_ = charges.empty() ? 0 : Cents(charges.Row(0)[charges_.amount]);
+    const auto it = module_.deliveryItems_.find(branch.EST_NO);
+    deliveryItem_ = it == module_.deliveryItems_.end() ? 0 : it->second;
+    months_ = {};
   }
-}
 
-void TdmDeliveryChargereportperresturant::Add(double amount, Zones& zones) const {
-  (Cents(amount) == standardCents_ ? zones.in : zones.out) += amount;
-}
-
-void TdmDeliveryChargereportperresturant::CheckRead(const RowView& check, MonthTables& month) {
-  if (!monthWorked_) return;
-  Zones& zones = months_[static_cast<size_t>(month.month - 1)];
-  if (deliveryItem_ <= 0) {
-    Add(check[sales_.autoGrat], zones);
-    return;
+  void MonthStarted(MonthTables& month) override {
+    // A month is worked only when its sale-line table exists too, whichever way the branch
+    // books its charges; the lines are read only for a branch with a delivery item.
+    saleLines_.reset();
+    const Branch& branch = month.branch;
+    const std::string name = MonthTableName("SDET", month.year, month.month);
+    monthWorked_ = xb::FileExistsInFolder(branch.folder, name);
+    if (!monthWorked_ || deliveryItem_ <= 0) return;
+    const fs::path path = xb::ResolveInFolder(branch.folder, name);
+    try {
+      saleLines_ = std::make_unique<DetailTable>(
+          path, xb::ResolveInFolder(branch.folder, MonthTableName("SDET", month.year, month.month, ".NTX")), lines_.list,
+          module_.ctx_.dm.session.options());
+    } catch (const xb::XBaseError& e) {
+      warnings_.TableUnreadable(branch.EST_NO, branch.EST_NAME, path, QString::fromUtf8(e.what()));
+      monthWorked_ = false;
+    }
   }
-  for (uint32_t recno : saleLines_->RowsOf(check[sales_.billNo])) {
-    const RowView line = saleLines_->Row(recno);
-    const int32_t item = line[lines_.refNo];
-    if (item >= 1 && item == deliveryItem_) Add(line[lines_.rawPrice], zones);
+
+  void Add(double amount, Zones& zones) const {
+    (Cents(amount) == standardCents_ ? zones.in : zones.out) += amount;
   }
+
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    if (!monthWorked_) return;
+    Zones& zones = months_[static_cast<size_t>(month.month - 1)];
+    if (deliveryItem_ <= 0) {
+      Add(check[sales_.autoGrat], zones);
+      return;
+    }
+    for (uint32_t recno : saleLines_->RowsOf(check[sales_.billNo])) {
+      const RowView line = saleLines_->Row(recno);
+      const int32_t item = line[lines_.refNo];
+      if (item >= 1 && item == deliveryItem_) Add(line[lines_.rawPrice], zones);
+    }
+  }
+
+  void BranchFinished(const Branch& branch) override {
+    saleLines_.reset();
+    module_.WriteBranch(branch, months_);
+  }
+
+ private:
+  const SalesFields& sales_ = module_.sales_;
+  const LineFields& lines_ = module_.lines_;
+  const ChargeFields& charges_ = module_.charges_;
+  // Of the branch and month being read.
+  int32_t deliveryItem_ = 0;
+  int64_t standardCents_ = 0;
+  Year months_{};
+  bool monthWorked_ = false;                // its SDET table exists (and, when read, opened)
+  std::unique_ptr<DetailTable> saleLines_;  // only for a branch with a delivery item
+};
+
+std::unique_ptr<FrameModule> TdmDeliveryChargereportperresturant::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
 }
 
-void TdmDeliveryChargereportperresturant::BranchFinished(const Branch& branch) {
-  saleLines_.reset();
+void TdmDeliveryChargereportperresturant::WriteBranch(const Branch& branch, const Year& months) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
   Zones year;
   for (size_t m = 1; m <= 12; ++m) {
-    const Zones& z = months_[m - 1];
+    const Zones& z = months[m - 1];
     inZone_[m]->SetAsFloat(z.in);
     outZone_[m]->SetAsFloat(z.out);
     year.in += z.in;

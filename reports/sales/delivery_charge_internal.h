@@ -13,7 +13,7 @@
 
 namespace orv::reports {
 
-class TdmDeliveryChargereportperresturant : public TdmReport, private FrameModule {
+class TdmDeliveryChargereportperresturant : public TdmReport, private BranchWorks {
  public:
   // DataModuleCreate: the base step, InZone1, OutZone1 ... InZone12, OutZone12, InZone0,
   // OutZone0 and the (unused) detail and totals fields, then "Deliverychargeperresturant.fr3".
@@ -30,11 +30,10 @@ class TdmDeliveryChargereportperresturant : public TdmReport, private FrameModul
     double in = 0, out = 0;
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void MonthStarted(MonthTables& month) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-  void Add(double amount, Zones& zones) const;
+  using Year = std::array<Zones, 12>;
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  void WriteBranch(const Branch& branch, const Year& months);
 
   struct SalesFields {
     FieldList list;
@@ -55,14 +54,7 @@ class TdmDeliveryChargereportperresturant : public TdmReport, private FrameModul
   const LineFields lines_;
   const ChargeFields charges_;
   // Of the run under way.
-  RunWarnings* warnings_ = nullptr;
   std::unordered_map<int32_t, int32_t> deliveryItems_;
-  // Of the branch and month being read.
-  int32_t deliveryItem_ = 0;
-  int64_t standardCents_ = 0;
-  std::array<Zones, 12> months_{};
-  bool monthWorked_ = false;              // its SDET table exists (and, when read, opened)
-  std::unique_ptr<DetailTable> saleLines_;  // only for a branch with a delivery item
   std::array<data::Field*, 13> inZone_{}, outZone_{};  // [0]: the year
 };
 

@@ -89,7 +89,6 @@ TdmHourlySales::TdmHourlySales(ReportContext& ctx) : TdmReport(ctx, KindOf(TRepo
 }
 
 void TdmHourlySales::CollectDataExecute(const CollectionRun& run) {
-  warnings_ = &run.warnings;
   // A start time that is no time ends the run before any table is read.
   slots_ = HourSlots(options().StartTime);
   tblData.SetIndexFieldNames(QStringLiteral("BranchID;TimeOf"));
@@ -99,28 +98,12 @@ void TdmHourlySales::CollectDataExecute(const CollectionRun& run) {
   params.salesFields = sales_.list;
   params.trimBranchName = false;
   // The chosen revenue centres are named from the branches' lists.
-  if (options().revCenters) params.listTables.push_back({"REVCENT.DBF", revCent_.list});
+  if (options().revCenters) params.listTables.push_back(RevCentTable(revCent_));
   CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
   frame.Run(*this, {Walk::Over(run.periods.first)});
   Report.SetVariable(QStringLiteral("Scope"), Scope());
   // The hours from the day's start, branch by branch within each hour.
   tblData.SetIndexFieldNames(QStringLiteral("SlotNo;CoID;BranchID"));
-}
-
-void TdmHourlySales::BranchStarted(const Branch& branch) {
-  hours_ = {};
-  const QString name = branch.EST_NAME.trimmed();
-  if (!branchNames_.contains(name)) branchNames_ << name;
-  if (!options().revCenters) return;
-  for (const int64_t chosen : *options().revCenters) centreNames_[chosen];
-  const ListTable& centres = branch.List(0);
-  for (int i = 0; i < centres.size(); ++i) {
-    const RowView row = centres.Row(i);
-    const auto chosen = centreNames_.find(row[revCent_.number]);
-    const QString centreName = QString(row[revCent_.name]).trimmed();
-    if (chosen != centreNames_.end() && !centreName.isEmpty() && !chosen->second.contains(centreName))
-      chosen->second << centreName;
-  }
 }
 
 QString TdmHourlySales::Scope() const {
@@ -138,33 +121,68 @@ QString TdmHourlySales::Scope() const {
          centres.join(QStringLiteral(", "));
 }
 
-void TdmHourlySales::CheckRead(const RowView& check, MonthTables& month) {
-  const QString openTime = check[sales_.openTime];
-  const std::optional<int> hour = OpenHour(openTime);
-  if (!hour) {
-    warnings_->Branch(
-        month.branch.EST_NO, month.branch.EST_NAME,
-        QStringLiteral("OPEN_TIME \"%1\" of check %2 in %3 is not a time; the check was counted in no hour")
-            .arg(openTime)
-            .arg(check[sales_.billNo])
-            .arg(QString::fromStdString(MonthFile(month, "SLS")().string())));
-    return;
+class TdmHourlySales::BranchWork : public BranchWorkOf<TdmHourlySales> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
+
+  void BranchStarted(const Branch& branch) override {
+    if (!module_.options().revCenters) return;
+    const ListTable& centres = branch.List(0);
+    for (int i = 0; i < centres.size(); ++i) {
+      const RowView row = centres.Row(i);
+      centreNames_.emplace_back(row[module_.revCent_.number], QString(row[module_.revCent_.name]).trimmed());
+    }
   }
-  if (!InFixedTable(*warnings_, month.branch, MonthFile(month, "SLS"), "OPEN_TIME hour", *hour, 0, kHours - 1)) return;
-  TDataRec& h = hours_[static_cast<size_t>(*hour)];
-  ++h.Trans;
-  h.Sales += check[sales_.total];
-  h.Taxes += check[sales_.taxes];
+
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    const SalesFields& f = module_.sales_;
+    const QString openTime = check[f.openTime];
+    const std::optional<int> hour = OpenHour(openTime);
+    if (!hour) {
+      warnings_.Branch(month.branch.EST_NO, month.branch.EST_NAME,
+                       QStringLiteral("OPEN_TIME \"%1\" of check %2 in %3 is not a time; the check was counted in no hour")
+                           .arg(openTime)
+                           .arg(check[f.billNo])
+                           .arg(QString::fromStdString(MonthFile(month, "SLS")().string())));
+      return;
+    }
+    if (!InFixedTable(warnings_, month.branch, MonthFile(month, "SLS"), "OPEN_TIME hour", *hour, 0, kHours - 1)) return;
+    TDataRec& h = hours_[static_cast<size_t>(*hour)];
+    ++h.Trans;
+    h.Sales += check[f.total];
+    h.Taxes += check[f.taxes];
+  }
+
+  void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, hours_, centreNames_); }
+
+ private:
+  std::array<TDataRec, kHours> hours_{};
+  std::vector<std::pair<int64_t, QString>> centreNames_;  // (REV_CENTER, trimmed RC_NAME) in list order
+};
+
+std::unique_ptr<FrameModule> TdmHourlySales::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
 }
 
-void TdmHourlySales::BranchFinished(const Branch& branch) {
+void TdmHourlySales::WriteBranch(const Branch& branch, const std::array<TDataRec, kHours>& hours,
+                                 const std::vector<std::pair<int64_t, QString>>& centreNames) {
+  const QString name = branch.EST_NAME.trimmed();
+  if (!branchNames_.contains(name)) branchNames_ << name;
+  if (options().revCenters) {
+    for (const int64_t chosen : *options().revCenters) centreNames_[chosen];
+    for (const auto& [number, centreName] : centreNames) {
+      const auto chosen = centreNames_.find(number);
+      if (chosen != centreNames_.end() && !centreName.isEmpty() && !chosen->second.contains(centreName))
+        chosen->second << centreName;
+    }
+  }
   for (size_t h = 0; h < kHours; ++h) {
     AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
     slotNo_->SetAsInteger(slots_[h].SlotNo);
     timeSlot_->SetAsString(slots_[h].TimeSlot);
-    trans_->SetAsInteger(hours_[h].Trans);
-    salesField_->SetAsFloat(hours_[h].Sales);
-    taxesField_->SetAsFloat(hours_[h].Taxes);
+    trans_->SetAsInteger(hours[h].Trans);
+    salesField_->SetAsFloat(hours[h].Sales);
+    taxesField_->SetAsFloat(hours[h].Taxes);
     timeOf_->SetAsString(slots_[h].TimeOf);
     tblData.Post();
   }

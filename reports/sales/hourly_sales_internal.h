@@ -5,15 +5,19 @@
 #include <QStringList>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "reports/sales/hourly_sales.h"
 #include "reports/core/collection_frame.h"
+#include "reports/core/revenue_centre_list.h"
 #include "reports/core/report_module.h"
 
 namespace orv::reports {
 
-class TdmHourlySales : public TdmReport, private FrameModule {
+class TdmHourlySales : public TdmReport, private BranchWorks {
  public:
   static constexpr int kHours = 24;
   // Branches a title names one by one; more are counted.
@@ -46,9 +50,13 @@ class TdmHourlySales : public TdmReport, private FrameModule {
     double Sales = 0, Taxes = 0;
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
+  // One branch's hours and the names its list gives the chosen centres, kept apart until its
+  // turn to be written.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  // F8: the branch's 24 rows; its names join the chart's scope.
+  void WriteBranch(const Branch& branch, const std::array<TDataRec, kHours>& hours,
+                   const std::vector<std::pair<int64_t, QString>>& centreNames);
 
   struct SalesFields {
     FieldList list;
@@ -57,11 +65,6 @@ class TdmHourlySales : public TdmReport, private FrameModule {
     NumberField total = list.Number("TOTAL"), taxes = list.Number("TAXES");
   };
 
-  struct RevCentFields {
-    FieldList list;
-    IntField number = list.Int("REV_CENTER");
-    TextField name = list.Text("RC_NAME");
-  };
   // "all branches", or the branches read by name (a count when they are many), and the chosen
   // revenue centres by name: what the chart and the totals stand for.
   QString Scope() const;
@@ -70,9 +73,7 @@ class TdmHourlySales : public TdmReport, private FrameModule {
   const RevCentFields revCent_;
   QStringList branchNames_;                    // of the run, in walk order
   std::map<int64_t, QStringList> centreNames_;  // of the chosen centres, by number
-  RunWarnings* warnings_ = nullptr;  // of the run under way
   std::array<HourSlot, kHours> slots_;
-  std::array<TDataRec, kHours> hours_;
   data::Field *slotNo_, *timeSlot_, *trans_, *salesField_, *taxesField_, *timeOf_;
 };
 

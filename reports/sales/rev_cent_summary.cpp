@@ -36,7 +36,6 @@ TdmRevCentSummary::TdmRevCentSummary(ReportContext& ctx) : TdmReport(ctx, KindOf
 }
 
 void TdmRevCentSummary::CollectDataExecute(const CollectionRun& run) {
-  warnings_ = &run.warnings;
   written_.clear();
   totals_.clear();
   FrameParameters params;
@@ -50,40 +49,55 @@ void TdmRevCentSummary::CollectDataExecute(const CollectionRun& run) {
   AppendTotals();
 }
 
-void TdmRevCentSummary::BranchStarted(const Branch& branch) {
+class TdmRevCentSummary::BranchWork : public BranchWorkOf<TdmRevCentSummary> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
+
+  void BranchStarted(const Branch& branch) override {
+    // A missing list leaves no slot.
+    const ListTable& list = branch.List(kRevCent);
+    slots_.assign(static_cast<size_t>(list.size()), {});
+    for (int n = 0; n < list.size(); ++n) slots_[static_cast<size_t>(n)].RCName = list.Row(n)[module_.revCent_.name];
+    if (slots_.empty() && branch.folderFound)
+      warnings_.Branch(branch.EST_NO, branch.EST_NAME,
+                       QStringLiteral("no revenue centre is listed (REVCENT.DBF is missing, unreadable or empty); "
+                                      "its checks are counted in no revenue centre"));
+  }
+
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    if (slots_.empty()) return;  // the branch's warning says why
+    const SalesFields& s = module_.sales_;
+    const int32_t rc = check[s.revCenter];
+    if (!InFixedTable(warnings_, month.branch, MonthFile(month, "SLS"), "REV_CENTER", rc, 1,
+                      static_cast<int64_t>(slots_.size())))
+      return;
+    TDataRec& slot = slots_[static_cast<size_t>(rc - 1)];
+    ++slot.Qty;
+    slot.Cust += check[s.peopleNo];
+    slot.Sales += check[s.total];
+    slot.Taxes += check[s.taxes];
+  }
+
+  void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, slots_); }
+
+ private:
+  std::vector<TDataRec> slots_;  // the branch's revenue centres; none when its list is missing
+};
+
+std::unique_ptr<FrameModule> TdmRevCentSummary::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
+}
+
+void TdmRevCentSummary::WriteBranch(const Branch& branch, const std::vector<TDataRec>& centres) {
   // The branch row comes first and stays as appended.
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
   tblData.Post();
-  // A missing list leaves no slot: nothing of the previous branch carries over.
-  const ListTable& list = branch.List(kRevCent);
-  slots_.assign(static_cast<size_t>(list.size()), {});
-  for (int n = 0; n < list.size(); ++n) slots_[static_cast<size_t>(n)].RCName = list.Row(n)[revCent_.name];
-  if (slots_.empty() && branch.folderFound)
-    warnings_->Branch(branch.EST_NO, branch.EST_NAME,
-                      QStringLiteral("no revenue centre is listed (REVCENT.DBF is missing, unreadable or empty); "
-                                     "its checks are counted in no revenue centre"));
-}
-
-void TdmRevCentSummary::CheckRead(const RowView& check, MonthTables& month) {
-  if (slots_.empty()) return;  // the branch's warning says why
-  const int32_t rc = check[sales_.revCenter];
-  if (!InFixedTable(*warnings_, month.branch, MonthFile(month, "SLS"), "REV_CENTER", rc, 1,
-                    static_cast<int64_t>(slots_.size())))
-    return;
-  TDataRec& slot = slots_[static_cast<size_t>(rc - 1)];
-  ++slot.Qty;
-  slot.Cust += check[sales_.peopleNo];
-  slot.Sales += check[sales_.total];
-  slot.Taxes += check[sales_.taxes];
-}
-
-void TdmRevCentSummary::BranchFinished(const Branch& branch) {
-  for (size_t i = 0; i < slots_.size(); ++i) {
+  for (size_t i = 0; i < centres.size(); ++i) {
     const int32_t rcNo = static_cast<int32_t>(i + 1);
     if (!options().RevCenterAllowed(rcNo)) continue;  // not even its name for a user without the right
     // A branch listed twice keeps the detail rows of its first reading.
     if (!written_.emplace(branch.EST_NO, rcNo).second) continue;
-    const TDataRec& s = slots_[i];
+    const TDataRec& s = centres[i];
     tblSubData.Append();
     subBranchId_->SetAsInteger(branch.EST_NO);
     rcNo_->SetAsInteger(rcNo);

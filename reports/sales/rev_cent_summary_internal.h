@@ -12,7 +12,7 @@
 
 namespace orv::reports {
 
-class TdmRevCentSummary : public TdmReport, private FrameModule {
+class TdmRevCentSummary : public TdmReport, private BranchWorks {
  public:
   // DataModuleCreate: the base step, the module's fields, then "RevCentSummary.fr3".
   explicit TdmRevCentSummary(ReportContext& ctx);
@@ -32,9 +32,11 @@ class TdmRevCentSummary : public TdmReport, private FrameModule {
     double Sales = 0, Taxes = 0;
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
+  // One branch's revenue centres, kept apart until its rows are written.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  // F8: the branch row, its centres' detail rows, and their figures into the totals.
+  void WriteBranch(const Branch& branch, const std::vector<TDataRec>& centres);
   void AppendTotals();
 
   struct SalesFields {
@@ -49,8 +51,6 @@ class TdmRevCentSummary : public TdmReport, private FrameModule {
 
   const SalesFields sales_;
   const RevCentFields revCent_;
-  RunWarnings* warnings_ = nullptr;                // of the run under way
-  std::vector<TDataRec> slots_;                    // the branch's revenue centres; none when its list is missing
   std::set<std::pair<int32_t, int32_t>> written_;  // (BranchID, RCNo) of the detail rows
   struct Sums {
     QString name;  // the first branch's name for the number

@@ -40,7 +40,6 @@ TdmSalesByGroupType::TdmSalesByGroupType(ReportContext& ctx) : TdmReport(ctx, Ki
 }
 
 void TdmSalesByGroupType::CollectDataExecute(const CollectionRun& run) {
-  warnings_ = &run.warnings;
   written_.clear();
   totals_.clear();
   FrameParameters params;
@@ -54,84 +53,107 @@ void TdmSalesByGroupType::CollectDataExecute(const CollectionRun& run) {
   AppendTotals();
 }
 
-void TdmSalesByGroupType::BranchStarted(const Branch& branch) {
-  tax_ = {};
-  // Missing lists leave no group type and no classification: nothing of the previous branch
-  // carries over.
-  groupTypes_.clear();
-  const ListTable& types = branch.List(kPageTypes);
-  for (int k = 0; k < types.size(); ++k) {
-    const QString desc = types.Row(k)[pageTypes_.desc].trimmed();
-    if (desc.isEmpty()) continue;  // a blank row is no group type
-    if (static_cast<int>(groupTypes_.size()) == kGroupTypes) {
-      warnings_->Branch(branch.EST_NO, branch.EST_NAME,
-                        QStringLiteral("PAGETYPE.DBF names more than %1 group types; the further ones were left out")
-                            .arg(kGroupTypes));
-      break;
+// One branch's taxes and group types, with the classification its lists give, kept apart until
+// its rows are written.
+class TdmSalesByGroupType::BranchWork : public BranchWorkOf<TdmSalesByGroupType> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
+
+  void BranchStarted(const Branch& branch) override {
+    tax_ = {};
+    // Missing lists leave no group type and no classification: nothing of the previous branch
+    // carries over.
+    groupTypes_.clear();
+    const ListTable& types = branch.List(kPageTypes);
+    for (int k = 0; k < types.size(); ++k) {
+      const QString desc = types.Row(k)[pageTypes_.desc].trimmed();
+      if (desc.isEmpty()) continue;  // a blank row is no group type
+      if (static_cast<int>(groupTypes_.size()) == kGroupTypes) {
+        warnings_.Branch(branch.EST_NO, branch.EST_NAME,
+                          QStringLiteral("PAGETYPE.DBF names more than %1 group types; the further ones were left out")
+                              .arg(kGroupTypes));
+        break;
+      }
+      groupTypes_.push_back({desc});
     }
-    groupTypes_.push_back({desc});
+    pageType_.clear();
+    const ListTable& pages = branch.List(kPages);
+    for (int n = 0; n < pages.size() && n < kMenuGroups; ++n) pageType_.push_back(pages.Row(n)[pages_.pageType]);
+    if (branch.folderFound && (groupTypes_.empty() || pageType_.empty()))
+      warnings_.Branch(branch.EST_NO, branch.EST_NAME,
+                        QStringLiteral("%1 is missing, unreadable or empty; its items are counted in no group type")
+                            .arg(QLatin1String(groupTypes_.empty() ? "PAGETYPE.DBF" : "PAGES.DBF")));
+    if (pages.size() > kMenuGroups)
+      warnings_.Branch(
+          branch.EST_NO, branch.EST_NAME,
+          QStringLiteral("PAGES.DBF holds more than %1 menu groups; the further ones were left out").arg(kMenuGroups));
   }
-  pageType_.clear();
-  const ListTable& pages = branch.List(kPages);
-  for (int n = 0; n < pages.size() && n < kMenuGroups; ++n) pageType_.push_back(pages.Row(n)[pages_.pageType]);
-  if (branch.folderFound && (groupTypes_.empty() || pageType_.empty()))
-    warnings_->Branch(branch.EST_NO, branch.EST_NAME,
-                      QStringLiteral("%1 is missing, unreadable or empty; its items are counted in no group type")
-                          .arg(QLatin1String(groupTypes_.empty() ? "PAGETYPE.DBF" : "PAGES.DBF")));
-  if (pages.size() > kMenuGroups)
-    warnings_->Branch(
-        branch.EST_NO, branch.EST_NAME,
-        QStringLiteral("PAGES.DBF holds more than %1 menu groups; the further ones were left out").arg(kMenuGroups));
-}
 
-void TdmSalesByGroupType::CheckRead(const RowView& check, MonthTables& month) {
-  const int64_t billNo = check[sales_.billNo];
-  // Without group types or menu groups the branch's warning says why its items count nowhere.
-  if (!groupTypes_.empty() && !pageType_.empty()) AddLines(billNo, month);
-  if (check[sales_.payType] != 4) AddTaxes(billNo, month);  // a house account's taxes are not the branch's
-}
-
-void TdmSalesByGroupType::AddLines(int64_t billNo, MonthTables& month) {
-  DetailTable& lines = month.Detail(kLines);
-  for (uint32_t recno : lines.RowsOf(billNo)) {
-    const RowView line = lines.Row(recno);
-    const int32_t refNo = line[lines_.refNo];
-    // Items 1 .. 30 are menu group 1, 31 .. 60 group 2, ...
-    const int64_t group = refNo >= 1 ? (refNo - 1) / kItemsPerGroup + 1 : 0;
-    if (!InFixedTable(*warnings_, month.branch, MonthFile(month, "SDET"), "REF_NO menu group", group, 1,
-                      static_cast<int64_t>(pageType_.size())))
-      continue;
-    const int32_t type = pageType_[static_cast<size_t>(group - 1)];
-    if (!InFixedTable(*warnings_, month.branch, [&month] { return xb::ResolveInFolder(month.branch.folder, "PAGES.DBF"); }, "PAGE_TYPE",
-                      type, 1, static_cast<int64_t>(groupTypes_.size())))
-      continue;
-    TSubData& slot = groupTypes_[static_cast<size_t>(type - 1)];
-    const double qty = line[lines_.quanty];
-    slot.Qty += qty;
-    slot.Gross += qty * line[lines_.rawPrice];
-    slot.Net += qty * line[lines_.pricePaid];
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    const int64_t billNo = check[sales_.billNo];
+    // Without group types or menu groups the branch's warning says why its items count nowhere.
+    if (!groupTypes_.empty() && !pageType_.empty()) AddLines(billNo, month);
+    if (check[sales_.payType] != 4) AddTaxes(billNo, month);  // a house account's taxes are not the branch's
   }
-}
 
-void TdmSalesByGroupType::AddTaxes(int64_t billNo, MonthTables& month) {
-  DetailTable& taxes = month.Detail(kTaxTable);
-  for (uint32_t recno : taxes.RowsOf(billNo)) {
-    const RowView tax = taxes.Row(recno);
-    const int32_t taxNo = tax[taxes_.taxNo];
-    if (InFixedTable(*warnings_, month.branch, MonthFile(month, "TAX"), "TAX_NO", taxNo, 1, kTaxes))
-      tax_[static_cast<size_t>(taxNo - 1)] += tax[taxes_.taxAmt];
+  void AddLines(int64_t billNo, MonthTables& month) {
+    DetailTable& lines = month.Detail(kLines);
+    for (uint32_t recno : lines.RowsOf(billNo)) {
+      const RowView line = lines.Row(recno);
+      const int32_t refNo = line[lines_.refNo];
+      // Items 1 .. 30 are menu group 1, 31 .. 60 group 2, ...
+      const int64_t group = refNo >= 1 ? (refNo - 1) / kItemsPerGroup + 1 : 0;
+      if (!InFixedTable(warnings_, month.branch, MonthFile(month, "SDET"), "REF_NO menu group", group, 1,
+                        static_cast<int64_t>(pageType_.size())))
+        continue;
+      const int32_t type = pageType_[static_cast<size_t>(group - 1)];
+      if (!InFixedTable(warnings_, month.branch, [&month] { return xb::ResolveInFolder(month.branch.folder, "PAGES.DBF"); }, "PAGE_TYPE",
+                        type, 1, static_cast<int64_t>(groupTypes_.size())))
+        continue;
+      TSubData& slot = groupTypes_[static_cast<size_t>(type - 1)];
+      const double qty = line[lines_.quanty];
+      slot.Qty += qty;
+      slot.Gross += qty * line[lines_.rawPrice];
+      slot.Net += qty * line[lines_.pricePaid];
+    }
   }
+
+  void AddTaxes(int64_t billNo, MonthTables& month) {
+    DetailTable& taxes = month.Detail(kTaxTable);
+    for (uint32_t recno : taxes.RowsOf(billNo)) {
+      const RowView tax = taxes.Row(recno);
+      const int32_t taxNo = tax[taxes_.taxNo];
+      if (InFixedTable(warnings_, month.branch, MonthFile(month, "TAX"), "TAX_NO", taxNo, 1, kTaxes))
+        tax_[static_cast<size_t>(taxNo - 1)] += tax[taxes_.taxAmt];
+    }
+  }
+
+  void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, tax_, groupTypes_); }
+
+ private:
+  const SalesFields& sales_ = module_.sales_;
+  const LineFields& lines_ = module_.lines_;
+  const TaxFields& taxes_ = module_.taxes_;
+  const PageTypeFields& pageTypes_ = module_.pageTypes_;
+  const PageFields& pages_ = module_.pages_;
+  Taxes tax_{};
+  std::vector<TSubData> groupTypes_;  // none when its list is missing
+  std::vector<int32_t> pageType_;     // group type of menu group n + 1; none when PAGES is missing
+};
+
+std::unique_ptr<FrameModule> TdmSalesByGroupType::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
 }
 
-void TdmSalesByGroupType::BranchFinished(const Branch& branch) {
+void TdmSalesByGroupType::WriteBranch(const Branch& branch, const Taxes& tax, const std::vector<TSubData>& groupTypes) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
-  for (size_t i = 0; i < kTaxes; ++i) taxFields_[i]->SetAsFloat(tax_[i]);
+  for (size_t i = 0; i < kTaxes; ++i) taxFields_[i]->SetAsFloat(tax[i]);
   tblData.Post();
-  for (size_t k = 0; k < groupTypes_.size(); ++k) {
+  for (size_t k = 0; k < groupTypes.size(); ++k) {
     const int32_t gtNo = static_cast<int32_t>(k + 1);
     // A branch listed twice keeps the detail rows of its first reading.
     if (!written_.emplace(branch.EST_NO, gtNo).second) continue;
-    const TSubData& s = groupTypes_[k];
+    const TSubData& s = groupTypes[k];
     tblSubData.Append();
     subBranchId_->SetAsInteger(branch.EST_NO);
     gtNo_->SetAsInteger(gtNo);

@@ -13,7 +13,7 @@
 
 namespace orv::reports {
 
-class TdmSalesByGroupType : public TdmReport, private FrameModule {
+class TdmSalesByGroupType : public TdmReport, private BranchWorks {
  public:
   static constexpr int kTaxes = 10;        // tax numbers 1 .. 10
   static constexpr int kGroupTypes = 30;   // group types 1 .. 30
@@ -37,11 +37,11 @@ class TdmSalesByGroupType : public TdmReport, private FrameModule {
     double Qty = 0, Gross = 0, Net = 0;
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
-  void AddLines(int64_t billNo, MonthTables& month);  // to the group types
-  void AddTaxes(int64_t billNo, MonthTables& month);  // to the tax slots
+  using Taxes = std::array<double, kTaxes>;  // by tax number
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  // F8: the branch row with its taxes, its group types' detail rows, and their figures into the totals.
+  void WriteBranch(const Branch& branch, const Taxes& tax, const std::vector<TSubData>& groupTypes);
   void AppendTotals();
 
   struct SalesFields {
@@ -73,10 +73,6 @@ class TdmSalesByGroupType : public TdmReport, private FrameModule {
   const TaxFields taxes_;
   const PageTypeFields pageTypes_;
   const PageFields pages_;
-  RunWarnings* warnings_ = nullptr;                // of the run under way
-  std::array<double, kTaxes> tax_{};               // the branch's taxes by tax number
-  std::vector<TSubData> groupTypes_;               // the branch's group types; none when its list is missing
-  std::vector<int32_t> pageType_;                  // group type of menu group n + 1; none when PAGES is missing
   std::set<std::pair<int32_t, int32_t>> written_;  // (BranchID, GTNo) of the detail rows
   struct Sums {
     QString name;  // the first branch's name for the number

@@ -103,17 +103,29 @@ void TdmSalesByVal::CollectDataExecute(const CollectionRun& run) {
   Report.SetOutlineVisible(options().ShowDetails);
 }
 
-void TdmSalesByVal::BranchStarted(const Branch&) { counts_ = {}; }
+class TdmSalesByVal::BranchWork : public BranchWorkOf<TdmSalesByVal> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
 
-void TdmSalesByVal::CheckRead(const RowView& check, MonthTables&) {
-  const int64_t cents = std::llround(check[sales_.total] * 100);
-  for (int n = 1; n <= kValueBands; ++n)
-    if (InBand(cents, n, limits_)) ++counts_[static_cast<size_t>(n - 1)];
+  void CheckRead(const RowView& check, MonthTables&) override {
+    const int64_t cents = std::llround(check[module_.sales_.total] * 100);
+    for (int n = 1; n <= kValueBands; ++n)
+      if (InBand(cents, n, module_.limits_)) ++counts_[static_cast<size_t>(n - 1)];
+  }
+
+  void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, counts_); }
+
+ private:
+  Counts counts_{};
+};
+
+std::unique_ptr<FrameModule> TdmSalesByVal::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
 }
 
-void TdmSalesByVal::BranchFinished(const Branch& branch) {
+void TdmSalesByVal::WriteBranch(const Branch& branch, const Counts& counts) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
-  for (size_t n = 0; n < counts_.size(); ++n) countFields_[n]->SetAsInteger(counts_[n]);
+  for (size_t n = 0; n < counts.size(); ++n) countFields_[n]->SetAsInteger(counts[n]);
   tblData.Post();
 }
 

@@ -10,7 +10,7 @@
 
 namespace orv::reports {
 
-class TdmSalesByVal : public TdmReport, private FrameModule {
+class TdmSalesByVal : public TdmReport, private BranchWorks {
  public:
   // DataModuleCreate: the base step, Count1 .. Count11, the detail fields (left empty), then
   // "SalesSumByVal.fr3".
@@ -22,9 +22,11 @@ class TdmSalesByVal : public TdmReport, private FrameModule {
   void CollectDataExecute(const CollectionRun& run) override;
 
  private:
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
+  using Counts = std::array<int32_t, kValueBands>;
+  // One branch's counts, kept apart until its row is written.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  void WriteBranch(const Branch& branch, const Counts& counts);
 
   struct SalesFields {
     FieldList list;
@@ -33,7 +35,6 @@ class TdmSalesByVal : public TdmReport, private FrameModule {
 
   const SalesFields sales_;
   BandLimits limits_{};
-  std::array<int32_t, kValueBands> counts_{};  // of the branch being read
   std::array<data::Field*, kValueBands> countFields_{};
 };
 

@@ -30,7 +30,6 @@ TdmSalesbytaxes::TdmSalesbytaxes(ReportContext& ctx) : TdmReport(ctx, KindOf(TRe
 }
 
 void TdmSalesbytaxes::CollectDataExecute(const CollectionRun& run) {
-  warnings_ = &run.warnings;
   sessions_.clear();
   FrameParameters params;
   params.salesFields = sales_.list;
@@ -44,40 +43,70 @@ void TdmSalesbytaxes::CollectDataExecute(const CollectionRun& run) {
 }
 
 void TdmSalesbytaxes::ReleaseCollection() noexcept {
-  warnings_ = nullptr;
   sessions_.clear();
 }
 
-void TdmSalesbytaxes::MonthStarted(MonthTables& month) {
-  const std::string name = MonthTableName("TAX", month.year, month.month);
-  taxFile_ = xb::ResolveInFolder(month.branch.folder, name);
-  // An unreadable table is already reported by the frame; a missing one is reported here.
-  if (!month.HasDetail(kTaxTable) && !xb::FileExistsInFolder(month.branch.folder, name))
-    warnings_->TableMissing(month.branch.EST_NO, month.branch.EST_NAME, taxFile_);
+// One branch's sessions, kept apart until they join the run's.
+class TdmSalesbytaxes::BranchWork : public BranchWorkOf<TdmSalesbytaxes> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
+
+  void MonthStarted(MonthTables& month) override {
+    const std::string name = MonthTableName("TAX", month.year, month.month);
+    taxFile_ = xb::ResolveInFolder(month.branch.folder, name);
+    // An unreadable table is already reported by the frame; a missing one is reported here.
+    if (!month.HasDetail(kTaxTable) && !xb::FileExistsInFolder(month.branch.folder, name))
+      warnings_.TableMissing(month.branch.EST_NO, month.branch.EST_NAME, taxFile_);
+  }
+
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    const Branch& branch = month.branch;
+    auto [it, added] = sessions_.try_emplace({branch.EST_NO, check[sales_.session]});
+    SessionRow& row = it->second;
+    if (added) {
+      row.coId = branch.CEN_NO;
+      row.branchName = branch.EST_NAME;
+      row.date = check[sales_.date];
+    }
+    row.cust += check[sales_.people];
+    row.totals += check[sales_.total];
+    row.taxes += check[sales_.taxes];
+    if (!month.HasDetail(kTaxTable)) return;
+    DetailTable& taxes = month.Detail(kTaxTable);
+    for (uint32_t recno : taxes.RowsOf(check[sales_.billNo])) {
+      const RowView line = taxes.Row(recno);
+      const int32_t taxNo = line[taxFields_.taxNo];
+      if (taxNo < 1 || taxNo > kTaxNumbers) {
+        warnings_.NumberOutOfRange(branch.EST_NO, branch.EST_NAME, taxFile_, "TAX_NO", taxNo, 1, kTaxNumbers);
+        continue;
+      }
+      row.tax[static_cast<size_t>(taxNo - 1)] += line[taxFields_.amount];
+    }
+  }
+
+  void BranchFinished(const Branch&) override { module_.AddSessions(sessions_); }
+
+ private:
+  const SalesFields& sales_ = module_.sales_;
+  const TaxFields& taxFields_ = module_.taxFields_;
+  std::filesystem::path taxFile_;  // of the month being read
+  Sessions sessions_;
+};
+
+std::unique_ptr<FrameModule> TdmSalesbytaxes::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
 }
 
-void TdmSalesbytaxes::CheckRead(const RowView& check, MonthTables& month) {
-  const Branch& branch = month.branch;
-  auto [it, added] = sessions_.try_emplace({branch.EST_NO, check[sales_.session]});
-  SessionRow& row = it->second;
-  if (added) {
-    row.coId = branch.CEN_NO;
-    row.branchName = branch.EST_NAME;
-    row.date = check[sales_.date];
-  }
-  row.cust += check[sales_.people];
-  row.totals += check[sales_.total];
-  row.taxes += check[sales_.taxes];
-  if (!month.HasDetail(kTaxTable)) return;
-  DetailTable& taxes = month.Detail(kTaxTable);
-  for (uint32_t recno : taxes.RowsOf(check[sales_.billNo])) {
-    const RowView line = taxes.Row(recno);
-    const int32_t taxNo = line[taxFields_.taxNo];
-    if (taxNo < 1 || taxNo > kTaxNumbers) {
-      warnings_->NumberOutOfRange(branch.EST_NO, branch.EST_NAME, taxFile_, "TAX_NO", taxNo, 1, kTaxNumbers);
-      continue;
-    }
-    row.tax[static_cast<size_t>(taxNo - 1)] += line[taxFields_.amount];
+void TdmSalesbytaxes::AddSessions(const Sessions& branch) {
+  // A branch listed twice adds into the sessions of its first reading.
+  for (const auto& [key, from] : branch) {
+    auto [it, added] = sessions_.try_emplace(key, from);
+    if (added) continue;
+    SessionRow& row = it->second;
+    for (size_t n = 0; n < row.tax.size(); ++n) row.tax[n] += from.tax[n];
+    row.cust += from.cust;
+    row.totals += from.totals;
+    row.taxes += from.taxes;
   }
 }
 

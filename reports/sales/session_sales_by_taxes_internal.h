@@ -18,7 +18,7 @@ namespace orv::reports {
 
 constexpr int kTaxNumbers = 10;
 
-class TdmSalesbytaxes : public TdmReport, private FrameModule {
+class TdmSalesbytaxes : public TdmReport, private BranchWorks {
  public:
   // DataModuleCreate: the base step, SessionNo, SessionDate, Tax1 .. Tax10, Cust, Totals,
   // Taxes, then "SessionSalesByTaxes.fr3".
@@ -40,8 +40,11 @@ class TdmSalesbytaxes : public TdmReport, private FrameModule {
     double totals = 0, taxes = 0;
   };
 
-  void MonthStarted(MonthTables& month) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
+  using Sessions = std::map<std::pair<int32_t, int32_t>, SessionRow>;  // by (branch, session)
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  // A branch's sessions into the run's, in branch order.
+  void AddSessions(const Sessions& branch);
   void WriteRows();
 
   struct SalesFields {
@@ -58,10 +61,7 @@ class TdmSalesbytaxes : public TdmReport, private FrameModule {
 
   const SalesFields sales_;
   const TaxFields taxFields_;
-  // Of the run under way: its warnings, the month's tax table, the sessions by (branch, session).
-  RunWarnings* warnings_ = nullptr;
-  std::filesystem::path taxFile_;
-  std::map<std::pair<int32_t, int32_t>, SessionRow> sessions_;
+  Sessions sessions_;  // of the run under way
   data::Field *sessionNo_, *sessionDate_, *cust_, *totals_, *taxes_;
   std::array<data::Field*, kTaxNumbers> taxColumns_{};
 };

@@ -44,21 +44,34 @@ void TdmYTDSalesByMonth::CollectDataExecute(const CollectionRun& run) {
   Report.SetOutlineVisible(options().ShowDetails);
 }
 
-void TdmYTDSalesByMonth::BranchStarted(const Branch&) { branch_ = {}; }
+class TdmYTDSalesByMonth::BranchWork : public BranchWorkOf<TdmYTDSalesByMonth> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
 
-void TdmYTDSalesByMonth::CheckRead(const RowView& check, MonthTables& month) {
-  // The frame walks months 1 to 12 only.
-  MonthFigures& f = branch_[static_cast<size_t>(month.month - 1)];
-  ++f.trans;
-  f.cust += check[sales_.people];
-  f.sales += check[sales_.total];
-  f.taxes += check[sales_.taxes];
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    const SalesFields& s = module_.sales_;
+    // The frame walks months 1 to 12 only.
+    MonthFigures& f = year_[static_cast<size_t>(month.month - 1)];
+    ++f.trans;
+    f.cust += check[s.people];
+    f.sales += check[s.total];
+    f.taxes += check[s.taxes];
+  }
+
+  void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, year_); }
+
+ private:
+  Year year_{};
+};
+
+std::unique_ptr<FrameModule> TdmYTDSalesByMonth::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
 }
 
-void TdmYTDSalesByMonth::BranchFinished(const Branch& branch) {
+void TdmYTDSalesByMonth::WriteBranch(const Branch& branch, const Year& year) {
   AppendBranchRow(branch.CEN_NO, branch.EST_NO, branch.EST_NAME);
   for (size_t m = 0; m < 12; ++m) {
-    const MonthFigures& f = branch_[m];
+    const MonthFigures& f = year[m];
     const MonthColumns& c = columns_[m];
     c.trans->SetAsInteger(f.trans);
     c.cust->SetAsInteger(f.cust);

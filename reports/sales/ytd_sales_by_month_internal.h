@@ -9,7 +9,7 @@
 
 namespace orv::reports {
 
-class TdmYTDSalesByMonth : public TdmReport, private FrameModule {
+class TdmYTDSalesByMonth : public TdmReport, private BranchWorks {
  public:
   // DataModuleCreate: the base step, Trans1, Cust1, Sales1, Taxes1 ... Taxes12, the Totals
   // fields, then "YTDSalesMonth.fr3".
@@ -26,9 +26,10 @@ class TdmYTDSalesByMonth : public TdmReport, private FrameModule {
   };
   using Year = std::array<MonthFigures, 12>;
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
-  void BranchFinished(const Branch& branch) override;
+  // One branch's twelve months, kept apart until its row is written and added to the totals.
+  class BranchWork;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
+  void WriteBranch(const Branch& branch, const Year& year);
   void WriteTotals();
 
   struct SalesFields {
@@ -41,8 +42,7 @@ class TdmYTDSalesByMonth : public TdmReport, private FrameModule {
   };
 
   const SalesFields sales_;
-  Year branch_{};  // the branch being read
-  Year all_{};     // every branch read so far
+  Year all_{};  // every branch written so far
   std::array<MonthColumns, 12> columns_{};
   data::Field *totMonth_, *totName_, *totTrans_, *totCust_, *totSales_, *totTaxes_;
 };

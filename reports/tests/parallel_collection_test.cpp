@@ -129,7 +129,7 @@ class HookLog : public TdmReport, private BranchWorks {
     std::vector<std::string> own_;
     HookLog& module_;
   };
-  std::unique_ptr<FrameModule> NewBranchWork() override { return std::make_unique<BranchLog>(*this); }
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings&) override { return std::make_unique<BranchLog>(*this); }
 
   FieldList sales_, payments_;
   IntField billNo_ = sales_.Int("BILL_NO");
@@ -287,6 +287,39 @@ std::string FileBytes(const QString& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The runs below cover November 2016 to January 2017, with December 2016 as the comparison's
+// second period.
+const QDate kFrom(2016, 11, 1), kTo(2017, 1, 31), kFrom2(2016, 12, 1), kTo2(2016, 12, 31);
+
+// Writes the criteria of those runs: details shown, zero checks left out.
+void SetRunCriteria(Program& p) {
+  CriteriaWriter criteria = p.runtime.Criteria();
+  criteria.Clear();
+  criteria.AddPeriod(kFrom, kTo);
+  criteria.AddText(QLatin1String(kCritDate2), CriteriaDateText(kFrom2, kTo2));
+  criteria.AddFlag(QLatin1String(kCritDetails), true);
+  criteria.AddFlag(QLatin1String(kCritZeroChecks), false);
+}
+
+// Exports `kind` as .xls and PDF with the collection on `threads` threads.
+ExportedRun ExportOn(Program& p, const ReportKind& kind, int threads) {
+  p.ctx.collectionThreads = threads;
+  TdmReport& module = p.modules.Module(kind.key);
+  const QString name = QStringLiteral("Run%1").arg(threads);
+  const std::vector<uint8_t> types{kExportSpreadsheet, kExportPdf};
+  const QDateTime start(kFrom, QTime(0, 0)), end(kTo, QTime(23, 59, 59, 999));
+  ExportedRun out;
+  out.warnings = testsupport::CaptureStderr([&] {
+    if (kind.kind == TReports::RNItemSalesComparison)
+      module.ExportReport(types, start, end, QDateTime(kFrom2, QTime(0, 0)), QDateTime(kTo2, QTime(23, 59, 59, 999)), name);
+    else
+      module.ExportReport(types, start, end, name);
+  });
+  out.xls = MaskedPrintTimes(FileBytes(p.MailFile(name + QStringLiteral(".xls"))));
+  out.pdfText = MaskedPrintTimes(testsupport::ReadPdfText(p.MailFile(name + QStringLiteral(".pdf")).toStdString()));
+  return out;
+}
+
 // One report kind per test (by its place in ReportKinds()), each on a chain of its own.
 class EveryReport : public testing::TestWithParam<int> {};
 
@@ -295,7 +328,6 @@ TEST_P(EveryReport, ExportsTheSameOnOneThreadAndOnFour) {
   orv::chain::ChainOptions o = SmallChain(8);
   o.branches = 6;
   Program p(o);
-  const QDate from(2016, 11, 1), to(2017, 1, 31), from2(2016, 12, 1), to2(2016, 12, 31);
 
   // Damage in several branches, so each run has warnings from branches worked at once.
   const fs::path unreadableSales = BranchTable(p, 1, "SLS1216.DBF");
@@ -303,43 +335,73 @@ TEST_P(EveryReport, ExportsTheSameOnOneThreadAndOnFour) {
   const fs::path malformedSales = BranchTable(p, 5, "SLS1116.DBF");
   Scribble(malformedSales, 3, "TOTAL", "abc.de");
   ASSERT_TRUE(fs::remove(BranchTable(p, 6, "SDET0117.DBF")));
+  SetRunCriteria(p);
 
-  CriteriaWriter criteria = p.runtime.Criteria();
-  criteria.Clear();
-  criteria.AddPeriod(from, to);
-  criteria.AddText(QLatin1String(kCritDate2), CriteriaDateText(from2, to2));
-  criteria.AddFlag(QLatin1String(kCritDetails), true);
-  criteria.AddFlag(QLatin1String(kCritZeroChecks), false);
-
-  const auto exportRun = [&](int threads) {
-    p.ctx.collectionThreads = threads;
-    TdmReport& module = p.modules.Module(kind.key);
-    const QString name = QStringLiteral("Run%1").arg(threads);
-    const std::vector<uint8_t> types{kExportSpreadsheet, kExportPdf};
-    const QDateTime start(from, QTime(0, 0)), end(to, QTime(23, 59, 59, 999));
-    ExportedRun out;
-    out.warnings = testsupport::CaptureStderr([&] {
-      if (kind.kind == TReports::RNItemSalesComparison)
-        module.ExportReport(types, start, end, QDateTime(from2, QTime(0, 0)), QDateTime(to2, QTime(23, 59, 59, 999)), name);
-      else
-        module.ExportReport(types, start, end, name);
-    });
-    out.xls = MaskedPrintTimes(FileBytes(p.MailFile(name + QStringLiteral(".xls"))));
-    out.pdfText = MaskedPrintTimes(testsupport::ReadPdfText(p.MailFile(name + QStringLiteral(".pdf")).toStdString()));
-    return out;
-  };
-
-  const ExportedRun one = exportRun(1);
+  const ExportedRun one = ExportOn(p, kind, 1);
   // Something to compare: pages with the print time masked, and the run's warnings (the
   // chain's branches without a folder give some to every report).
   EXPECT_GT(one.xls.size(), 1000u);
   EXPECT_TRUE(one.pdfText.contains(kPrinted + QStringLiteral("(time)"))) << one.pdfText.left(500).toStdString();
   EXPECT_NE(one.xls.find(Utf16Bytes(kPrinted + QStringLiteral("#"))), std::string::npos);
   EXPECT_NE(one.warnings.find("warning: "), std::string::npos);
-  const ExportedRun four = exportRun(4);
+  const ExportedRun four = ExportOn(p, kind, 4);
   EXPECT_TRUE(one.xls == four.xls) << "the .xls differs";
   EXPECT_EQ(one.pdfText, four.pdfText);
   EXPECT_EQ(one.warnings, four.warnings);
+}
+
+// What a module itself warns of while it works a branch apart (a number outside its tables, a
+// time that is none) is printed where a one-thread run prints it: among that branch's warnings,
+// after the branches before it. Numbers no table holds are written into branches 1, 3 and 4.
+TEST(ParallelCollection, ModuleWarningsKeepTheirBranchOrder) {
+  orv::chain::ChainOptions o = SmallChain(8);
+  o.branches = 6;
+  Program p(o);
+  for (int est : {1, 4}) {
+    Scribble(BranchTable(p, est, "SLS1216.DBF"), 2, "REV_CENTER", "99");
+    // Lines of several checks, so that some check the reports read has one.
+    for (uint32_t recno = 1; recno <= 40; recno += 3) {
+      Scribble(BranchTable(p, est, "SDET1216.DBF"), recno, "REF_NO", "9999");
+      Scribble(BranchTable(p, est, "TAX1216.DBF"), recno, "TAX_NO", "77");
+    }
+    Scribble(BranchTable(p, est, "PMT1216.DBF"), 1, "PAY_TYPE", "77");
+  }
+  Scribble(BranchTable(p, 3, "SLS1216.DBF"), 4, "OPEN_TIME", "xx:xx");
+  SetRunCriteria(p);
+
+  // Each report with the text its own warning carries (not the frame's).
+  const struct {
+    TReports kind;
+    const char* text;
+  } cases[] = {
+      {TReports::RNRevenueCenters, "REV_CENTER = 99"},
+      {TReports::RNItemSalesperRevenueCenter, "REV_CENTER = 99"},
+      {TReports::RNHourlySales, "OPEN_TIME \"xx:xx\""},
+      {TReports::RNItemSales, "REF_NO = 9999"},
+      {TReports::RNBranchMonthlyMenumix, "REF_NO = 9999"},
+      {TReports::RNSalesByGroupType, "TAX_NO = 77"},
+      {TReports::RNSessionSalesByTaxes, "TAX_NO = 77"},
+      {TReports::RNCashTraySummary, "PAY_TYPE = 77"},
+  };
+  for (const auto& c : cases) {
+    const ReportKind& kind = KindOf(c.kind);
+    SCOPED_TRACE(kind.module);
+    const ExportedRun one = ExportOn(p, kind, 1);
+    const ExportedRun four = ExportOn(p, kind, 4);
+    EXPECT_EQ(one.warnings, four.warnings);
+    // The module's warning, in the damaged branches, in branch order.
+    const QStringList lines = QString::fromStdString(four.warnings).split(QLatin1Char('\n'));
+    std::vector<int> branches;
+    for (const QString& line : lines) {
+      if (!line.contains(QLatin1String(c.text))) continue;
+      const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Branch (\\d+) ")).match(line);
+      ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+      branches.push_back(m.captured(1).toInt());
+    }
+    ASSERT_FALSE(branches.empty()) << four.warnings;
+    EXPECT_TRUE(std::is_sorted(branches.begin(), branches.end())) << four.warnings;
+    if (c.kind != TReports::RNHourlySales) EXPECT_GT(branches.back(), branches.front()) << four.warnings;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ParallelCollection, EveryReport, testing::Range(0, kReportKindCount),
