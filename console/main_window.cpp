@@ -89,7 +89,7 @@ TOrvenstarMainfrm::TOrvenstarMainfrm(store::TdmZR& dm, framework::TOVApplication
 TOrvenstarMainfrm::~TOrvenstarMainfrm() = default;
 
 void TOrvenstarMainfrm::BuildMenus() {
-  auto action = [this](QMenu* menu, const QString& text, const char* name) {
+  auto action = [](QMenu* menu, const QString& text, const char* name) {
     QAction* a = menu->addAction(text);
     a->setObjectName(QString::fromLatin1(name));
     return a;
