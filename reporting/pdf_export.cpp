@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
-
-#ifdef __linux__
-#include <sched.h>
-#endif
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -197,15 +192,6 @@ void WritePdf(const PreparedReport& r, size_t first, size_t last, QIODevice& dev
   painter.end();
 }
 
-// The processor cores this process may run on.
-size_t UsableCores() {
-#ifdef __linux__
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(std::max(1, CPU_COUNT(&set)));
-#endif
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // Draws the parts of `r` into temporary files beside `path`, all at once, and joins them.
 void WriteInParts(const PreparedReport& r, size_t parts, QIODevice& out, const QString& path,
                   PdfTextShaping shaping) {
@@ -236,7 +222,7 @@ void ExportPdf(const PreparedReport& r, const QString& path, PdfTextShaping shap
   if (!file.open(QIODevice::WriteOnly))
     throw ReportError(QString("%1: cannot write the PDF file: %2").arg(path, file.errorString()));
   const size_t pages = r.pages.size();
-  if (parts == 0) parts = std::min({UsableCores(), pages / kMinPdfPagesPerPart, kMaxPdfParts});
+  if (parts == 0) parts = std::min({static_cast<size_t>(UsableCores()), pages / kMinPdfPagesPerPart, kMaxPdfParts});
   parts = std::min(parts, pages);
   if (parts <= 1) WritePdf(r, 0, pages, file, path, shaping, 1);
   else WriteInParts(r, parts, file, path, shaping);

@@ -1,5 +1,8 @@
 #include "reporting/run_at_once.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -21,6 +24,13 @@ void RunAtOnce(const std::vector<std::function<void()>>& jobs) {
   }  // joined here
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 }  // namespace orv::reporting

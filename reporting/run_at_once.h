@@ -11,4 +11,8 @@ namespace orv::reporting {
 // order given) that failed.
 void RunAtOnce(const std::vector<std::function<void()>>& jobs);
 
+// The processor cores this process may run on (its CPU affinity: "taskset -c 0,1" gives 2 on a
+// machine of 8), at least 1.
+int UsableCores();
+
 }  // namespace orv::reporting

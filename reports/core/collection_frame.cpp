@@ -11,7 +11,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include "data/field.h"
@@ -19,6 +18,7 @@
 #include "reports/core/report_options.h"
 #include "reports/core/report_progress.h"
 #include "reports/core/run_warnings.h"
+#include "reporting/run_at_once.h"
 #include "store/branch_folder.h"
 #include "store/dm_zr.h"
 #include "xbase/error.h"
@@ -604,13 +604,7 @@ bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, con
 
 int CollectionFrame::RunThreads() const { return ctx_.collectionThreads > 0 ? ctx_.collectionThreads : CollectionCores(); }
 
-int CollectionCores() {
-  // The cores this process may run on: "taskset -c 0,1" gives 2 on a machine of 8.
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
+int CollectionCores() { return reporting::UsableCores(); }
 
 void CollectionFrame::WorkMonths(const BranchWalk& walk, const Scope& scope, int threads) {
   const std::vector<std::pair<int, int>> months = Months(walk.walk);
