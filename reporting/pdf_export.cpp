@@ -74,6 +74,12 @@ class PdfPainter {
   PdfPainter(const PreparedReport& r, QPainter& p, PdfTextShaping shaping, size_t shapesPerGeneration)
       : r_(r), p_(p), texts_(p, Fonts(r.styles, fontOf_), shaping == PdfTextShaping::ReuseShapes, shapesPerGeneration) {
     images_.resize(r.pictures.size());
+    for (const TextStyle& s : r.styles) {
+      textPens_.emplace_back(s.color.isValid() ? s.color : QColor(Qt::black));  // as setPen(QColor) makes it
+      framePens_.push_back(Pen(s.frame.color, s.frame.width));
+      linePens_.push_back(Pen(s.color, s.frame.width));
+      fills_.push_back(s.fill.isValid() ? QBrush(s.fill) : QBrush(Qt::NoBrush));
+    }
   }
 
   void Page(const PreparedPage& page) {
@@ -94,15 +100,15 @@ class PdfPainter {
     const QRectF rect = Rect(it);
     switch (it.kind) {
       case ItemKind::Text: {
-        if (s.fill.isValid()) p_.fillRect(rect, s.fill);
+        if (s.fill.isValid()) p_.fillRect(rect, fills_[it.style]);
         if (!it.text.isEmpty()) {
-          p_.setPen(s.color);
+          p_.setPen(textPens_[it.style]);
           const QRectF inner = rect.adjusted(kTextPadX * kPx, kTextPadY * kPx, -kTextPadX * kPx,
                                              -kTextPadY * kPx);
           texts_.Draw(fontOf_[it.style], TextFlags(s), inner, it.text);
         }
         if (s.frame.any()) {
-          p_.setPen(Pen(s.frame.color, s.frame.width));
+          p_.setPen(framePens_[it.style]);
           if (s.frame.left) p_.drawLine(rect.topLeft(), rect.bottomLeft());
           if (s.frame.top) p_.drawLine(rect.topLeft(), rect.topRight());
           if (s.frame.right) p_.drawLine(rect.topRight(), rect.bottomRight());
@@ -111,14 +117,14 @@ class PdfPainter {
         break;
       }
       case ItemKind::Line:
-        p_.setPen(Pen(s.color, s.frame.width));
+        p_.setPen(linePens_[it.style]);
         p_.drawLine(QPointF(it.x * kPx, it.y * kPx), QPointF((it.x + it.w) * kPx, (it.y + it.h) * kPx));
         break;
       case ItemKind::Rect:
       case ItemKind::Ellipse:
       case ItemKind::Pie:
-        p_.setPen(Pen(s.color, s.frame.width));
-        p_.setBrush(s.fill.isValid() ? QBrush(s.fill) : QBrush(Qt::NoBrush));
+        p_.setPen(linePens_[it.style]);
+        p_.setBrush(fills_[it.style]);
         if (it.kind == ItemKind::Rect) p_.drawRect(rect);
         else if (it.kind == ItemKind::Ellipse) p_.drawEllipse(rect);
         else p_.drawPie(rect, static_cast<int>(it.startAngle * 16), static_cast<int>(it.spanAngle * 16));
@@ -154,6 +160,11 @@ class PdfPainter {
   std::vector<int> fontOf_;  // per style: its font in texts_ (filled before texts_ is made)
   TextShapes texts_;
   std::vector<QImage> images_;
+  // Per style, made once: the painter compares a pen or brush it already holds by its shared
+  // data and returns at once, where one made afresh for every item costs allocations and a
+  // comparison field by field.
+  std::vector<QPen> textPens_, framePens_, linePens_;
+  std::vector<QBrush> fills_;  // Qt::NoBrush for a style without fill
 };
 
 }  // namespace

@@ -22,8 +22,9 @@ void ExportPdf(const PreparedReport& r, const QString& path,
                PdfTextShaping shaping = PdfTextShaping::ReuseShapes, size_t parts = 0);
 
 // Fewer pages than this are not worth a part of their own: each part starts its own writer,
-// fonts and shapes.
-inline constexpr size_t kMinPdfPagesPerPart = 200;
+// fonts and shapes. At 50, session sales by taxes (227 dense pages, which one writer took 1.2 s
+// to draw) goes to three parts; each part added 2 to 3 MB to the peak.
+inline constexpr size_t kMinPdfPagesPerPart = 50;
 // Each part has its own fonts and embeds its own subsets of them: past three parts the memory
 // a year's export took grew (by about 1 MB a part) with no time gained on a busy machine.
 inline constexpr size_t kMaxPdfParts = 3;

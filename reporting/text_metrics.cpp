@@ -22,6 +22,8 @@ constexpr double kMeasureDpi = 600;
 constexpr qreal kUnwrappedLineWidth = 0x01000000;
 // From here on Unicode has right-to-left scripts and the bidirectional controls.
 constexpr char16_t kFirstRightToLeft = 0x0590;
+// Slots of the record of texts drawn once (a power of two; 8 bytes each).
+constexpr size_t kSeenOnceSlots = size_t{1} << 14;
 
 // Whether drawText takes `text` as it stands and lays it out left to right: no line breaks,
 // tabs or other controls (which it rewrites), nothing that could run right to left.
@@ -119,6 +121,11 @@ struct TextShapes::Impl {
   std::vector<QFont> fonts;
   std::vector<bool> plainFont;  // neither underlined nor struck out
   Generation newer, older;
+  // Most texts of a long report are drawn once (amounts, check numbers), and kept they would
+  // push out the names and headings that recur. A text is kept from its second drawing on:
+  // each slot holds the hash of a text drawn once, overwritten by the next text of that slot.
+  std::vector<size_t> seenOnce = std::vector<size_t>(kSeenOnceSlots);
+  std::unique_ptr<Shape> transient;  // the shape of a text drawn for the first time
   int painterFont = -1;  // the font last set on the painter
   size_t perGeneration;
 
@@ -127,12 +134,23 @@ struct TextShapes::Impl {
     for (const QFont& font : fonts) plainFont.push_back(!font.underline() && !font.strikeOut());
   }
 
-  // The kept shape of `key`, laid out now when it is not kept.
+  // The shape of `key`: the kept one, or laid out now (and kept when `key` was drawn before).
+  // Valid until the next call.
   const Shape* Find(Key&& key) {
     if (auto it = newer.find(key); it != newer.end()) return it->second.get();
     std::unique_ptr<Shape> shape;
-    if (auto it = older.find(key); it != older.end()) shape = std::move(it->second);
-    else shape = Lay(key);
+    if (auto it = older.find(key); it != older.end()) {
+      shape = std::move(it->second);
+    } else {
+      const size_t hash = KeyHash{}(key);
+      size_t& seen = seenOnce[hash & (kSeenOnceSlots - 1)];
+      if (seen != hash) {
+        seen = hash;
+        transient = Lay(key);
+        return transient.get();
+      }
+      shape = Lay(key);
+    }
     if (newer.size() >= perGeneration) {
       older = std::move(newer);
       newer.clear();

@@ -40,7 +40,8 @@ class TextMeasurer {
 // distinct text once per font (and wrap width) and draws the kept shape wherever it recurs: a
 // report repeats its names, dates and amounts on page after page, and shaping was a third of a
 // large PDF export. Kept shapes are bounded (two generations of kMaxShapesPerGeneration, the
-// older dropped when the newer fills). A text that is not one left-to-right line in its box
+// older dropped when the newer fills); a text is kept from its second drawing on, so the many
+// texts a report prints once do not push out those that recur. A text that is not one left-to-right line in its box
 // (line breaks, tabs, control or right-to-left characters, wrapping onto a second line,
 // justified, underlined or struck out) goes to drawText itself.
 class TextShapes {
