@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
+#include <set>
 
 #include "fixtures.h"
 #include "reporting/error.h"
@@ -180,6 +182,67 @@ TEST(PdfParts, JoinedPartsShowWhatOneWriterDraws) {
   }
   // The parts' temporary files are gone.
   EXPECT_EQ(QDir(dir.qpath()).entryList(QDir::Files).size(), 4);
+}
+
+// Each item is drawn in its own style's colours, whichever styles the items before it had: the
+// page, rendered without smoothing, shows every colour where its item lies and nowhere else.
+TEST(PdfExport, EachItemIsDrawnInItsOwnStylesColours) {
+  const QColor red(255, 0, 0), yellow(255, 255, 0), blue(0, 0, 255), green(0, 160, 0), magenta(255, 0, 255),
+      cyan(0, 255, 255), white(255, 255, 255);
+  ReportObject boxed = Coloured(Text("t", 10, 10, 80, 20, "MMMMMMMM"), red);
+  boxed.style.font.size = 28;
+  boxed.style.font.bold = true;
+  boxed.style.fill = yellow;
+  boxed.style.frame = Frame{true, true, true, true, 1.5, blue};
+  ReportObject line = Coloured(Text({}, 10, 60, 80, 0, {}), green);
+  line.kind = ObjectKind::Line;
+  line.style.frame.width = 1.5;
+  ReportObject shape = FilledRect(110, 10, 60, 60, cyan);
+  shape.style.color = magenta;
+  shape.style.frame.width = 1.5;
+  // A plain black text after them all, and the first item again: neither takes another's colour.
+  ReportObject after = Text("a", 10, 90, 80, 10, "plain");
+  ReportObject again = boxed;
+  again.top = 110;
+  Report report = ReportOver({}, {MakeBand(BandKind::ReportTitle, "T", 150, {boxed, line, shape, after, again})});
+  testsupport::TempFolder dir;
+  const QString pdf = dir.filePath("colours.pdf"), png = dir.filePath("colours");
+  ExportPdf(report.Prepare(), pdf);
+  constexpr int kRenderDpi = 72;
+  ASSERT_TRUE(testsupport::Succeeded(testsupport::RunProgram(
+      "pdftoppm", {"-r", std::to_string(kRenderDpi), "-aa", "no", "-aaVector", "no", "-png", "-singlefile",
+                   pdf.toStdString(), png.toStdString()})));
+  const QImage page(png + ".png");
+  ASSERT_FALSE(page.isNull());
+  const double margin = PageTemplate{}.marginLeft;  // the band starts at the page's margins
+  // The colours inside a box given in mm on the band.
+  auto coloursIn = [&](double left, double top, double width, double height) {
+    std::set<QRgb> seen;
+    const double px = kRenderDpi / 25.4;
+    for (int y = static_cast<int>((margin + top) * px); y < static_cast<int>((margin + top + height) * px); ++y)
+      for (int x = static_cast<int>((margin + left) * px); x < static_cast<int>((margin + left + width) * px); ++x)
+        seen.insert(page.pixel(x, y) & RGB_MASK);
+    return seen;
+  };
+  const struct {
+    const char* what;
+    double left, top, width, height;
+    std::vector<QColor> expected;
+  } cases[] = {
+      {"text on its fill", 20, 13, 60, 14, {red, yellow}},
+      {"the text's frame", 9.5, 9.5, 81, 1, {blue}},
+      {"the line", 10, 59.5, 80, 1, {green}},
+      {"the shape's inside", 115, 15, 50, 50, {cyan}},
+      {"the shape's outline", 109.5, 9.5, 61, 1, {magenta}},
+      {"the plain text", 10, 90, 80, 10, {QColor(0, 0, 0), white}},
+      {"the first text again", 20, 113, 60, 14, {red, yellow}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::set<QRgb> expected;
+    for (const QColor& colour : c.expected) expected.insert(colour.rgb() & RGB_MASK);
+    EXPECT_EQ(coloursIn(c.left, c.top, c.width, c.height), expected);
+  }
 }
 
 TEST(PdfParts, APartQtDidNotWriteIsRefusedByName) {
