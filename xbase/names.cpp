@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
+
 namespace xb {
 
 namespace {
@@ -45,18 +47,22 @@ std::filesystem::path ResolveInFolder(const std::filesystem::path& folder, std::
   if (name.find('/') != std::string_view::npos) return ResolvePath(given);
   if (name.empty() || Exists(given)) return given;
   // Several spellings of one name can exist on a case-sensitive disk; take the first in
-  // byte order so every run picks the same file.
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec);
+  // byte order so every run picks the same file. The entries are read as plain names: a branch
+  // folder holds a hundred tables and is looked through for every table of a run, where a
+  // directory_iterator built a path for each entry.
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return given;
   std::string best;
   bool found = false;
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    std::string entry = it->path().filename().string();
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view entry(e->d_name);
+    if (entry == "." || entry == "..") continue;
     if (SameIgnoringAsciiCase(entry, name) && (!found || entry < best)) {
-      best = std::move(entry);
+      best.assign(entry);
       found = true;
     }
   }
+  ::closedir(dir);
   return found ? folder / best : given;
 }
 
