@@ -25,7 +25,9 @@ void ItemReport::RunFrame(const CollectionRun& run, FrameParameters params, cons
   Run(run, std::move(params), walks, works);
 }
 
-void ItemReport::ReadMenu(const Branch& branch) { menu_.BranchStarted(*frame_, branch, *warnings_); }
+void ItemReport::ReadMenu(const Branch& branch) { ReadMenu(branch, *warnings_); }
+
+void ItemReport::ReadMenu(const Branch& branch, RunWarnings& warnings) { menu_.BranchStarted(*frame_, branch, warnings); }
 
 void ItemReport::ReleaseCollection() noexcept {
   frame_ = nullptr;

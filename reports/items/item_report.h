@@ -18,9 +18,11 @@ class ItemReport : public TdmReport {
   void RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks, FrameModule& module);
   void RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks, BranchWorks& works);
   // Reads the menu tables the policy asks for at `branch`. Called for every branch in walk
-  // order on the thread that runs the report (a module's BranchStarted, or a branch work's
-  // BranchFinished); what it cannot read is a warning of the run.
+  // order on the thread that runs the report (a module's BranchStarted, a branch work's
+  // BranchFinished, or BranchWorks::BranchRowRead); what it cannot read is a warning of the run,
+  // or in `warnings` (the branch's) for the second form.
   void ReadMenu(const Branch& branch);
+  void ReadMenu(const Branch& branch, RunWarnings& warnings);
   // Forgets the run's frame and warnings, then ReleaseItems.
   void ReleaseCollection() noexcept final;
   // Frees what the module keeps for one run (empty by default). Must not throw.
