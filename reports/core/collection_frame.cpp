@@ -247,9 +247,10 @@ void CollectionFrame::RunBranchesInTurn(FrameModule* module, BranchWorks* works,
   scanner_.SetReadAhead(threads > 1);
   data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
   while (!branches.Eof()) {
+    Branch branch = ReadBranchRow(warnings_);
+    if (works) works->BranchRowRead(branch, warnings_);
     const std::unique_ptr<FrameModule> work = works ? works->NewBranchWork(warnings_) : nullptr;
     FrameModule& hooks = work ? *work : *module;
-    Branch branch = ReadBranchRow(warnings_);
     WorkBranch(branch, walks, Scope{hooks, ctx_.progress, warnings_, scanner_}, threads);
     hooks.BranchFinished(branch);
     branches.Next();
@@ -264,6 +265,7 @@ void CollectionFrame::RunBranchesAtOnce(BranchWorks& works, const std::vector<Wa
   for (; !branches.Eof(); branches.Next()) {
     auto job = std::make_unique<BranchJob>();
     job->branch = ReadBranchRow(job->warnings);
+    works.BranchRowRead(job->branch, job->warnings);
     job->work = works.NewBranchWork(job->warnings);
     jobs.push_back(std::move(job));
   }
@@ -398,8 +400,8 @@ bool CollectionFrame::ReadOrWarn(RunWarnings& warnings, const Branch& branch, co
   return ReadOr(read, [&](const std::string& why) { Unreadable(warnings, branch, file, why); });
 }
 
-ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& spec) {
-  return ReadList(branch, spec, warnings_, scanner_);  // the calling thread's own
+ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& spec, RunWarnings& warnings) {
+  return ReadList(branch, spec, warnings, scanner_);  // the calling thread's own
 }
 
 ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& spec, RunWarnings& warnings,

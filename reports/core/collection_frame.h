@@ -233,6 +233,10 @@ class BranchWorks {
   virtual ~BranchWorks() = default;
   // `warnings` outlives the object: the branch's, replayed into the run's at its turn.
   virtual std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) = 0;
+  // Called on the calling thread for every branch in branch order, once its row is read and
+  // before any branch's work starts on a thread: where a module reads what the works of every
+  // branch then only read (the first branch's menu). `warnings` is the branch's, as above.
+  virtual void BranchRowRead(const Branch& branch, RunWarnings& warnings) {}
 };
 
 // The usual base of a module's work for one branch: the module, which it only reads (fields,
@@ -277,9 +281,9 @@ class CollectionFrame {
   // The months of `walk`, as (year, month).
   static std::vector<std::pair<int, int>> Months(const Walk& walk);
   // A branch list of `branch` read on demand (for a module that reads a list only at some
-  // branches): empty with a warning when missing or unreadable, empty when the folder is
-  // missing. On the calling thread only (never from a branch's own work).
-  ListTable ReadList(const Branch& branch, const ListTableSpec& spec);
+  // branches): empty with a warning in `warnings` when missing or unreadable, empty when the
+  // folder is missing. On the calling thread only (never from a branch's own work).
+  ListTable ReadList(const Branch& branch, const ListTableSpec& spec, RunWarnings& warnings);
   const FrameParameters& params() const { return params_; }
 
  private:

@@ -63,4 +63,9 @@ QString RowView::operator[](TextField f) const {
   return QString::fromStdString(xb::GetTrimmedText(record, (*fields)[f.index], fields->codec()));
 }
 
+std::string_view RowView::Stored(TextField f) const {
+  if (!fields->Has(f.index)) return {};
+  return xb::FieldBytes(record, (*fields)[f.index]);
+}
+
 }  // namespace orv::reports

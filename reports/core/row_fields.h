@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xbase/date.h"
@@ -94,6 +95,9 @@ struct RowView {
   int32_t operator[](IntField f) const;
   std::optional<xb::Date> operator[](DateField f) const;  // nullopt for a missing optional field
   QString operator[](TextField f) const;                  // "" for a missing optional field
+  // The field's bytes as stored, blanks and all, not decoded ("" for a missing optional field):
+  // for a module that reads a plain ASCII form without making a text of every row.
+  std::string_view Stored(TextField f) const;
   bool Has(DateField f) const { return fields->Has(f.index); }
   bool Has(TextField f) const { return fields->Has(f.index); }
 };

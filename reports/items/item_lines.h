@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "reports/core/collection_frame.h"
+#include "reports/items/menu_tables.h"
 
 namespace orv::reports {
-
-class MenuTables;
 
 // Pay types 0, 4 and 5 and zero checks left out; with zero checks included, pay type 4 and
 // zero checks count.
@@ -41,5 +40,28 @@ bool ItemNumberUsable(int64_t refNo, const MonthTables& month, const char* prefi
 // keep each branch's own menu have nowhere to put an item the menu does not list; a warning).
 bool ItemOnMenu(int64_t refNo, const MenuTables& menu, const MonthTables& month, const char* prefix,
                 RunWarnings& warnings);
+
+// How a menu mix takes a line's item number: any in 1..7200 (matched by number to another
+// branch's menu), or only one its own menu lists (ItemOnMenu).
+enum class MenuMatch { ByNumber, ListedOnly };
+
+// The quantity of each sale line of `check` (the month's first detail table, SaleLinesTable)
+// whose item `items` counts and whose group in `menu` `groups` counts, in record order:
+// `count(item, quantity)`. An item number `match` refuses is a warning and counts nowhere.
+template <typename Count>
+void CountSaleLines(const RowView& check, IntField billNo, const SaleLineFields& f, MonthTables& month,
+                    const NumberChoice& items, const NumberChoice& groups, const MenuTables& menu, MenuMatch match,
+                    RunWarnings& warnings, Count&& count) {
+  DetailTable& lines = month.Detail(0);
+  for (uint32_t rec : lines.RowsOf(check[billNo])) {
+    const RowView line = lines.Row(rec);
+    const int32_t ref = line[f.refNo];
+    if (!items.Counts(ref)) continue;
+    const bool usable = match == MenuMatch::ListedOnly ? ItemOnMenu(ref, menu, month, "SDET", warnings)
+                                                       : ItemNumberUsable(ref, month, "SDET", warnings);
+    if (!usable || !groups.Counts(menu.Item(ref).group)) continue;
+    count(ref, line[f.qty]);
+  }
+}
 
 }  // namespace orv::reports

@@ -5,27 +5,19 @@ namespace orv::reports {
 ItemReport::ItemReport(ReportContext& ctx, const ReportKind& kind, MenuLoading loading)
     : TdmReport(ctx, kind), menu_(loading), loading_(loading) {}
 
-template <typename Hooks>
-void ItemReport::Run(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks, Hooks& hooks) {
+void ItemReport::RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks,
+                          BranchWorks& works) {
   menu_ = MenuTables(loading_);
   warnings_ = &run.warnings;
   CollectionFrame frame(ctx_, options(), run.warnings, std::move(params));
   frame_ = &frame;
-  frame.Run(hooks, walks);
+  frame.Run(works, walks);
   frame_ = nullptr;
 }
 
-void ItemReport::RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks,
-                          FrameModule& module) {
-  Run(run, std::move(params), walks, module);
-}
+void ItemReport::ReadMenu(const Branch& branch) { ReadMenu(branch, *warnings_); }
 
-void ItemReport::RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks,
-                          BranchWorks& works) {
-  Run(run, std::move(params), walks, works);
-}
-
-void ItemReport::ReadMenu(const Branch& branch) { menu_.BranchStarted(*frame_, branch, *warnings_); }
+void ItemReport::ReadMenu(const Branch& branch, RunWarnings& warnings) { menu_.BranchStarted(*frame_, branch, warnings); }
 
 void ItemReport::ReleaseCollection() noexcept {
   frame_ = nullptr;

@@ -13,14 +13,15 @@ class ItemReport : public TdmReport {
  protected:
   ItemReport(ReportContext& ctx, const ReportKind& kind, MenuLoading loading);
 
-  // Runs the frame with `params` over `walks` for this run (fresh menu tables): the hooks of
-  // `module` (branch after branch), or of each branch's work of `works` (branches at once).
-  void RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks, FrameModule& module);
+  // Runs the frame with `params` over `walks` for this run (fresh menu tables), each branch with
+  // its work of `works` (branches at once).
   void RunFrame(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks, BranchWorks& works);
   // Reads the menu tables the policy asks for at `branch`. Called for every branch in walk
-  // order on the thread that runs the report (a module's BranchStarted, or a branch work's
-  // BranchFinished); what it cannot read is a warning of the run.
+  // order on the thread that runs the report (a branch work's BranchFinished, or
+  // BranchWorks::BranchRowRead); what it cannot read is a warning of the run,
+  // or in `warnings` (the branch's) for the second form.
   void ReadMenu(const Branch& branch);
+  void ReadMenu(const Branch& branch, RunWarnings& warnings);
   // Forgets the run's frame and warnings, then ReleaseItems.
   void ReleaseCollection() noexcept final;
   // Frees what the module keeps for one run (empty by default). Must not throw.
@@ -31,9 +32,6 @@ class ItemReport : public TdmReport {
   MenuTables menu_;
 
  private:
-  template <typename Hooks>
-  void Run(const CollectionRun& run, FrameParameters params, const std::vector<Walk>& walks, Hooks& hooks);
-
   MenuLoading loading_;
   CollectionFrame* frame_ = nullptr;
   RunWarnings* warnings_ = nullptr;

@@ -81,29 +81,40 @@ void TdmMenumixforaperiod::ReleaseItems() noexcept {
   branches_.shrink_to_fit();
 }
 
-void TdmMenumixforaperiod::BranchStarted(const Branch& branch) {
+void TdmMenumixforaperiod::BranchRowRead(const Branch& branch, RunWarnings& warnings) {
   if (firstBranch_) {
     firstBranch_ = false;
     firstCoId_ = branch.CEN_NO, firstEstNo_ = branch.EST_NO, firstName_ = branch.EST_NAME;
   }
-  ReadMenu(branch);
-  branches_.push_back({branch.EST_NO, branch.EST_NAME, 0, std::vector<double>(kMenuItems + 1)});
+  ReadMenu(branch, warnings);
 }
 
-void TdmMenumixforaperiod::CheckRead(const RowView& check, MonthTables& month) {
-  BranchMix& b = branches_.back();
-  DetailTable& lines = month.Detail(0);
-  for (uint32_t rec : lines.RowsOf(check[sales_.billNo])) {
-    const RowView line = lines.Row(rec);
-    const int32_t ref = line[lines_.refNo];
-    // Matched to the first branch's menu by number; an item it does not name still counts
-    // in the branch's total.
-    if (!items_.Counts(ref) || !ItemNumberUsable(ref, month, "SDET", warnings())) continue;
-    if (!groups_.Counts(menu_.Item(ref).group)) continue;
-    const double qty = line[lines_.qty];
-    b.qty[static_cast<size_t>(ref)] += qty;
-    b.total += qty;
+class TdmMenumixforaperiod::BranchWork : public BranchWorkOf<TdmMenumixforaperiod> {
+ public:
+  using BranchWorkOf::BranchWorkOf;
+
+  void BranchStarted(const Branch& branch) override {
+    mix_ = {branch.EST_NO, branch.EST_NAME, 0, std::vector<double>(kMenuItems + 1)};
   }
+
+  void CheckRead(const RowView& check, MonthTables& month) override {
+    // Matched to the first branch's menu by number; an item it does not name still counts in
+    // the branch's total.
+    CountSaleLines(check, module_.sales_.billNo, module_.lines_, month, module_.items_, module_.groups_, module_.menu_,
+                   MenuMatch::ByNumber, warnings_, [&](int32_t ref, double qty) {
+                     mix_.qty[static_cast<size_t>(ref)] += qty;
+                     mix_.total += qty;
+                   });
+  }
+
+  void BranchFinished(const Branch&) override { module_.branches_.push_back(std::move(mix_)); }
+
+ private:
+  BranchMix mix_;  // made when the branch starts
+};
+
+std::unique_ptr<FrameModule> TdmMenumixforaperiod::NewBranchWork(RunWarnings& warnings) {
+  return std::make_unique<BranchWork>(*this, warnings);
 }
 
 void TdmMenumixforaperiod::WriteRows() {

@@ -10,9 +10,10 @@
 
 namespace orv::reports {
 
-// Its branches are worked one after another: every branch's lines are matched to the first
-// branch's menu as they are read.
-class TdmMenumixforaperiod : public ItemReport, private FrameModule {
+// Every branch's lines are matched to the first branch's menu as they are read: that menu is
+// read with the first branch's row, before any branch is worked, and the branches are then
+// worked at once.
+class TdmMenumixforaperiod : public ItemReport, private BranchWorks {
  public:
   // DataModuleCreate: the base step, the module's fields and datasets, then "Menumixforaperiod.fr3".
   explicit TdmMenumixforaperiod(ReportContext& ctx);
@@ -36,8 +37,10 @@ class TdmMenumixforaperiod : public ItemReport, private FrameModule {
     std::vector<double> qty;  // [1..7200]
   };
 
-  void BranchStarted(const Branch& branch) override;
-  void CheckRead(const RowView& check, MonthTables& month) override;
+  // One branch's lines counted against the first branch's menu.
+  class BranchWork;
+  void BranchRowRead(const Branch& branch, RunWarnings& warnings) override;
+  std::unique_ptr<FrameModule> NewBranchWork(RunWarnings& warnings) override;
   void WriteRows();
 
   struct SalesFields {
@@ -48,7 +51,7 @@ class TdmMenumixforaperiod : public ItemReport, private FrameModule {
   const SaleLineFields lines_;
 
   NumberChoice items_, groups_;
-  std::vector<BranchMix> branches_;  // in walk order
+  std::vector<BranchMix> branches_;  // in walk order, each added when its branch is finished
   bool firstBranch_ = true;
   int32_t firstCoId_ = 0, firstEstNo_ = 0;
   QString firstName_;

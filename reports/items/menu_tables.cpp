@@ -49,22 +49,22 @@ void MenuTables::BranchStarted(CollectionFrame& frame, const Branch& branch, Run
   switch (loading_) {
     case MenuLoading::UntilFirstMenu:
       if (itemsLoaded_) break;
-      ReadPages(frame.ReadList(branch, PagesList()), branch, warnings);
-      itemsLoaded_ = ReadMenu(frame.ReadList(branch, MenuList()), branch, warnings);
+      ReadPages(frame.ReadList(branch, PagesList(), warnings), branch, warnings);
+      itemsLoaded_ = ReadMenu(frame.ReadList(branch, MenuList(), warnings), branch, warnings);
       break;
     case MenuLoading::EveryBranch:
       Clear();
-      ReadPages(frame.ReadList(branch, PagesList()), branch, warnings);
-      ReadMenu(frame.ReadList(branch, MenuList()), branch, warnings);
+      ReadPages(frame.ReadList(branch, PagesList(), warnings), branch, warnings);
+      ReadMenu(frame.ReadList(branch, MenuList(), warnings), branch, warnings);
       break;
     case MenuLoading::CompanyChange:
       // A company without MENU.DBF at its first branch keeps the names read before.
-      if (first || branch.CEN_NO != company_) ReadMenu(frame.ReadList(branch, MenuList()), branch, warnings);
+      if (first || branch.CEN_NO != company_) ReadMenu(frame.ReadList(branch, MenuList(), warnings), branch, warnings);
       break;
     case MenuLoading::FirstBranch:
       if (!first) break;
-      ReadPages(frame.ReadList(branch, PagesList()), branch, warnings);
-      ReadMenu(frame.ReadList(branch, MenuList()), branch, warnings);
+      ReadPages(frame.ReadList(branch, PagesList(), warnings), branch, warnings);
+      ReadMenu(frame.ReadList(branch, MenuList(), warnings), branch, warnings);
       break;
   }
   company_ = branch.CEN_NO;

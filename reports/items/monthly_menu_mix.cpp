@@ -73,19 +73,14 @@ class TdmBranchMonthlyMenumix::BranchWork : public BranchWorkOf<TdmBranchMonthly
   }
 
   void CheckRead(const RowView& check, MonthTables& month) override {
-    const SaleLineFields& f = module_.lines_;
-    DetailTable& lines = month.Detail(0);
-    for (uint32_t rec : lines.RowsOf(check[module_.sales_.billNo])) {
-      const RowView line = lines.Row(rec);
-      const int32_t ref = line[f.refNo];
-      if (!module_.items_.Counts(ref) || !ItemOnMenu(ref, *menu_, month, "SDET", warnings_)) continue;
-      if (!module_.groups_.Counts(menu_->Item(ref).group)) continue;
-      const double qty = line[f.qty];
-      ItemMonths& item = items12_[static_cast<size_t>(ref)];
-      item.withTrx = true;
-      item.qty[static_cast<size_t>(month.month)] += qty;
-      monthTotals_[static_cast<size_t>(month.month)] += qty;
-    }
+    const auto m = static_cast<size_t>(month.month);
+    CountSaleLines(check, module_.sales_.billNo, module_.lines_, month, module_.items_, module_.groups_, *menu_,
+                   MenuMatch::ListedOnly, warnings_, [&](int32_t ref, double qty) {
+                     ItemMonths& item = items12_[static_cast<size_t>(ref)];
+                     item.withTrx = true;
+                     item.qty[m] += qty;
+                     monthTotals_[m] += qty;
+                   });
   }
 
   void BranchFinished(const Branch& branch) override { module_.WriteBranch(branch, *menu_, items12_, monthTotals_); }

@@ -75,6 +75,12 @@ std::optional<int> TdmHourlySales::OpenHour(const QString& openTime) {
   return head.toInt();
 }
 
+std::optional<int> TdmHourlySales::TwoDigitHour(std::string_view stored) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (stored.size() < 2 || !digit(stored[0]) || !digit(stored[1])) return std::nullopt;
+  return (stored[0] - '0') * 10 + (stored[1] - '0');
+}
+
 TdmHourlySales::TdmHourlySales(ReportContext& ctx) : TdmReport(ctx, KindOf(TReports::RNHourlySales)) {
   using data::FieldType;
   const QString money = QStringLiteral("#,##0.00");
@@ -136,8 +142,13 @@ class TdmHourlySales::BranchWork : public BranchWorkOf<TdmHourlySales> {
 
   void CheckRead(const RowView& check, MonthTables& month) override {
     const SalesFields& f = module_.sales_;
-    const QString openTime = check[f.openTime];
-    const std::optional<int> hour = OpenHour(openTime);
+    // Only a time in another form is made a text (and named in the warning when it is none).
+    std::optional<int> hour = TwoDigitHour(check.Stored(f.openTime));
+    QString openTime;
+    if (!hour) {
+      openTime = check[f.openTime];
+      hour = OpenHour(openTime);
+    }
     if (!hour) {
       warnings_.Branch(month.branch.EST_NO, month.branch.EST_NAME,
                        QStringLiteral("OPEN_TIME \"%1\" of check %2 in %3 is not a time; the check was counted in no hour")

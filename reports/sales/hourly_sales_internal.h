@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,9 @@ class TdmHourlySales : public TdmReport, private BranchWorks {
   // The hour of a check's OPEN_TIME from its first two characters; nullopt when they are not
   // a whole number.
   static std::optional<int> OpenHour(const QString& openTime);
+  // The same at once from OPEN_TIME's stored bytes when they start with two ASCII digits (the
+  // form every till writes); nullopt for any other text, which OpenHour reads once decoded.
+  static std::optional<int> TwoDigitHour(std::string_view stored);
 
   // DataModuleCreate: the base step, the module's fields, then "HourlySales.fr3".
   explicit TdmHourlySales(ReportContext& ctx);

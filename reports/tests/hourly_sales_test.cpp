@@ -65,6 +65,15 @@ TEST(HourlySales, OpeningHourOfACheck) {
                                                               {"", std::nullopt},
                                                               {"-1:00", std::nullopt}};
   for (const auto& [text, hour] : cases) EXPECT_EQ(TdmHourlySales::OpenHour(QString::fromLatin1(text)), hour) << text;
+
+  // From the stored bytes only two leading digits are read; whatever they give, the text gives too.
+  const std::pair<const char*, std::optional<int>> stored[] = {
+      {"23:15", 23}, {"00:00", 0}, {"27:00", 27}, {"09", 9}, {"07 ", 7},
+      {" 7:05", std::nullopt}, {"7:05", std::nullopt}, {"7", std::nullopt}, {"", std::nullopt}, {"x9:00", std::nullopt}};
+  for (const auto& [text, hour] : stored) {
+    EXPECT_EQ(TdmHourlySales::TwoDigitHour(text), hour) << text;
+    if (hour) EXPECT_EQ(TdmHourlySales::OpenHour(QString::fromLatin1(text)), hour) << text;
+  }
 }
 
 // Compares the 24 rows of every branch with the ledger's answer; rows come in index order.

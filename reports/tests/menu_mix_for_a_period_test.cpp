@@ -271,5 +271,55 @@ TEST(MenuMixForAPeriod, ExportsReadBack) {
   ExpectXlsNumbers(p.MailFile(QStringLiteral("Mix.xls")), {grand});
 }
 
+// The first branch's menu is read before any branch is worked, yet what its reading warns of
+// stays among that branch's warnings, before those of the branches worked at once with it; the
+// rows are the first branch's items and the same on one thread and on four.
+TEST(MenuMixForAPeriod, FirstMenuWarningsKeepTheirPlaceOnSeveralThreads) {
+  Program p(SmallChain(8));
+  const ItemLedger items(p.chain);
+  const QDate from(2016, 12, 1), to(2016, 12, 31);
+  const fs::path first = p.chain / "Branches" / "B001";
+  ASSERT_TRUE(fs::remove(xb::ResolveInFolder(first, "PAGES.DBF")));
+  {
+    auto t = xb::Table::Open(xb::ResolveInFolder(p.chain / "Branches" / "B004", "SDET1216.DBF"), xb::OpenMode::Shared);
+    const int refNo = t->FieldIndex("REF_NO");
+    for (uint32_t r = 1; r <= t->RecordCount() && r <= 40; r += 3) {
+      xb::RecordBuffer b = t->RecordFor(r);
+      b.SetInteger(refNo, 9999);
+      t->Write(r, b);
+    }
+  }
+  p.SetCriteria({{kCritDate, "01/12/2016 - 31/12/2016"}});
+  const auto named = [&] {
+    int n = 0;
+    const auto& menu = items.menus.at(1);
+    for (size_t i = 1; i < menu.size() && i <= 7200; ++i) n += menu[i].name.empty() ? 0 : 1;
+    return n;
+  }();
+  ASSERT_GT(named, 0);
+
+  QStringList oneThread;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    p.ctx.collectionThreads = threads;
+    const QStringList warnings = RunModule(p, p.modules.Module(0x20000), from, to);
+    if (threads == 1) oneThread = warnings;
+    else EXPECT_EQ(warnings, oneThread);
+    const auto at = [&](const QString& text) {
+      for (int i = 0; i < warnings.size(); ++i)
+        if (warnings[i].contains(text)) return i;
+      return -1;
+    };
+    const int pages = at(QStringLiteral("PAGES.DBF is missing"));
+    const int outside = at(QStringLiteral("REF_NO = 9999"));
+    ASSERT_GE(pages, 0) << warnings.join(u'\n').toStdString();
+    ASSERT_GE(outside, 0) << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(warnings[pages].startsWith(QStringLiteral("Branch 1 "))) << warnings[pages].toStdString();
+    EXPECT_TRUE(warnings[outside].startsWith(QStringLiteral("Branch 4 "))) << warnings[outside].toStdString();
+    EXPECT_LT(pages, outside);
+    EXPECT_EQ(Module(p).tblData.RecordCount(), named);
+  }
+}
+
 }  // namespace
 }  // namespace orv::reports::test

@@ -379,6 +379,7 @@ TEST(ParallelCollection, ModuleWarningsKeepTheirBranchOrder) {
       {TReports::RNHourlySales, "OPEN_TIME \"xx:xx\""},
       {TReports::RNItemSales, "REF_NO = 9999"},
       {TReports::RNBranchMonthlyMenumix, "REF_NO = 9999"},
+      {TReports::RNMenumixforaperiod, "REF_NO = 9999"},
       {TReports::RNSalesByGroupType, "TAX_NO = 77"},
       {TReports::RNSessionSalesByTaxes, "TAX_NO = 77"},
       {TReports::RNCashTraySummary, "PAY_TYPE = 77"},
