@@ -39,9 +39,11 @@ void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& 
   // A room grows with room to spare: the months of a run differ a little in size, and a block
   // given back for a slightly larger one is a hole the next month's cannot use.
   if (bytes > room_.capacity_) {
+    const size_t capacity = std::max(bytes, room_.capacity_ + room_.capacity_ / kRoomGrowthDivisor);
     room_.records_.reset();  // before the larger one is taken
-    room_.capacity_ = std::max(bytes, room_.capacity_ + room_.capacity_ / kRoomGrowthDivisor);
-    room_.records_ = std::make_unique_for_overwrite<uint8_t[]>(room_.capacity_);
+    room_.capacity_ = 0;     // what it holds, should the larger one not be had
+    room_.records_ = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    room_.capacity_ = capacity;
   }
   std::vector<std::pair<int64_t, uint32_t>>& groups = room_.groups_;
   groups.clear();
