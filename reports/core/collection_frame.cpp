@@ -244,14 +244,14 @@ void CollectionFrame::RunBranchesInTurn(FrameModule* module, BranchWorks* works,
                                         int threads) {
   // With a core to spare, a list or yearly table is read a chunk ahead of its tests (the months
   // of a walk already overlap on the pool).
-  scanner_.SetReadAhead(threads > 1);
+  room_.scanner.SetReadAhead(threads > 1);
   data::DbfDataset& branches = ctx_.dm.tblESTBCNFG;
   while (!branches.Eof()) {
     Branch branch = ReadBranchRow(warnings_);
     if (works) works->BranchRowRead(branch, warnings_);
     const std::unique_ptr<FrameModule> work = works ? works->NewBranchWork(warnings_) : nullptr;
     FrameModule& hooks = work ? *work : *module;
-    WorkBranch(branch, walks, Scope{hooks, ctx_.progress, warnings_, scanner_}, threads);
+    WorkBranch(branch, walks, Scope{hooks, ctx_.progress, warnings_, room_}, threads);
     hooks.BranchFinished(branch);
     branches.Next();
     if (params_.progressParts == ProgressParts::PerBranch) ctx_.progress.StepAll();
@@ -274,7 +274,7 @@ void CollectionFrame::RunBranchesAtOnce(BranchWorks& works, const std::vector<Wa
   // Branches are worked at most `window` ahead of the one being merged: what waits to be
   // merged stays a few branches' figures however many branches the run reads.
   const int window = 2 * workers;
-  while (static_cast<int>(aheadScanners_.size()) < workers) aheadScanners_.push_back(std::make_unique<xb::Scanner>());
+  while (static_cast<int>(aheadRooms_.size()) < workers) aheadRooms_.push_back(std::make_unique<ReadRoom>());
   std::vector<char> ready(static_cast<size_t>(count), 0);
   std::mutex mutex;
   std::condition_variable changed;
@@ -283,7 +283,7 @@ void CollectionFrame::RunBranchesAtOnce(BranchWorks& works, const std::vector<Wa
 
   const std::function<void()> work = [&] {
     std::unique_lock<std::mutex> lock(mutex);
-    xb::Scanner& scanner = *aheadScanners_[static_cast<size_t>(started++)];
+    ReadRoom& room = *aheadRooms_[static_cast<size_t>(started++)];
     for (;;) {
       changed.wait(lock, [&] { return stop || next >= count || next < merged + window; });
       if (stop || next >= count) return;
@@ -292,7 +292,7 @@ void CollectionFrame::RunBranchesAtOnce(BranchWorks& works, const std::vector<Wa
       lock.unlock();
       try {
         // The cores are busy with branches: each walk's months are read in turn.
-        WorkBranch(job.branch, walks, Scope{*job.work, job.progress, job.warnings, scanner}, 1);
+        WorkBranch(job.branch, walks, Scope{*job.work, job.progress, job.warnings, room}, 1);
       } catch (...) {
         job.error = std::current_exception();
       }
@@ -343,7 +343,7 @@ Branch CollectionFrame::ReadBranchRow(RunWarnings& warnings) const {
 }
 
 void CollectionFrame::WorkBranch(Branch& branch, const std::vector<Walk>& walks, const Scope& scope, int threads) {
-  for (const ListTableSpec& spec : params_.listTables) branch.lists.push_back(ReadList(branch, spec, scope.warnings, scope.scanner));
+  for (const ListTableSpec& spec : params_.listTables) branch.lists.push_back(ReadList(branch, spec, scope.warnings, scope.room.scanner));
   scope.hooks.BranchStarted(branch);
   if (params_.progressParts == ProgressParts::PerMonth) {
     size_t months = 0;
@@ -401,7 +401,7 @@ bool CollectionFrame::ReadOrWarn(RunWarnings& warnings, const Branch& branch, co
 }
 
 ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& spec, RunWarnings& warnings) {
-  return ReadList(branch, spec, warnings, scanner_);  // the calling thread's own
+  return ReadList(branch, spec, warnings, room_.scanner);  // the calling thread's own
 }
 
 ListTable CollectionFrame::ReadList(const Branch& branch, const ListTableSpec& spec, RunWarnings& warnings,
@@ -443,7 +443,7 @@ SessionRange CollectionFrame::FindSessions(const Branch& branch, const Walk& wal
   notes.malformed = [&](const fs::path& file, const xb::MalformedRow& row) { LeftOut(warnings, branch, file, row); };
   notes.read = [&](const fs::path& file, const xb::Table& table) { CountPast(warnings, branch, file, table); };
   return FindSessionRange(branch.folder, walk.period.start, walk.LastDay(), includeOpen, ctx_.dm.session.options(),
-                          scope.scanner, notes);
+                          scope.room.scanner, notes);
 }
 
 std::vector<std::pair<int, int>> CollectionFrame::Months(const Walk& walk) {
@@ -495,8 +495,9 @@ struct CollectionFrame::MonthRead {
   std::exception_ptr error;  // what the read threw (a query the engine rejects, no memory)
 };
 
-void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& salesQuery, xb::Scanner& scanner,
+void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& salesQuery, ReadRoom& room,
                                 MonthRead& read) const {
+  xb::Scanner& scanner = room.scanner;
   const Branch& branch = walk.branch;
   // F5: the month is worked only when its sales table (and every required detail table) exists.
   // A month in which the session table shows sessions has sales: a table missing there is named.
@@ -545,12 +546,18 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
     std::unique_ptr<DetailTable>& detail = read.details.emplace_back();
     if (path.empty()) continue;  // optional and missing
     const bool done = ReadOr([&] {
-      if (d.access == DetailTableSpec::Access::Grouped)
-        detail = std::make_unique<DetailTable>(path, d.fields, options);
-      else
-        detail = std::make_unique<DetailTable>(
-            path, xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month, ".NTX")),
-            d.fields, options);
+      const fs::path index =
+          d.access == DetailTableSpec::Access::Grouped
+              ? fs::path()
+              : xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month, ".NTX"));
+      if (room.details.empty()) {
+        detail = index.empty() ? std::make_unique<DetailTable>(path, d.fields, options)
+                               : std::make_unique<DetailTable>(path, index, d.fields, options);
+      } else {
+        DetailRoom& detailRoom = room.details[i];
+        detail = index.empty() ? std::make_unique<DetailTable>(path, d.fields, options, detailRoom)
+                               : std::make_unique<DetailTable>(path, index, d.fields, options, detailRoom);
+      }
     }, note(path));
     if (!done && !d.optional) return;
     if (!detail) continue;
@@ -597,11 +604,11 @@ bool CollectionFrame::WorkMonth(const BranchWalk& walk, int year, int month, con
   read.year = year;
   read.month = month;
   try {
-    ReadMonth(walk, SalesQuery(walk.walk.sessions, walk.sessions).text(), scope.scanner, read);
+    ReadMonth(walk, SalesQuery(walk.walk.sessions, walk.sessions).text(), scope.room, read);
   } catch (...) {
     read.error = std::current_exception();
   }
-  return DeliverMonth(walk, read, scope.scanner, scope);
+  return DeliverMonth(walk, read, scope.room.scanner, scope);
 }
 
 int CollectionFrame::RunThreads() const { return ctx_.collectionThreads > 0 ? ctx_.collectionThreads : CollectionCores(); }
@@ -621,9 +628,12 @@ void CollectionFrame::WorkMonths(const BranchWalk& walk, const Scope& scope, int
     return;
   }
   // Months are read at most `window` ahead of the one handed to the module: memory stays
-  // `window` months' tables whatever the period's length.
-  const int window = 2 * (workers + 1);
-  while (static_cast<int>(aheadScanners_.size()) < window) aheadScanners_.push_back(std::make_unique<xb::Scanner>());
+  // `window` months' tables whatever the period's length. One room a thread: every reader has a
+  // month to read while this thread hands one over; twice that held twice the tables and read
+  // no faster.
+  const int window = workers + 1;
+  while (static_cast<int>(aheadRooms_.size()) < window) aheadRooms_.push_back(std::make_unique<ReadRoom>());
+  for (int i = 0; i < window; ++i) aheadRooms_[static_cast<size_t>(i)]->details.resize(params_.detailTables.size());
   const std::string query = SalesQuery(walk.walk.sessions, walk.sessions).text();
   std::vector<MonthRead> reads(static_cast<size_t>(window));
   std::vector<char> ready(static_cast<size_t>(count), 0);
@@ -640,7 +650,7 @@ void CollectionFrame::WorkMonths(const BranchWalk& walk, const Scope& scope, int
   auto readOne = [&](int i) {
     MonthRead& read = reads[static_cast<size_t>(i % window)];
     try {
-      ReadMonth(walk, query, *aheadScanners_[static_cast<size_t>(i % window)], read);
+      ReadMonth(walk, query, *aheadRooms_[static_cast<size_t>(i % window)], read);
     } catch (...) {
       read.error = std::current_exception();
     }
@@ -681,7 +691,7 @@ void CollectionFrame::WorkMonths(const BranchWalk& walk, const Scope& scope, int
       }
     }
     MonthRead& read = reads[static_cast<size_t>(i % window)];
-    DeliverMonth(walk, read, *aheadScanners_[static_cast<size_t>(i % window)], scope);
+    DeliverMonth(walk, read, aheadRooms_[static_cast<size_t>(i % window)]->scanner, scope);
     if (perMonth) scope.progress.StepAll();
     // The slot takes the month `window` ahead.
     read = MonthRead{};
@@ -712,7 +722,7 @@ void CollectionFrame::ReadYearTables(const BranchWalk& walk, const Scope& scope)
       }
       std::unique_ptr<xb::Table> table;
       std::optional<RowFields> fields;
-      xb::Scanner& scanner = scope.scanner;
+      xb::Scanner& scanner = scope.room.scanner;
       if (!ReadOrWarn(scope.warnings, branch, path, [&] {
             table = xb::Table::Open(path, xb::OpenMode::ReadOnly, ctx_.dm.session.options());
             std::optional<xb::Expression> rows;

@@ -288,14 +288,25 @@ class CollectionFrame {
 
  private:
   // Where the work of one branch reports: the module, the run's progress and warnings and the
-  // frame's scanner when branches are worked one after another; the branch's own hooks, a
-  // record of its progress and warnings (replayed in branch order) and a thread's scanner when
-  // they are worked at once.
+  // frame's room when branches are worked one after another; the branch's own hooks, a record
+  // of its progress and warnings (replayed in branch order) and a thread's room when they are
+  // worked at once.
+  // What one reader reads a month into: the scanner of its sales table (and of the lists, session
+  // and yearly tables), kept for the run so that its memory grows to the largest tables read and
+  // stays; and, for the months of a walk read at once, a room for each detail table. There a
+  // month is read on one thread and freed on another, and the tables freed came back from the
+  // allocator's pool of the thread that took them, so every thread's pool grew to several months'
+  // tables; a room handed from month to month holds one. A thread that reads its months one after
+  // another has no rooms: the month it frees goes back to its own pool, which serves its next.
+  struct ReadRoom {
+    xb::Scanner scanner;
+    std::vector<DetailRoom> details;  // by FrameParameters::detailTables, or empty
+  };
   struct Scope {
     FrameModule& hooks;
     ReportProgress& progress;
     RunWarnings& warnings;
-    xb::Scanner& scanner;
+    ReadRoom& room;
   };
   // One branch worked on a thread of its own, waiting for its turn to be merged.
   struct BranchJob;
@@ -349,10 +360,11 @@ class CollectionFrame {
 
   // One month's tables as read (on any thread) before they are handed to the module.
   struct MonthRead;
-  // Reads the tables of a month into `read` with `scanner` (which then holds its checks);
-  // touches nothing of the frame but its parameters and options, so months of a walk are read
-  // at once. What it could not read is kept in `read`'s notes, in order.
-  void ReadMonth(const BranchWalk& walk, const std::string& salesQuery, xb::Scanner& scanner, MonthRead& read) const;
+  // Reads the tables of a month into `read` with `room` (whose scanner then holds its checks and
+  // whose detail rooms its detail tables, until `read` is done with); touches nothing of the
+  // frame but its parameters and options, so months of a walk are read at once. What it could
+  // not read is kept in `read`'s notes, in order.
+  void ReadMonth(const BranchWalk& walk, const std::string& salesQuery, ReadRoom& room, MonthRead& read) const;
   // Puts `read`'s notes into the scope's warnings and hands its checks to the scope's hooks
   // (F6 and the hooks); rethrows what its read threw. Returns whether the month was worked.
   bool DeliverMonth(const BranchWalk& walk, MonthRead& read, const xb::Scanner& scanner, const Scope& scope);
@@ -363,11 +375,11 @@ class CollectionFrame {
   const ReportOptions& options_;
   RunWarnings& warnings_;
   FrameParameters params_;
-  // Reads every table of the run: its buffers grow to the largest table and stay for the run.
-  xb::Scanner scanner_;
-  // The months read ahead of the one handed to the module, one scanner each; made once for the
-  // run, so their buffers too are grown once and kept.
-  std::vector<std::unique_ptr<xb::Scanner>> aheadScanners_;
+  // Reads every table of the run: its buffers grow to the largest tables and stay for the run.
+  ReadRoom room_;
+  // The months read ahead of the one handed to the module (or the branches worked at once), one
+  // room each; made once for the run, so their buffers too are grown once and kept.
+  std::vector<std::unique_ptr<ReadRoom>> aheadRooms_;
   // The threads that read them, started at the first walk that needs them and kept for the run.
   class ReaderThreads;
   std::unique_ptr<ReaderThreads> readers_;

@@ -16,7 +16,16 @@ namespace {
 constexpr const char* kDetailKey = "BILL_NO";
 // Rows are read in pieces of about this size and grouped while the piece is still in cache.
 constexpr size_t kReadPieceBytes = 1 << 20;
+// A room outgrown takes what the table needs or this fraction more than it held, the larger.
+constexpr size_t kRoomGrowthDivisor = 2;
 }  // namespace
+
+DetailRoom::DetailRoom() = default;
+DetailRoom::~DetailRoom() = default;
+DetailRoom::DetailRoom(DetailRoom&&) noexcept = default;
+DetailRoom& DetailRoom::operator=(DetailRoom&&) noexcept = default;
+
+size_t DetailRoom::bytesHeld() const { return capacity_ + groups_.capacity() * sizeof(groups_[0]); }
 
 void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options) {
   table_ = xb::Table::Open(tablePath, xb::OpenMode::ReadOnly, options);
@@ -26,12 +35,24 @@ void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& 
   fields_ = std::make_unique<RowFields>(*table_, fields);
   recordCount_ = table_->RecordCount();
   recordLength_ = static_cast<size_t>(table_->recordLength());
-  records_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(recordCount_) * recordLength_);
-  groups_.reserve(recordCount_);
+  const size_t bytes = static_cast<size_t>(recordCount_) * recordLength_;
+  // A room grows with room to spare: the months of a run differ a little in size, and a block
+  // given back for a slightly larger one is a hole the next month's cannot use.
+  if (bytes > room_.capacity_) {
+    const size_t capacity = std::max(bytes, room_.capacity_ + room_.capacity_ / kRoomGrowthDivisor);
+    room_.records_.reset();  // before the larger one is taken
+    room_.capacity_ = 0;     // what it holds, should the larger one not be had
+    room_.records_ = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    room_.capacity_ = capacity;
+  }
+  std::vector<std::pair<int64_t, uint32_t>>& groups = room_.groups_;
+  groups.clear();
+  if (recordCount_ > groups.capacity())
+    groups.reserve(std::max<size_t>(recordCount_, groups.capacity() + groups.capacity() / kRoomGrowthDivisor));
   const uint32_t piece = static_cast<uint32_t>(std::max<size_t>(1, kReadPieceBytes / recordLength_));
   for (uint32_t first = 1; first <= recordCount_;) {
     const uint32_t n = std::min(piece, recordCount_ - first + 1);
-    uint8_t* block = records_.get() + static_cast<size_t>(first - 1) * recordLength_;
+    uint8_t* block = room_.records_.get() + static_cast<size_t>(first - 1) * recordLength_;
     table_->ReadRecords(first, n, block);
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* rec = block + i * recordLength_;
@@ -43,17 +64,40 @@ void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& 
       if (xb::ParseNumeric(reinterpret_cast<const char*>(rec) + billNo.offset, billNo.length, &v) == xb::NumParse::Bad)
         malformed_.push_back({recno, &billNo, xb::ShownFieldText(rec, billNo)});
       else if (v >= -9e18 && v <= 9e18 && std::trunc(v) == v)
-        groups_.emplace_back(static_cast<int64_t>(v), recno);
+        groups.emplace_back(static_cast<int64_t>(v), recno);
     }
     first += n;
   }
   // Tills append a check's rows together: the pairs are usually in order already.
-  if (!std::is_sorted(groups_.begin(), groups_.end())) std::sort(groups_.begin(), groups_.end());
+  if (!std::is_sorted(groups.begin(), groups.end())) std::sort(groups.begin(), groups.end());
 }
 
 DetailTable::DetailTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
-                         const FieldList& fields, const xb::Options& options) {
+                         const FieldList& fields, const xb::Options& options)
+    : ownRoom_(std::make_unique<DetailRoom>()), room_(*ownRoom_) {
   Open(tablePath, fields, options);
+  KeepIndex(indexPath);
+}
+
+DetailTable::DetailTable(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options)
+    : ownRoom_(std::make_unique<DetailRoom>()), room_(*ownRoom_) {
+  Open(tablePath, fields, options);
+}
+
+DetailTable::DetailTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
+                         const FieldList& fields, const xb::Options& options, DetailRoom& room)
+    : room_(room) {
+  Open(tablePath, fields, options);
+  KeepIndex(indexPath);
+}
+
+DetailTable::DetailTable(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options,
+                         DetailRoom& room)
+    : room_(room) {
+  Open(tablePath, fields, options);
+}
+
+void DetailTable::KeepIndex(const std::filesystem::path& indexPath) {
   // The rows are answered from the read above; the index only has to be there for the
   // point-of-sale side. One already there is its own, whatever it holds: never replaced.
   const std::filesystem::path index = xb::ResolvePath(indexPath);
@@ -66,16 +110,13 @@ DetailTable::DetailTable(const std::filesystem::path& tablePath, const std::file
                     : IndexFound::DoesNotFit;
 }
 
-DetailTable::DetailTable(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options) {
-  Open(tablePath, fields, options);
-}
-
 DetailTable::~DetailTable() = default;
 
 const std::vector<uint32_t>& DetailTable::RowsOf(int64_t billNo) {
   rows_.clear();
-  auto it = std::lower_bound(groups_.begin(), groups_.end(), std::pair<int64_t, uint32_t>{billNo, 0});
-  for (; it != groups_.end() && it->first == billNo; ++it) rows_.push_back(it->second);
+  const std::vector<std::pair<int64_t, uint32_t>>& groups = room_.groups_;
+  auto it = std::lower_bound(groups.begin(), groups.end(), std::pair<int64_t, uint32_t>{billNo, 0});
+  for (; it != groups.end() && it->first == billNo; ++it) rows_.push_back(it->second);
   return rows_;
 }
 
@@ -83,7 +124,7 @@ RowView DetailTable::Row(uint32_t recno) const {
   if (recno == 0 || recno > recordCount_)
     throw xb::XBaseError("record " + std::to_string(recno) + " is out of range in " +
                          table_->path().filename().string() + " (" + std::to_string(recordCount_) + " records)");
-  return RowView{records_.get() + static_cast<size_t>(recno - 1) * recordLength_, fields_.get()};
+  return RowView{room_.records_.get() + static_cast<size_t>(recno - 1) * recordLength_, fields_.get()};
 }
 
 }  // namespace orv::reports

@@ -21,6 +21,28 @@ class Table;
 
 namespace orv::reports {
 
+// The memory a DetailTable reads into, kept by its owner from one table to the next. A month's
+// tables freed and taken again come back from the allocator's pool of the thread that took them,
+// so threads reading months at once ended up holding several months each; a room handed from
+// month to month holds one table's rows, grown to the largest it has served.
+class DetailRoom {
+ public:
+  DetailRoom();
+  ~DetailRoom();
+  DetailRoom(DetailRoom&&) noexcept;
+  DetailRoom& operator=(DetailRoom&&) noexcept;
+
+  // Bytes held (they grow to the largest table read and stay).
+  size_t bytesHeld() const;
+
+ private:
+  friend class DetailTable;
+  std::unique_ptr<uint8_t[]> records_;
+  size_t capacity_ = 0;
+  // (BILL_NO, record number) of every live row with a whole BILL_NO, sorted.
+  std::vector<std::pair<int64_t, uint32_t>> groups_;
+};
+
 class DetailTable {
  public:
   // What was found in the index's place when the table was opened.
@@ -39,6 +61,12 @@ class DetailTable {
   // Opens `tablePath` read-only without an index and groups its live rows by BILL_NO in one
   // pass. Throws xb::XBaseError when the table cannot be read.
   DetailTable(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options);
+  // The same, reading into `room`, which must outlive this object and take no other table
+  // while it lives.
+  DetailTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
+              const FieldList& fields, const xb::Options& options, DetailRoom& room);
+  DetailTable(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options,
+              DetailRoom& room);
   ~DetailTable();
   DetailTable(const DetailTable&) = delete;
   DetailTable& operator=(const DetailTable&) = delete;
@@ -57,16 +85,19 @@ class DetailTable {
   const std::vector<xb::MalformedRow>& malformed() const { return malformed_; }
 
  private:
-  // Opens the table, resolves the fields, reads every row once and groups the live ones.
+  // Opens the table, resolves the fields, reads every row once into room_ and groups the live
+  // ones.
   void Open(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options);
+  // Creates the index when missing, or says whether the one there fits.
+  void KeepIndex(const std::filesystem::path& indexPath);
 
+  std::unique_ptr<DetailRoom> ownRoom_;  // when no room was given
+  // Every record up to the header's count, deleted ones included, as read when opened; and
+  // the grouped rows.
+  DetailRoom& room_;
   std::unique_ptr<xb::Table> table_;
-  // Every record up to the header's count, deleted ones included, as read when opened.
-  std::unique_ptr<uint8_t[]> records_;
   uint32_t recordCount_ = 0;
   size_t recordLength_ = 0;
-  // (BILL_NO, record number) of every live row with a whole BILL_NO, sorted.
-  std::vector<std::pair<int64_t, uint32_t>> groups_;
   std::vector<xb::MalformedRow> malformed_;
   std::unique_ptr<RowFields> fields_;
   std::vector<uint32_t> rows_;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -28,6 +29,15 @@
 namespace orv::reports {
 
 namespace {
+
+// Gives the memory the collection freed back to the system. Its threads freed tables and rooms
+// into their own pools, in pieces the preparation and the exports (on other threads, in other
+// sizes) hardly reuse, so what they took was added on top of it.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 // Characters of a printed criterion: the branches a run applied may be many more than a
 // criteria row holds.
@@ -272,6 +282,9 @@ void TdmReport::RunReport(RunEnd end, const std::vector<uint8_t>& exportTypes, c
   progress.SetAllTotal(branches.RecordCount());
 
   CollectDataExecute(CollectionRun{periods, warnings});
+  // The collection's memory is freed by now (its frame has ended): handed back before the
+  // report is laid out and exported.
+  ReturnFreedMemory();
 
   ResumeControls(tblCompanies);
   if (tblData.indexFieldNames().isEmpty()) tblData.SetIndexFieldNames(QStringLiteral("CoID; BranchID"));

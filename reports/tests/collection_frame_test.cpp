@@ -517,6 +517,69 @@ TEST(DetailTable, ARowWithAMalformedCheckNumberIsNamed) {
   EXPECT_THROW(DetailTable(table, fs::path(table).replace_extension(".NTX"), fields, xb::Options{}), xb::XBaseError);
 }
 
+// Tables read one after another into one room answer as each read alone does: a larger table
+// after a smaller one, a smaller after a larger (the bytes and checks of the one before left
+// behind must never show), one that cannot be read between them.
+TEST(DetailTable, ARoomHandedFromTableToTableAnswersAsEachAlone) {
+  orv::chain::ChainOptions o = SmallChain(kChecksPerDay);
+  o.from = {2016, 11};
+  o.to = {2017, 1};
+  Program p(o);
+  const Csv files(p.chain / "ledger" / "files.csv");
+  std::vector<std::pair<uint32_t, fs::path>> bySize;  // (records, table) of the payments tables
+  for (const auto& r : files.rows())
+    if (r[files.Col("kind")] == "PMT")
+      bySize.emplace_back(static_cast<uint32_t>(std::stoul(r[files.Col("records")])), p.chain / r[files.Col("file")]);
+  std::sort(bySize.begin(), bySize.end());
+  ASSERT_GE(bySize.size(), 3u);
+  ASSERT_LT(bySize.front().first, bySize.back().first);
+  const fs::path damaged = p.chain / "DAMAGED.DBF";
+  fs::copy_file(bySize.back().second, damaged);
+  Damage(damaged);
+  const fs::path smallest = bySize.front().second, middle = bySize[bySize.size() / 2].second,
+                 largest = bySize.back().second;
+  struct Read {
+    const char* what;
+    fs::path table;
+    bool indexed;
+  };
+  const std::vector<Read> reads = {
+      {"the smallest first", smallest, false},   {"a larger one", middle, true},
+      {"the largest", largest, false},           {"cannot be read", damaged, false},
+      {"the smallest after the largest", smallest, true}, {"the largest again", largest, true},
+  };
+  FieldList fields;
+  const NumberField base = fields.Number("BASE_AMT");
+  DetailRoom room;
+  size_t held = 0;
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.what);
+    const fs::path index = fs::path(r.table).replace_extension(".NTX");
+    if (r.table == damaged) {
+      EXPECT_THROW(DetailTable(r.table, fields, xb::Options{}, room), xb::XBaseError);
+      continue;
+    }
+    const DetailTable alone(r.table, fields, xb::Options{});
+    const auto detail = r.indexed ? std::make_unique<DetailTable>(r.table, index, fields, xb::Options{}, room)
+                                  : std::make_unique<DetailTable>(r.table, fields, xb::Options{}, room);
+    auto reference = xb::Table::Open(r.table, xb::OpenMode::ReadOnly);
+    const size_t length = static_cast<size_t>(reference->recordLength());
+    for (const auto& [bill, rows] : FullScan(r.table)) {
+      ASSERT_EQ(detail->RowsOf(bill), rows) << "BILL_NO " << bill;
+      for (uint32_t n : rows) {
+        ASSERT_EQ(std::memcmp(detail->Row(n).record, reference->ReadRecord(n), length), 0) << "record " << n;
+        ASSERT_EQ(detail->Row(n)[base], alone.Row(n)[base]) << "record " << n;
+      }
+    }
+    EXPECT_TRUE(detail->RowsOf(999999999).empty());
+    EXPECT_THROW(detail->Row(reference->RecordCount() + 1), xb::XBaseError);
+    // The room keeps what it took: it never gives memory back between tables.
+    EXPECT_GE(room.bytesHeld(), held);
+    EXPECT_GE(room.bytesHeld(), reference->RecordCount() * length);
+    held = room.bytesHeld();
+  }
+}
+
 TEST(CollectionFrame, DetailTablesInStepWithTheSalesTable) {
   struct DetailCase {
     const char* what;

@@ -209,8 +209,9 @@ TEST(ParallelCollection, SameHooksRowsAndWarningsAsOneThread) {
   ASSERT_GT(branchRows, 4);
 
   // The same hook by hook, branch by branch, or apart, on one thread or several. Hook by hook,
-  // two threads hold a window of four months (slots reused eight times a walk), eight hold every
-  // month of the walk; apart, two threads work four branches ahead of the one being merged.
+  // n threads hold a window of n months, their rooms handed on to the months after (two threads:
+  // each room reused five times a walk, eight: the first four again); apart, two threads work
+  // four branches ahead of the one being merged.
   for (bool apart : {false, true})
     for (int threads : {1, 2, 3, 8}) {
       SCOPED_TRACE(testing::Message() << (apart ? "apart, " : "hook by hook, ") << threads << " threads");
