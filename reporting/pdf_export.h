@@ -22,12 +22,14 @@ void ExportPdf(const PreparedReport& r, const QString& path,
                PdfTextShaping shaping = PdfTextShaping::ReuseShapes, size_t parts = 0);
 
 // Fewer pages than this are not worth a part of their own: each part starts its own writer,
-// fonts and shapes. At 50, session sales by taxes (227 dense pages, which one writer took 1.2 s
-// to draw) goes to three parts; each part added 2 to 3 MB to the peak.
-inline constexpr size_t kMinPdfPagesPerPart = 50;
-// Each part has its own fonts and embeds its own subsets of them: past three parts the memory
-// a year's export took grew (by about 1 MB a part) with no time gained on a busy machine.
-inline constexpr size_t kMaxPdfParts = 3;
+// fonts and shapes, and adds 1 to 3 MB to the peak. At 25, session sales by taxes (227 dense
+// pages) is drawn in eight parts on eight cores.
+inline constexpr size_t kMinPdfPagesPerPart = 25;
+// Each part has its own fonts and embeds its own subsets of them. On an idle eight-core machine
+// a year of refunds (960 pages) took 1.2 s in eight parts against 1.7 s in three, with the same
+// peak (the parts share one bound on kept shapes); on a busy machine more parts gain nothing,
+// and the cores the process may use bound them first.
+inline constexpr size_t kMaxPdfParts = 8;
 
 // Qt's PDF writer takes two 10 MB buffers for every page it compresses. With the allocator's
 // defaults each page hands that memory back to the system and asks for it again, which costs
