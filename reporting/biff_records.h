@@ -22,6 +22,8 @@ class BiffBody {
   // A string with a 16-bit (or 8-bit when `shortLength`) length, always stored as UTF-16.
   BiffBody& text(const QString& s, bool shortLength = false);
   const QByteArray& bytes() const { return b_; }
+  // Empties the body, keeping its room (a body reused record after record).
+  BiffBody& clear() { b_.resize(0); return *this; }
 
  private:
   QByteArray b_;

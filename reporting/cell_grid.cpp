@@ -152,22 +152,43 @@ QString SpreadsheetDateFormat(const QString& format) {
   return out;
 }
 
-CellValue ValueOf(const PreparedReport& r, const GridCell& c) {
+namespace {
+
+FormatKind KindOf(const QString& format) {
+  const bool date = IsDateFormat(format);
+  return {date, !date && SpreadsheetFormat(format, true) != SpreadsheetFormat(format, false)};
+}
+
+}  // namespace
+
+std::vector<FormatKind> FormatKinds(const PreparedReport& r) {
+  std::vector<FormatKind> kinds;
+  kinds.reserve(static_cast<size_t>(r.formats.size()));
+  for (const QString& f : r.formats) kinds.push_back(KindOf(f));
+  return kinds;
+}
+
+CellValue ValueOf(const PreparedReport& r, const GridCell& c, const std::vector<FormatKind>& kinds) {
   CellValue v;
   if (c.item < 0) return v;
   const DrawItem it = CellItem(r, c);
   if (it.hasNumber) {
-    const bool date = c.format >= 0 && IsDateFormat(r.formats[c.format]);
-    v.kind = date ? CellValue::Kind::Date : CellValue::Kind::Number;
+    const FormatKind kind = c.format >= 0 ? kinds[static_cast<size_t>(c.format)] : FormatKind{};
+    v.kind = kind.date ? CellValue::Kind::Date : CellValue::Kind::Number;
     // A cell holds the figure the page prints, so that sums in the sheet equal the report's.
-    v.number = date ? it.number : AsPrinted(it.number, it.text);
-    v.whole = !date && c.format >= 0 && PrintedDecimals(it.text) == 0 &&
-              SpreadsheetFormat(r.formats[c.format], true) != SpreadsheetFormat(r.formats[c.format], false);
+    v.number = kind.date ? it.number : AsPrinted(it.number, it.text);
+    v.whole = kind.dropsDecimals && PrintedDecimals(it.text) == 0;
   } else if (!it.text.isEmpty()) {
     v.kind = CellValue::Kind::Text;
     v.text = it.text;
   }
   return v;
+}
+
+CellValue ValueOf(const PreparedReport& r, const GridCell& c) {
+  std::vector<FormatKind> kinds(static_cast<size_t>(r.formats.size()));
+  if (c.item >= 0 && c.format >= 0) kinds[static_cast<size_t>(c.format)] = KindOf(r.formats[c.format]);
+  return ValueOf(r, c, kinds);
 }
 
 QString SheetName(const QString& base, int index) {

@@ -43,6 +43,17 @@ struct CellValue {
 };
 CellValue ValueOf(const PreparedReport& r, const GridCell& c);
 
+// What a report format says about the cells it formats, worked out once for an export.
+struct FormatKind {
+  bool date = false;           // IsDateFormat
+  bool dropsDecimals = false;  // SpreadsheetFormat(format, true) differs from the format as it stands
+};
+// The kinds of r.formats, in their order.
+std::vector<FormatKind> FormatKinds(const PreparedReport& r);
+// ValueOf with the formats' kinds known (`kinds` is FormatKinds(r)): a long report's cells
+// do not rebuild their format's spreadsheet forms one by one.
+CellValue ValueOf(const PreparedReport& r, const GridCell& c, const std::vector<FormatKind>& kinds);
+
 // Whether a display format formats dates ("dd/mm/yyyy") rather than numbers ("#,##0.00").
 bool IsDateFormat(const QString& format);
 // A date display format as spreadsheets write it ("hh:nn" is "hh:mm", quotes are double).

@@ -88,7 +88,7 @@ class WorkbookWriter {
   // `name` names the sheets; `spool` (open for reading and writing, empty) keeps the sheets'
   // records between Plan() and Write().
   WorkbookWriter(const PreparedReport& r, int maxRows, const QString& name, QIODevice& spool)
-      : r_(r), layout_(r, maxRows), name_(name), spool_(spool) {}
+      : r_(r), layout_(r, maxRows), formatKinds_(FormatKinds(r)), name_(name), spool_(spool) {}
 
   // Returns the size of the stream Write() writes. Throws ReportError when the spool refuses
   // a write.
@@ -189,8 +189,8 @@ class WorkbookWriter {
   }
 
   void Cell(const GridCell& c, BiffStream& out, std::vector<Merged>& merged) {
-    const CellValue v = ValueOf(r_, c);
-    BiffBody b;
+    const CellValue v = ValueOf(r_, c, formatKinds_);
+    BiffBody& b = cellBody_.clear();
     b.u16(c.row).u16(c.col).u16(XfOf(c, v.whole));
     uint32_t rk;
     if (v.kind == CellValue::Kind::Number || v.kind == CellValue::Kind::Date) {
@@ -389,6 +389,8 @@ class WorkbookWriter {
 
   const PreparedReport& r_;
   GridLayout layout_;
+  const std::vector<FormatKind> formatKinds_;
+  BiffBody cellBody_;  // a cell's record, reused: cells are most of a sheet's records
   std::vector<SheetPlan> sheets_;
   SharedStrings sst_;
   const QString name_;
