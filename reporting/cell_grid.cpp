@@ -1,6 +1,7 @@
 #include "reporting/cell_grid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -70,6 +71,20 @@ int PrintedDecimals(const QString& text) {
   return i >= 0 && text[i] == u'.' ? static_cast<int>(last - i) : 0;
 }
 
+// The powers of ten a double holds exactly, and the figures of up to 2^52 steps of a decimal
+// place: within them a double is finer than the step, so the decimal nearest to it is unique.
+constexpr int kMaxExactPowerOfTen = 22;
+constexpr auto kPowersOfTen = [] {
+  std::array<double, kMaxExactPowerOfTen + 1> p{};
+  double v = 1;
+  for (double& x : p) {
+    x = v;
+    v *= 10;
+  }
+  return p;
+}();
+constexpr double kExactSteps = 4503599627370496.0;  // 2^52
+
 // Calls `f(c, quoted)` for each character of a display format, quotes included.
 template <typename F>
 void ForEachFormatChar(const QString& format, F f) {
@@ -90,6 +105,15 @@ void ForEachFormatChar(const QString& format, F f) {
 double AsPrinted(double x, const QString& text) {
   const int decimals = PrintedDecimals(text);
   if (!std::isfinite(x) || decimals < 0) return x;
+  // Most figures already are the double nearest to a number of that many decimals (read from
+  // a table as printed): then printing and reading back gives `x` itself, and the text round
+  // trip, most of a long sheet's time, is not needed. Exact as long as the scaled figure and
+  // the power of ten are exact doubles and the figure's spacing is finer than a decimal step.
+  if (decimals <= kMaxExactPowerOfTen && x != 0) {
+    const double scale = kPowersOfTen[static_cast<size_t>(decimals)];
+    const double scaled = std::round(x * scale);
+    if (std::fabs(scaled) < kExactSteps && scaled / scale == x) return x;
+  }
   return QString::number(x, 'f', decimals).toDouble();
 }
 

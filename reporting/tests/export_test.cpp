@@ -2,6 +2,8 @@
 // xlrd for ".xls" (its own compound-file and BIFF8 parsers), Qt's XML reader for SpreadsheetML.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -591,6 +593,37 @@ TEST(XlsCells, FiguresAndDatesAsPrinted) {
     SCOPED_TRACE(cases[i].printed);
     EXPECT_EQ(printed.value(static_cast<int>(i)), cases[i].printed);  // the preview is unchanged
     EXPECT_EQ(cells[i].at, QString("0,%1 %2").arg(i).arg(cases[i].cell));
+  }
+}
+
+// A figure's cell holds exactly what reading its printed text back gives: figures already at
+// their printed decimals, sums carrying binary error, halves, the largest figures and zeros.
+TEST(XlsCells, AFigureIsWhatItsPrintedTextReadsBackAs) {
+  auto printedWith = [](int decimals) {  // a text showing a number with that many decimals
+    return decimals == 0 ? QStringLiteral("1,234") : QStringLiteral("1,234.") + QString(decimals, u'5');
+  };
+  auto check = [&](double x, int decimals) {
+    SCOPED_TRACE(QString::number(x, 'g', 17).toStdString() + " with " + std::to_string(decimals) + " decimals");
+    const double readBack = QString::number(x, 'f', decimals).toDouble();
+    const double cell = AsPrinted(x, printedWith(decimals));
+    EXPECT_EQ(std::bit_cast<uint64_t>(cell), std::bit_cast<uint64_t>(readBack)) << cell << " vs " << readBack;
+  };
+  const double figures[] = {0.1, 14233.83, 14233.829999999969, -1234.56, 61, 2.5, -2.5, 0.125, 0.375, 1.005,
+                            0.1 + 0.2, 1e15 + 0.5, 4503599627370497.0, 9007199254740993.0, 1e22, 1e23,
+                            1e-7, -1e-9, 0.0, -0.0, 123456789.123456789, 45035996273.70497, 4503599627.370496,
+                            -45035996273704.96, 1.7976931348623157e308, 5e-324};
+  for (double x : figures)
+    for (int decimals : {0, 1, 2, 3, 5, 6, 15, 22, 23, 30}) check(x, decimals);
+  // Running totals of pennies and of thirds carry the binary error sums of a report do.
+  double pennies = 0, thirds = 0;
+  for (int i = 0; i < 5000; ++i) {
+    pennies += 0.01;
+    thirds += 1.0 / 3;
+    for (int decimals : {0, 1, 2, 3}) {
+      check(pennies, decimals);
+      check(-thirds, decimals);
+      check(i / 100.0, decimals);
+    }
   }
 }
 
