@@ -1,7 +1,6 @@
 #include "reporting/cell_grid.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <map>
 
@@ -71,18 +70,9 @@ int PrintedDecimals(const QString& text) {
   return i >= 0 && text[i] == u'.' ? static_cast<int>(last - i) : 0;
 }
 
-// The powers of ten a double holds exactly, and the figures of up to 2^52 steps of a decimal
-// place: within them a double is finer than the step, so the decimal nearest to it is unique.
+// 10^22 is the largest power of ten a double holds exactly; figures of up to 2^52 steps of a
+// decimal place are finer in a double than the step, so the decimal nearest to one is unique.
 constexpr int kMaxExactPowerOfTen = 22;
-constexpr auto kPowersOfTen = [] {
-  std::array<double, kMaxExactPowerOfTen + 1> p{};
-  double v = 1;
-  for (double& x : p) {
-    x = v;
-    v *= 10;
-  }
-  return p;
-}();
 constexpr double kExactSteps = 4503599627370496.0;  // 2^52
 
 // Calls `f(c, quoted)` for each character of a display format, quotes included.
@@ -110,7 +100,8 @@ double AsPrinted(double x, const QString& text) {
   // trip, most of a long sheet's time, is not needed. Exact as long as the scaled figure and
   // the power of ten are exact doubles and the figure's spacing is finer than a decimal step.
   if (decimals <= kMaxExactPowerOfTen && x != 0) {
-    const double scale = kPowersOfTen[static_cast<size_t>(decimals)];
+    double scale = 1;  // exact: every power up to the limit is
+    for (int i = 0; i < decimals; ++i) scale *= 10;
     const double scaled = std::round(x * scale);
     if (std::fabs(scaled) < kExactSteps && scaled / scale == x) return x;
   }
