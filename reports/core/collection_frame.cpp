@@ -550,14 +550,9 @@ void CollectionFrame::ReadMonth(const BranchWalk& walk, const std::string& sales
           d.access == DetailTableSpec::Access::Grouped
               ? fs::path()
               : xb::ResolveInFolder(branch.folder, MonthTableName(d.prefix.c_str(), read.year, read.month, ".NTX"));
-      if (room.details.empty()) {
-        detail = index.empty() ? std::make_unique<DetailTable>(path, d.fields, options)
-                               : std::make_unique<DetailTable>(path, index, d.fields, options);
-      } else {
-        DetailRoom& detailRoom = room.details[i];
-        detail = index.empty() ? std::make_unique<DetailTable>(path, d.fields, options, detailRoom)
-                               : std::make_unique<DetailTable>(path, index, d.fields, options, detailRoom);
-      }
+      DetailRoom* detailRoom = room.details.empty() ? nullptr : &room.details[i];
+      detail = index.empty() ? std::make_unique<DetailTable>(path, d.fields, options, detailRoom)
+                             : std::make_unique<DetailTable>(path, index, d.fields, options, detailRoom);
     }, note(path));
     if (!done && !d.optional) return;
     if (!detail) continue;

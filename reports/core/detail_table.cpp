@@ -73,27 +73,14 @@ void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& 
 }
 
 DetailTable::DetailTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
-                         const FieldList& fields, const xb::Options& options)
-    : ownRoom_(std::make_unique<DetailRoom>()), room_(*ownRoom_) {
-  Open(tablePath, fields, options);
-  KeepIndex(indexPath);
-}
-
-DetailTable::DetailTable(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options)
-    : ownRoom_(std::make_unique<DetailRoom>()), room_(*ownRoom_) {
-  Open(tablePath, fields, options);
-}
-
-DetailTable::DetailTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
-                         const FieldList& fields, const xb::Options& options, DetailRoom& room)
-    : room_(room) {
-  Open(tablePath, fields, options);
+                         const FieldList& fields, const xb::Options& options, DetailRoom* room)
+    : DetailTable(tablePath, fields, options, room) {
   KeepIndex(indexPath);
 }
 
 DetailTable::DetailTable(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options,
-                         DetailRoom& room)
-    : room_(room) {
+                         DetailRoom* room)
+    : ownRoom_(room ? nullptr : std::make_unique<DetailRoom>()), room_(room ? *room : *ownRoom_) {
   Open(tablePath, fields, options);
 }
 

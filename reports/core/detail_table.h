@@ -53,20 +53,17 @@ class DetailTable {
     DoesNotFit,  // one that cannot be this table's index as it stands: left untouched
   };
 
+  // Both read into `room` when one is given (it must outlive this object and take no other
+  // table while it lives), else into a room of their own.
   // Opens `tablePath` read-only, reads and groups its rows and resolves `fields`; creates the
   // index `indexPath` when no file is there and never replaces one. Throws xb::XBaseError when
   // the table cannot be read or a missing index cannot be created.
   DetailTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
-              const FieldList& fields, const xb::Options& options);
+              const FieldList& fields, const xb::Options& options, DetailRoom* room = nullptr);
   // Opens `tablePath` read-only without an index and groups its live rows by BILL_NO in one
   // pass. Throws xb::XBaseError when the table cannot be read.
-  DetailTable(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options);
-  // The same, reading into `room`, which must outlive this object and take no other table
-  // while it lives.
-  DetailTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
-              const FieldList& fields, const xb::Options& options, DetailRoom& room);
   DetailTable(const std::filesystem::path& tablePath, const FieldList& fields, const xb::Options& options,
-              DetailRoom& room);
+              DetailRoom* room = nullptr);
   ~DetailTable();
   DetailTable(const DetailTable&) = delete;
   DetailTable& operator=(const DetailTable&) = delete;

@@ -556,12 +556,12 @@ TEST(DetailTable, ARoomHandedFromTableToTableAnswersAsEachAlone) {
     SCOPED_TRACE(r.what);
     const fs::path index = fs::path(r.table).replace_extension(".NTX");
     if (r.table == damaged) {
-      EXPECT_THROW(DetailTable(r.table, fields, xb::Options{}, room), xb::XBaseError);
+      EXPECT_THROW(DetailTable(r.table, fields, xb::Options{}, &room), xb::XBaseError);
       continue;
     }
     const DetailTable alone(r.table, fields, xb::Options{});
-    const auto detail = r.indexed ? std::make_unique<DetailTable>(r.table, index, fields, xb::Options{}, room)
-                                  : std::make_unique<DetailTable>(r.table, fields, xb::Options{}, room);
+    const auto detail = r.indexed ? std::make_unique<DetailTable>(r.table, index, fields, xb::Options{}, &room)
+                                  : std::make_unique<DetailTable>(r.table, fields, xb::Options{}, &room);
     auto reference = xb::Table::Open(r.table, xb::OpenMode::ReadOnly);
     const size_t length = static_cast<size_t>(reference->recordLength());
     for (const auto& [bill, rows] : FullScan(r.table)) {
