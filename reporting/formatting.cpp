@@ -181,27 +181,66 @@ QString NumberFormat::Format(double x) const {
   return ApplyPattern(positive_, std::fabs(x));
 }
 
-QString FormatFloat(const QString& pattern, double x) {
-  // A report formats its numbers by a handful of patterns: each is parsed once per thread.
+namespace {
+
+// A report formats its values by a handful of patterns: each is parsed once per thread.
+template <class Format>
+const Format& ParsedOnce(const QString& pattern) {
   constexpr qsizetype kMaxParsedPatterns = 64;
-  thread_local QHash<QString, NumberFormat> parsed;
+  thread_local QHash<QString, Format> parsed;
   auto it = parsed.constFind(pattern);
   if (it == parsed.constEnd()) {
     if (parsed.size() >= kMaxParsedPatterns) parsed.clear();
     it = parsed.emplace(pattern, pattern);
   }
-  return it->Format(x);
+  return *it;
 }
 
-QString FormatDateTime(const QString& pattern, double serial) {
-  if (pattern.isEmpty()) return Value::DateTime(serial).toText();
-  const auto [d, t] = SplitSerial(serial);
-  static const QLocale en(QLocale::English, QLocale::UnitedStates);  // month and day names
-  // Whether the pattern asks for a 12-hour clock.
+// Appends `v` in decimal, zero-padded on the left to `width` characters.
+void AppendNumber(QString& out, int v, int width) {
+  if (v < 0) {  // not a calendar field's value: as QString would pad it
+    out += QString::number(v).rightJustified(width, u'0');
+    return;
+  }
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+  for (auto n = static_cast<int>(end - digits); n < width; ++n) out += u'0';
+  out += QLatin1StringView(digits, end);
+}
+
+struct CalendarNames {
+  QString month[2][12];  // [long][month - 1]
+  QString day[2][7];     // [long][day of week - 1]
+};
+
+const CalendarNames& EnglishNames() {
+  static const CalendarNames names = [] {
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    CalendarNames n;
+    for (int isLong = 0; isLong < 2; ++isLong) {
+      const QLocale::FormatType type = isLong ? QLocale::LongFormat : QLocale::ShortFormat;
+      for (int m = 1; m <= 12; ++m) n.month[isLong][m - 1] = en.monthName(m, type);
+      for (int d = 1; d <= 7; ++d) n.day[isLong][d - 1] = en.dayName(d, type);
+    }
+    return n;
+  }();
+  return names;
+}
+
+}  // namespace
+
+QString FormatFloat(const QString& pattern, double x) { return ParsedOnce<NumberFormat>(pattern).Format(x); }
+
+DateTimeFormat::DateTimeFormat(const QString& pattern) : plain_(pattern.isEmpty()) {
+  if (plain_) return;
   const QString lower = pattern.toLower();
-  const bool twelve = lower.contains("am/pm") || lower.contains("ampm") || lower.contains("a/p");
-  QString out;
-  bool lastWasHour = false;
+  twelve_ = lower.contains("am/pm") || lower.contains("ampm") || lower.contains("a/p");
+  // Literal text joins the piece before it when that is literal too.
+  auto literal = [this](const QString& text) {
+    if (!pieces_.empty() && pieces_.back().field == Field::Literal) pieces_.back().text += text;
+    else pieces_.push_back({Field::Literal, 0, text});
+  };
+  bool lastWasHour = false;  // "m" and "mm" right after an hour are its minutes
   const int n = pattern.size();
   for (int i = 0; i < n;) {
     const QChar c = pattern[i];
@@ -211,78 +250,87 @@ QString FormatDateTime(const QString& pattern, double serial) {
     if (c == '\'' || c == '"') {
       const int end = pattern.indexOf(c, i + 1);
       const int stop = end < 0 ? n : end;
-      out += pattern.mid(i + 1, stop - i - 1);
+      literal(pattern.mid(i + 1, stop - i - 1));
       i = stop + 1;
       continue;
     }
     if (QStringView(lower).mid(i, 5) == u"am/pm") {
-      out += t.hour() < 12 ? (c == 'a' ? "am" : "AM") : (c == 'a' ? "pm" : "PM");
+      pieces_.push_back({c == 'a' ? Field::HalfLower : Field::HalfUpper, 0, {}});
       i += 5;
       continue;
     }
     if (QStringView(lower).mid(i, 4) == u"ampm") {
-      out += t.hour() < 12 ? "AM" : "PM";
+      pieces_.push_back({Field::HalfUpper, 0, {}});
       i += 4;
       continue;
     }
-    bool hour = false;
+    // A number field's width: 2 zero-pads it, 1 shows its digits alone.
+    const int width = run >= 2 ? 2 : 1;
+    Piece piece{Field::Literal, 0, {}};
     switch (lc.unicode()) {
-      case 'y':
-        out += run <= 2 ? QString::number(d.year() % 100).rightJustified(2, '0')
-                        : QString::number(d.year());
-        break;
+      case 'y': piece = run <= 2 ? Piece{Field::ShortYear, 2, {}} : Piece{Field::Year, 1, {}}; break;
       case 'm':
-        if (lastWasHour && run <= 2) {
-          out += run == 2 ? QString::number(t.minute()).rightJustified(2, '0')
-                          : QString::number(t.minute());
-        } else if (run >= 4) {
-          out += en.monthName(d.month(), QLocale::LongFormat);
-        } else if (run == 3) {
-          out += en.monthName(d.month(), QLocale::ShortFormat);
-        } else {
-          out += run == 2 ? QString::number(d.month()).rightJustified(2, '0')
-                          : QString::number(d.month());
-        }
+        if (lastWasHour && run <= 2) piece = {Field::Minute, width, {}};
+        else if (run >= 4) piece = {Field::LongMonth, 0, {}};
+        else if (run == 3) piece = {Field::ShortMonth, 0, {}};
+        else piece = {Field::Month, width, {}};
         break;
       case 'd':
-        if (run >= 4) out += en.dayName(d.dayOfWeek(), QLocale::LongFormat);
-        else if (run == 3) out += en.dayName(d.dayOfWeek(), QLocale::ShortFormat);
-        else out += run == 2 ? QString::number(d.day()).rightJustified(2, '0')
-                             : QString::number(d.day());
+        if (run >= 4) piece = {Field::LongDay, 0, {}};
+        else if (run == 3) piece = {Field::ShortDay, 0, {}};
+        else piece = {Field::Day, width, {}};
         break;
-      case 'h': {
-        int h = t.hour();
-        if (twelve) h = h % 12 == 0 ? 12 : h % 12;
-        out += run >= 2 ? QString::number(h).rightJustified(2, '0') : QString::number(h);
-        hour = true;
-        break;
-      }
-      case 'n':
-        out += run >= 2 ? QString::number(t.minute()).rightJustified(2, '0')
-                        : QString::number(t.minute());
-        break;
-      case 's':
-        out += run >= 2 ? QString::number(t.second()).rightJustified(2, '0')
-                        : QString::number(t.second());
-        break;
-      case 'z':
-        out += QString::number(t.msec()).rightJustified(3, '0');
-        break;
+      case 'h': piece = {Field::Hour, width, {}}; break;
+      case 'n': piece = {Field::Minute, width, {}}; break;
+      case 's': piece = {Field::Second, width, {}}; break;
+      case 'z': piece = {Field::Millisecond, 3, {}}; break;
       default:
-        out += pattern.mid(i, run);
+        literal(pattern.mid(i, run));
         // Separators between an hour and its minutes keep "mm" meaning minutes.
-        if (c == ':' || c == ' ') {
-          i += run;
-          continue;
-        }
-        lastWasHour = false;
+        if (c != ':' && c != ' ') lastWasHour = false;
         i += run;
         continue;
     }
-    lastWasHour = hour;
+    pieces_.push_back(std::move(piece));
+    lastWasHour = lc == 'h';
     i += run;
   }
+}
+
+QString DateTimeFormat::Format(double serial) const {
+  if (plain_) return Value::DateTime(serial).toText();
+  const auto [d, t] = SplitSerial(serial);
+  const CalendarNames& names = EnglishNames();
+  QString out;
+  for (const Piece& p : pieces_) {
+    switch (p.field) {
+      case Field::Literal: out += p.text; break;
+      case Field::ShortYear: AppendNumber(out, d.year() % 100, p.width); break;
+      case Field::Year: AppendNumber(out, d.year(), p.width); break;
+      case Field::Month: AppendNumber(out, d.month(), p.width); break;
+      case Field::ShortMonth: out += names.month[0][d.month() - 1]; break;
+      case Field::LongMonth: out += names.month[1][d.month() - 1]; break;
+      case Field::Day: AppendNumber(out, d.day(), p.width); break;
+      case Field::ShortDay: out += names.day[0][d.dayOfWeek() - 1]; break;
+      case Field::LongDay: out += names.day[1][d.dayOfWeek() - 1]; break;
+      case Field::Hour: {
+        int h = t.hour();
+        if (twelve_) h = h % 12 == 0 ? 12 : h % 12;
+        AppendNumber(out, h, p.width);
+        break;
+      }
+      case Field::Minute: AppendNumber(out, t.minute(), p.width); break;
+      case Field::Second: AppendNumber(out, t.second(), p.width); break;
+      case Field::Millisecond: AppendNumber(out, t.msec(), p.width); break;
+      case Field::HalfLower: out += QLatin1StringView(t.hour() < 12 ? "am" : "pm"); break;
+      case Field::HalfUpper: out += QLatin1StringView(t.hour() < 12 ? "AM" : "PM"); break;
+    }
+  }
   return out;
+}
+
+QString FormatDateTime(const QString& pattern, double serial) {
+  return ParsedOnce<DateTimeFormat>(pattern).Format(serial);
 }
 
 QString FormatValue(const Value& v, const QString& format) {

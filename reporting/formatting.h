@@ -2,6 +2,7 @@
 // Display formats of numbers and dates, written the way report designers write them:
 // "#,##0.00" for numbers, "dd/mm/yyyy hh:nn" for dates. Separators are always "." and ",".
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -42,6 +43,28 @@ class NumberFormat {
 // Formats a day serial: yyyy yy mmmm mmm mm m dddd ddd dd d hh h nn n ss s zzz am/pm ampm,
 // quoted text copied; "mm" right after an hour means minutes. Empty: dd/mm/yyyy [hh:nn:ss].
 QString FormatDateTime(const QString& pattern, double serial);
+
+// A date pattern parsed once, for formatting many serials by it: Format(serial) gives what
+// FormatDateTime(pattern, serial) gives.
+class DateTimeFormat {
+ public:
+  explicit DateTimeFormat(const QString& pattern);
+  QString Format(double serial) const;
+
+ private:
+  enum class Field : unsigned char {
+    Literal, ShortYear, Year, Month, ShortMonth, LongMonth, Day, ShortDay, LongDay,
+    Hour, Minute, Second, Millisecond, HalfLower, HalfUpper,  // Half: "am"/"pm" or "AM"/"PM"
+  };
+  struct Piece {
+    Field field;
+    int width;     // a number's digits at least, zero-padded
+    QString text;  // Literal
+  };
+  bool plain_;           // an empty pattern: the serial as Value::toText gives it
+  bool twelve_ = false;  // the pattern asks for a 12-hour clock
+  std::vector<Piece> pieces_;
+};
 
 // A value as text under a display format: numbers by FormatFloat, dates by FormatDateTime,
 // anything else (or an empty format) by Value::toText.

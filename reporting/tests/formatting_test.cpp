@@ -93,6 +93,48 @@ TEST(Formatting, DatePatterns) {
   EXPECT_EQ(DateTimeToSerial(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0);
 }
 
+// Every field of a date pattern at two times that differ in every field: an afternoon with
+// one-digit day, month, minute and second, and a first minute after midnight with two-digit
+// ones. Each pattern is formatted twice among the others, so a parsed pattern reused from an
+// earlier call must give what the first call gave.
+TEST(Formatting, DatePatternsEveryField) {
+  const double monday = DateTimeToSerial(QDateTime(QDate(2015, 1, 5), QTime(14, 7, 9, 45)));
+  const double saturday = DateTimeToSerial(QDateTime(QDate(2009, 11, 28), QTime(0, 3, 5, 7)));
+  const struct {
+    const char* pattern;
+    const char* monday;
+    const char* saturday;
+  } cases[] = {
+      {"yyyy yy y", "2015 15 15", "2009 09 09"},
+      {"m mm mmm mmmm mmmmm", "1 01 Jan January January", "11 11 Nov November November"},
+      {"d dd ddd dddd", "5 05 Mon Monday", "28 28 Sat Saturday"},
+      {"h hh n nn s ss z zzz", "14 14 7 07 9 09 045 045", "0 00 3 03 5 05 007 007"},
+      {"hh:mm", "14:07", "00:03"},
+      {"h m", "14 7", "0 3"},        // a space keeps "m" the hour's minutes
+      {"hh-mm", "14-01", "00-11"},   // any other separator makes it the month again
+      {"hh:mm:ss mm", "14:07:09 01", "00:03:05 11"},
+      {"h:nn am/pm", "2:07 pm", "12:03 am"},
+      {"h:nn AM/PM", "2:07 PM", "12:03 AM"},
+      {"hh ampm", "02 PM", "12 AM"},
+      {"hh:nn 'a/p'", "02:07 a/p", "12:03 a/p"},  // the 12-hour clock is asked for even in quotes
+      {"dd/mm/yyyy 'at' hh\"h\"", "05/01/2015 at 14h", "28/11/2009 at 00h"},
+      {"YYYY-MM-DD HH:NN", "2015-01-05 14:07", "2009-11-28 00:03"},
+      {"'unclosed", "unclosed", "unclosed"},
+      {"q", "q", "q"},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.pattern);
+      EXPECT_EQ(FormatDateTime(c.pattern, monday), QString(c.monday));
+      EXPECT_EQ(FormatDateTime(c.pattern, saturday), QString(c.saturday));
+      EXPECT_EQ(DateTimeFormat(c.pattern).Format(saturday), QString(c.saturday));
+    }
+  // An empty pattern gives the value's own text, the time shown when there is one.
+  EXPECT_EQ(FormatDateTime("", saturday), Value::DateTime(saturday).toText());
+  EXPECT_EQ(FormatDateTime("", saturday), QString("28/11/2009 00:03:05"));
+  EXPECT_EQ(FormatDateTime("", std::floor(monday)), Value::DateTime(std::floor(monday)).toText());
+}
+
 // A serial is wall-clock time: its text must not depend on the machine's time zone, even at a
 // time the zone skips (a clock put forward) or repeats. Each case runs under its zone (TZ set
 // in this process); Python's naive datetime, which knows no zone, gives the expected texts.
