@@ -101,9 +101,28 @@ DetailTable::~DetailTable() = default;
 
 const std::vector<uint32_t>& DetailTable::RowsOf(int64_t billNo) {
   rows_.clear();
-  const std::vector<std::pair<int64_t, uint32_t>>& groups = room_.groups_;
-  auto it = std::lower_bound(groups.begin(), groups.end(), std::pair<int64_t, uint32_t>{billNo, 0});
+  using Group = std::pair<int64_t, uint32_t>;
+  const std::vector<Group>& groups = room_.groups_;
+  const Group key{billNo, 0};
+  auto from = groups.begin(), to = groups.end();
+  // Checks are mostly asked for in the order their rows were written: the search starts where
+  // the last one ended and widens its step until it passes the check, a few entries away
+  // instead of a search over the whole month.
+  const auto hint = groups.begin() + static_cast<std::ptrdiff_t>(std::min(next_, groups.size()));
+  if (hint == groups.begin() || *(hint - 1) < key) {
+    from = hint;
+    for (size_t step = 1; to - from > static_cast<std::ptrdiff_t>(step); step *= 2) {
+      const auto probe = from + static_cast<std::ptrdiff_t>(step);
+      if (!(*probe < key)) {
+        to = probe + 1;
+        break;
+      }
+      from = probe;
+    }
+  }
+  auto it = std::lower_bound(from, to, key);
   for (; it != groups.end() && it->first == billNo; ++it) rows_.push_back(it->second);
+  next_ = static_cast<size_t>(it - groups.begin());
   return rows_;
 }
 

@@ -98,6 +98,7 @@ class DetailTable {
   std::vector<xb::MalformedRow> malformed_;
   std::unique_ptr<RowFields> fields_;
   std::vector<uint32_t> rows_;
+  size_t next_ = 0;  // in the room's groups: the entry after the last check RowsOf answered
   IndexFound indexFound_ = IndexFound::NotKept;
 };
 

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <tuple>
 #include <map>
 #include <stdexcept>
@@ -476,6 +478,46 @@ TEST(DetailTable, AnswersFromItsOwnReadAndNeverReplacesAnIndex) {
         std::sort(live.begin(), live.end());
         ASSERT_EQ(live, rows) << "BILL_NO " << bill;
       }
+    }
+  }
+}
+
+// Checks are found whatever order they are asked in: in the order the tills wrote them (each
+// search starting where the last ended), backwards, shuffled, twice running, and numbers that
+// fall between, below and above the month's checks.
+TEST(DetailTable, ChecksAskedInAnyOrderFindTheirRows) {
+  orv::chain::ChainOptions o = SmallChain(kChecksPerDay);
+  o.from = o.to = {2016, 11};
+  Program p(o);
+  const fs::path table = ChainFile(p, "PMT", 1, "PMT1116.DBF");
+  const auto expected = FullScan(table);
+  ASSERT_GT(expected.size(), 50u);
+  std::vector<int64_t> ascending;
+  for (const auto& entry : expected) ascending.push_back(entry.first);
+  std::vector<int64_t> withAbsent;
+  for (size_t i = 0; i < ascending.size(); ++i) {
+    if (i == 0) withAbsent.push_back(ascending[i] - 1);
+    withAbsent.push_back(ascending[i]);
+    if (i + 1 < ascending.size() && ascending[i + 1] - ascending[i] > 1) withAbsent.push_back(ascending[i] + 1);
+  }
+  withAbsent.push_back(ascending.back() + 1);
+  withAbsent.push_back(std::numeric_limits<int64_t>::max());
+  std::vector<int64_t> descending(withAbsent.rbegin(), withAbsent.rend());
+  std::vector<int64_t> shuffled = withAbsent;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1116));
+  std::vector<int64_t> twice;
+  for (int64_t bill : withAbsent) twice.insert(twice.end(), {bill, bill});
+  const std::pair<const char*, const std::vector<int64_t>*> orders[] = {
+      {"ascending", &withAbsent}, {"descending", &descending}, {"shuffled", &shuffled}, {"each twice", &twice}};
+  FieldList fields;
+  fields.Number("BASE_AMT");
+  for (const auto& [name, order] : orders) {
+    SCOPED_TRACE(name);
+    DetailTable detail(table, fields, xb::Options{});
+    for (int64_t bill : *order) {
+      const auto found = expected.find(bill);
+      ASSERT_EQ(detail.RowsOf(bill), found == expected.end() ? std::vector<uint32_t>{} : found->second)
+          << "BILL_NO " << bill;
     }
   }
 }
