@@ -7,6 +7,7 @@
 #include "xbase/error.h"
 #include "xbase/names.h"
 #include "xbase/ntx.h"
+#include "xbase/plain_number.h"
 #include "xbase/record.h"
 #include "xbase/table.h"
 
@@ -50,6 +51,10 @@ void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& 
   if (recordCount_ > groups.capacity())
     groups.reserve(std::max<size_t>(recordCount_, groups.capacity() + groups.capacity() / kRoomGrowthDivisor));
   const uint32_t piece = static_cast<uint32_t>(std::max<size_t>(1, kReadPieceBytes / recordLength_));
+  // A whole-number BILL_NO in its usual text (blanks, then digits) is read a word at a time.
+  const xb::plain::PlainShape plain = billNo.decimals == 0 && billNo.length <= xb::plain::kMaxFixedFieldLength
+                                          ? xb::plain::MakePlainShape(billNo.length, 0)
+                                          : xb::plain::PlainShape{};
   for (uint32_t first = 1; first <= recordCount_;) {
     const uint32_t n = std::min(piece, recordCount_ - first + 1);
     uint8_t* block = room_.records_.get() + static_cast<size_t>(first - 1) * recordLength_;
@@ -58,6 +63,11 @@ void DetailTable::Open(const std::filesystem::path& tablePath, const FieldList& 
       const uint8_t* rec = block + i * recordLength_;
       const uint32_t recno = first + i;
       if (rec[0] == '*') continue;
+      int64_t whole;
+      if (plain.on && xb::plain::ReadPlain(reinterpret_cast<const char*>(rec) + billNo.offset, plain, &whole)) {
+        groups.emplace_back(whole, recno);
+        continue;
+      }
       // As a full scan reads it: blank is 0. Malformed text matches no check and is named; a
       // fraction matches no check number either.
       double v = 0;

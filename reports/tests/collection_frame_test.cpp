@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -518,6 +519,53 @@ TEST(DetailTable, ChecksAskedInAnyOrderFindTheirRows) {
       const auto found = expected.find(bill);
       ASSERT_EQ(detail.RowsOf(bill), found == expected.end() ? std::vector<uint32_t>{} : found->second)
           << "BILL_NO " << bill;
+    }
+  }
+}
+
+// Every text a BILL_NO may hold is read as the typed read (ParseNumeric) reads it, whether it is
+// the usual text (blanks, then digits) or not: a whole number groups the row under it, a
+// fraction under none, anything else names the row.
+TEST(DetailTable, CheckNumbersReadAsTheTypedReadReadsThem) {
+  orv::chain::ChainOptions o = SmallChain(kChecksPerDay);
+  o.from = o.to = {2016, 11};
+  Program p(o);
+  const fs::path table = ChainFile(p, "PMT", 1, "PMT1116.DBF");
+  const std::string texts[] = {"    1234", "00001234", "     -12", "        ", "1234    ", "  -0    ", "99999999",
+                               "   1.5  ", " 1e3    ", "  12 34 ", "xx12    ", std::string("\0\0\0\0\0\0\0\0", 8)};
+  std::vector<uint32_t> written;
+  {
+    auto t = xb::Table::Open(table, xb::OpenMode::Exclusive);
+    const auto& field = t->fields()[static_cast<size_t>(t->FieldIndex("BILL_NO"))];
+    ASSERT_EQ(field.length, 8);
+    for (uint32_t r = 1; written.size() < std::size(texts); ++r) {
+      if (t->IsDeleted(r)) continue;
+      xb::RecordBuffer rec(&t->fields(), t->ReadRecord(r), t->recordLength());
+      std::memcpy(rec.mutable_data() + field.offset, texts[written.size()].data(), 8);
+      t->Write(r, rec);
+      written.push_back(r);
+    }
+  }
+  FieldList fields;
+  fields.Number("BASE_AMT");
+  DetailTable detail(table, fields, xb::Options{});
+  for (size_t i = 0; i < written.size(); ++i) {
+    SCOPED_TRACE("BILL_NO \"" + texts[i] + "\"");
+    const uint32_t row = written[i];
+    double v = 0;
+    const bool bad = xb::ParseNumeric(texts[i].data(), 8, &v) == xb::NumParse::Bad;
+    const bool named = std::any_of(detail.malformed().begin(), detail.malformed().end(),
+                                   [&](const xb::MalformedRow& m) { return m.recno == row; });
+    EXPECT_EQ(named, bad);
+    auto holds = [&](double bill) {
+      const std::vector<uint32_t>& rows = detail.RowsOf(static_cast<int64_t>(bill));
+      return std::find(rows.begin(), rows.end(), row) != rows.end();
+    };
+    if (bad) continue;
+    if (std::trunc(v) == v) {
+      EXPECT_TRUE(holds(v)) << v;
+    } else {
+      EXPECT_FALSE(holds(std::floor(v)) || holds(std::ceil(v))) << v;
     }
   }
 }
