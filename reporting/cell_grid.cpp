@@ -184,9 +184,15 @@ std::vector<FormatKind> FormatKinds(const PreparedReport& r) {
 }
 
 CellValue ValueOf(const PreparedReport& r, const GridCell& c, const std::vector<FormatKind>& kinds) {
-  CellValue v;
-  if (c.item < 0) return v;
+  if (c.item < 0) return {};
   const DrawItem it = CellItem(r, c);
+  return ValueOf(c, &it, kinds);
+}
+
+CellValue ValueOf(const GridCell& c, const DrawItem* item, const std::vector<FormatKind>& kinds) {
+  CellValue v;
+  if (!item) return v;
+  const DrawItem& it = *item;
   if (it.hasNumber) {
     const FormatKind kind = c.format >= 0 ? kinds[static_cast<size_t>(c.format)] : FormatKind{};
     v.kind = kind.date ? CellValue::Kind::Date : CellValue::Kind::Number;
@@ -217,25 +223,29 @@ QString SheetName(const QString& base, int index) {
   return name.left(kSheetNameLength - suffix.size()).trimmed() + suffix;
 }
 
-void GridLayout::ReadPage(size_t p, bool withFills) {
+void GridLayout::ReadPage(size_t p, bool layingOut) {
   const PreparedPage& page = r_.pages[p];
   texts_.clear();
   fills_.clear();
+  if (layingOut && items_.size() < page.items.size()) items_.resize(page.items.size());
   for (size_t i = 0; i < page.items.size(); ++i) {
-    const DrawItem it = page.items[i];
-    if (withFills && IsFill(r_, it))
+    DrawItem it = page.items[i];
+    if (layingOut && IsFill(r_, it))
       fills_.push_back({it.x, it.y, it.w, it.h, r_.styles[it.style].fill.rgb()});
-    if (IsCellText(r_, it))
+    if (IsCellText(r_, it)) {
       texts_.push_back({static_cast<int>(i), Round1(it.x), Round1(it.y), Round1(it.w), it.h, it.style,
                         it.hasNumber ? it.format : static_cast<short>(-1)});
+      // Building an item formats its number: the export takes the text built here.
+      if (layingOut) items_[i] = std::move(it);
+    }
   }
-  // By line, then from the left; texts at one place keep their drawing order.
-  std::stable_sort(texts_.begin(), texts_.end(),
-                   [](const PageText& a, const PageText& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-  std::vector<double> tops;
-  tops.reserve(texts_.size());
-  for (const PageText& t : texts_) tops.push_back(t.y);
-  rows_ = Edges(tops, kSameLineMm);
+  // By line, then from the left; texts at one place keep their drawing order. A page's items
+  // mostly come in that order already (a band's row after row, left to right).
+  const auto before = [](const PageText& a, const PageText& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+  if (!std::is_sorted(texts_.begin(), texts_.end(), before)) std::stable_sort(texts_.begin(), texts_.end(), before);
+  tops_.clear();
+  for (const PageText& t : texts_) tops_.push_back(t.y);
+  rows_ = Edges(tops_, kSameLineMm);
   rowOf_.clear();
   for (const PageText& t : texts_)
     rowOf_.push_back(static_cast<int>(std::upper_bound(rows_.begin(), rows_.end(), double(t.y)) - rows_.begin()) - 1);
@@ -373,10 +383,11 @@ const GridPage& GridLayout::NextPage() {
   sheetRows_ += rowCount;
   if (rowCount == 0) return page_;
 
-  auto key = [](int row, int col) { return (static_cast<uint64_t>(row) << 16) | static_cast<uint64_t>(col); };
   const int cols = static_cast<int>(cols_.size());
+  // A place of the page's grid: its row and column.
+  auto place = [cols](int row, int col) { return static_cast<size_t>(row) * static_cast<size_t>(cols) + static_cast<size_t>(col); };
   // Anchors first; then each text is merged over the columns it covers up to the next text.
-  taken_.clear();
+  taken_.assign(static_cast<size_t>(rowCount) * static_cast<size_t>(cols), 0);
   AnchorTexts();
   rights_.clear();
   for (size_t i = 0; i < texts_.size(); ++i) {
@@ -390,7 +401,8 @@ const GridPage& GridLayout::NextPage() {
     c.col = colOf_[i];
     double& height = page_.rowHeights[static_cast<size_t>(c.row)];
     height = std::max(height, double(t.h));
-    if (!taken_.insert(key(c.row, c.col)).second) continue;  // more columns than a sheet holds
+    if (taken_[place(c.row, c.col)]) continue;  // more columns than a sheet holds
+    taken_[place(c.row, c.col)] = 1;
     page_.cells.push_back(c);
     rights_.push_back(t.x + t.w);
   }
@@ -398,13 +410,13 @@ const GridPage& GridLayout::NextPage() {
     GridCell& c = page_.cells[i];
     const double end = rights_[i] - kSameColumnMm;
     while (c.col + c.colSpan < cols && cols_[static_cast<size_t>(c.col + c.colSpan)] < end &&
-           !taken_.count(key(c.row, c.col + c.colSpan)))
+           !taken_[place(c.row, c.col + c.colSpan)])
       ++c.colSpan;
   }
   // The fill behind each place of the page's rows: the last filled rectangle drawn there.
-  std::vector<char> covered(static_cast<size_t>(rowCount * cols), 0);
+  covered_.assign(static_cast<size_t>(rowCount) * static_cast<size_t>(cols), 0);
   for (const GridCell& c : page_.cells)
-    for (int k = 0; k < c.colSpan; ++k) covered[static_cast<size_t>(c.row * cols + c.col + k)] = 1;
+    for (int k = 0; k < c.colSpan; ++k) covered_[place(c.row, c.col + k)] = 1;
   auto fillAt = [&](int row, int col) -> QRgb {
     const double centre = cols_[static_cast<size_t>(col)] + colWidths_[static_cast<size_t>(col)] / 2;
     const double top = rows_[static_cast<size_t>(row)];
@@ -417,7 +429,7 @@ const GridPage& GridLayout::NextPage() {
     for (size_t i = 0; i < texts; ++i) page_.cells[i].fill = fillAt(page_.cells[i].row, page_.cells[i].col);
     for (int row = 0; row < rowCount; ++row)
       for (int col = 0; col < cols; ++col) {
-        if (covered[static_cast<size_t>(row * cols + col)]) continue;
+        if (covered_[place(row, col)]) continue;
         if (const QRgb fill = fillAt(row, col)) {
           GridCell blank;
           blank.page = static_cast<int>(pageIndex);

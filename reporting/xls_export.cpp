@@ -188,8 +188,9 @@ class WorkbookWriter {
     return xf;
   }
 
+  // `c` is a cell of the page the layout laid out last.
   void Cell(const GridCell& c, BiffStream& out, std::vector<Merged>& merged) {
-    const CellValue v = ValueOf(r_, c, formatKinds_);
+    const CellValue v = ValueOf(c, layout_.ItemOf(c), formatKinds_);
     BiffBody& b = cellBody_.clear();
     b.u16(c.row).u16(c.col).u16(XfOf(c, v.whole));
     uint32_t rk;
