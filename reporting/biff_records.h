@@ -8,24 +8,43 @@
 #include <QIODevice>
 #include <QString>
 
+#include "bytes/little_endian.h"
 #include "textpool/text_pool.h"
 
 namespace orv::reporting {
 
+namespace detail {
+
+// `n` bytes added at the end of `b`, to be written there. Records and their fields are a few
+// bytes each: growing the array in place costs less than inserting them.
+inline char* AppendRoom(QByteArray& b, qsizetype n) {
+  const qsizetype at = b.size();
+  b.resize(at + n);
+  return b.data() + at;
+}
+
+}  // namespace detail
+
 // One record body under construction.
 class BiffBody {
  public:
-  BiffBody& u8(unsigned v) { b_.append(static_cast<char>(v & 0xFF)); return *this; }
-  BiffBody& u16(unsigned v);  // the low 16 bits of v
-  BiffBody& u32(uint32_t v);
-  BiffBody& f64(double v);
+  BiffBody& u8(unsigned v) { *Room(1) = static_cast<char>(v & 0xFF); return *this; }
+  // The low 16 bits of v.
+  BiffBody& u16(unsigned v) { bytes::StoreU16(Room(2), static_cast<uint16_t>(v)); return *this; }
+  BiffBody& u32(uint32_t v) { bytes::StoreU32(Room(4), v); return *this; }
+  BiffBody& f64(double v) { bytes::StoreF64(Room(8), v); return *this; }
   // A string with a 16-bit (or 8-bit when `shortLength`) length, always stored as UTF-16.
   BiffBody& text(const QString& s, bool shortLength = false);
+  // The UTF-16 code units of `s`, without a length or flags.
+  BiffBody& chars(QStringView s);
+  qsizetype size() const { return b_.size(); }
   const QByteArray& bytes() const { return b_; }
   // Empties the body, keeping its room (a body reused record after record).
   BiffBody& clear() { b_.resize(0); return *this; }
 
  private:
+  char* Room(qsizetype n) { return detail::AppendRoom(b_, n); }
+
   QByteArray b_;
 };
 

@@ -367,8 +367,9 @@ class WorkbookWriter {
     const auto rows = static_cast<uint32_t>(s.rowTwips.size());
     const auto cols = static_cast<unsigned>(colWidths.size());
     out.Record(kDimensions, BiffBody().u32(0).u32(rows).u16(0).u16(cols).u16(0));
+    BiffBody row;  // reused: a long sheet has a record per row
     for (uint32_t r = 0; r < rows; ++r)
-      out.Record(kRow, BiffBody().u16(r).u16(0).u16(cols).u16(s.rowTwips[r]).u16(0).u16(0).u32(0x000F0140));
+      out.Record(kRow, row.clear().u16(r).u16(0).u16(cols).u16(s.rowTwips[r]).u16(0).u16(0).u32(0x000F0140));
   }
 
   // What follows a sheet's cells; `merged` are its merged cells in cell order.
