@@ -1,6 +1,8 @@
 #include "reporting/cell_grid.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <map>
 
@@ -61,7 +63,8 @@ namespace {
 
 // The decimals of the last number in `text`; -1 when it shows none or not as plain decimals.
 int PrintedDecimals(const QString& text) {
-  if (text.contains(u'e', Qt::CaseInsensitive)) return -1;
+  for (QChar c : text)
+    if (c == u'e' || c == u'E') return -1;
   qsizetype i = text.size() - 1;
   while (i >= 0 && !text[i].isDigit()) --i;
   if (i < 0) return -1;
@@ -74,6 +77,10 @@ int PrintedDecimals(const QString& text) {
 // decimal place are finer in a double than the step, so the decimal nearest to one is unique.
 constexpr int kMaxExactPowerOfTen = 22;
 constexpr double kExactSteps = 4503599627370496.0;  // 2^52
+// Room for a finite double printed with its decimals: 309 digits before the point, at most
+// this many after it. More decimals go the way of a text.
+constexpr int kMaxFixedDecimals = 64;
+constexpr size_t kFixedRoom = 1 + 309 + 1 + kMaxFixedDecimals;
 
 // Calls `f(c, quoted)` for each character of a display format, quotes included.
 template <typename F>
@@ -90,10 +97,22 @@ void ForEachFormatChar(const QString& format, F f) {
   }
 }
 
-}  // namespace
+// Whether `x` lies exactly halfway between two figures of `decimals` decimals: its lowest set
+// bit is worth 2^-(decimals + 1) (x * 10^decimals is then an odd number of halves, as 5^n is
+// odd). Such a figure is rounded away from zero by a QString's number, to even by to_chars.
+bool HalfwayAt(double x, int decimals) {
+  constexpr int kFractionBits = 52, kExponentBias = 1075, kSmallestExponent = -1074;
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  const int biased = static_cast<int>((bits >> kFractionBits) & 0x7FF);
+  uint64_t mantissa = bits & ((uint64_t{1} << kFractionBits) - 1);
+  if (biased != 0) mantissa |= uint64_t{1} << kFractionBits;
+  if (mantissa == 0) return false;
+  const int lowest = (biased == 0 ? kSmallestExponent : biased - kExponentBias) + std::countr_zero(mantissa);
+  return lowest == -(decimals + 1);
+}
 
-double AsPrinted(double x, const QString& text) {
-  const int decimals = PrintedDecimals(text);
+// AsPrinted with the text's decimals known (PrintedDecimals: -1 for none).
+double AsPrintedTo(double x, int decimals) {
   if (!std::isfinite(x) || decimals < 0) return x;
   // Most figures already are the double nearest to a number of that many decimals (read from
   // a table as printed): then printing and reading back gives `x` itself, and the text round
@@ -105,8 +124,23 @@ double AsPrinted(double x, const QString& text) {
     const double scaled = std::round(x * scale);
     if (std::fabs(scaled) < kExactSteps && scaled / scale == x) return x;
   }
+  // The figure printed to its decimals and read back. Both steps round correctly, as a
+  // QString's number and toDouble do, without a text and the locale in between: a figure of a
+  // computed share (a tax) is rarely at its decimals already. A figure halfway between two
+  // is left to the text, whose rounding differs.
+  if (x == 0) return 0;  // the text of -0 shows no sign
+  if (decimals <= kMaxFixedDecimals && !HalfwayAt(x, decimals)) {
+    char fixed[kFixedRoom];
+    const auto printed = std::to_chars(fixed, fixed + sizeof fixed, x, std::chars_format::fixed, decimals);
+    double back = 0;
+    if (printed.ec == std::errc() && std::from_chars(fixed, printed.ptr, back).ec == std::errc()) return back;
+  }
   return QString::number(x, 'f', decimals).toDouble();
 }
+
+}  // namespace
+
+double AsPrinted(double x, const QString& text) { return AsPrintedTo(x, PrintedDecimals(text)); }
 
 QString SpreadsheetFormat(const QString& format, bool whole) {
   if (IsDateFormat(format)) return SpreadsheetDateFormat(format);
@@ -197,8 +231,9 @@ CellValue ValueOf(const GridCell& c, const DrawItem* item, const std::vector<For
     const FormatKind kind = c.format >= 0 ? kinds[static_cast<size_t>(c.format)] : FormatKind{};
     v.kind = kind.date ? CellValue::Kind::Date : CellValue::Kind::Number;
     // A cell holds the figure the page prints, so that sums in the sheet equal the report's.
-    v.number = kind.date ? it.number : AsPrinted(it.number, it.text);
-    v.whole = kind.dropsDecimals && PrintedDecimals(it.text) == 0;
+    const int decimals = kind.date ? -1 : PrintedDecimals(it.text);
+    v.number = kind.date ? it.number : AsPrintedTo(it.number, decimals);
+    v.whole = kind.dropsDecimals && decimals == 0;
   } else if (!it.text.isEmpty()) {
     v.kind = CellValue::Kind::Text;
     v.text = it.text;

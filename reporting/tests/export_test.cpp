@@ -613,7 +613,7 @@ TEST(XlsCells, AFigureIsWhatItsPrintedTextReadsBackAs) {
                             1e-7, -1e-9, 0.0, -0.0, 123456789.123456789, 45035996273.70497, 4503599627.370496,
                             -45035996273704.96, 1.7976931348623157e308, 5e-324};
   for (double x : figures)
-    for (int decimals : {0, 1, 2, 3, 5, 6, 15, 22, 23, 30}) check(x, decimals);
+    for (int decimals : {0, 1, 2, 3, 5, 6, 15, 22, 23, 30, 64, 65, 340}) check(x, decimals);
   // Running totals of pennies and of thirds carry the binary error sums of a report do.
   double pennies = 0, thirds = 0;
   for (int i = 0; i < 5000; ++i) {
@@ -625,6 +625,16 @@ TEST(XlsCells, AFigureIsWhatItsPrintedTextReadsBackAs) {
       check(i / 100.0, decimals);
     }
   }
+  // Shares worked out of a total, as taxes included in a price are: seldom at their decimals.
+  for (int cents = 1; cents < 20000; cents += 7)
+    for (double rate : {0.07, 0.13, 0.19, 0.24}) {
+      const double total = cents / 100.0, tax = total * rate / (1 + rate);
+      for (int decimals : {2, 3, 4}) {
+        check(tax, decimals);
+        check(-tax, decimals);
+        check(total - tax, decimals);
+      }
+    }
 }
 
 TEST(XlsSheets, NamedAfterTheReport) {
