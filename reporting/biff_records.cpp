@@ -31,7 +31,11 @@ BiffBody& BiffBody::chars(QStringView s) {
   return *this;
 }
 
-void BiffStream::Record(uint16_t type, const QByteArray& body) {
+BiffStream::BiffStream(QIODevice* device) : device_(device), keep_(false) {
+  if (device_) data_.resize(kPassOnSize);
+}
+
+void BiffStream::Record(uint16_t type, QByteArrayView body) {
   qsizetype pos = 0;
   uint16_t t = type;
   do {
@@ -40,7 +44,7 @@ void BiffStream::Record(uint16_t type, const QByteArray& body) {
     bytes::StoreU16(header, t);
     bytes::StoreU16(header + 2, static_cast<uint16_t>(n));
     Append(header, sizeof header);
-    Append(body.constData() + pos, n);
+    Append(body.data() + pos, n);
     pos += n;
     t = kContinue;
   } while (pos < body.size());
@@ -48,26 +52,27 @@ void BiffStream::Record(uint16_t type, const QByteArray& body) {
 
 void BiffStream::Append(const char* bytes, qsizetype n) {
   if (keep_) {
-    std::memcpy(detail::AppendRoom(data_, n), bytes, static_cast<size_t>(n));
+    data_.append(bytes, n);
   } else if (!device_) {
     passed_ += n;
   } else {
     // In pieces, so that neither this stream nor the device holds a large run of bytes.
     while (n > 0) {
-      const qsizetype take = std::min(n, kPassOnSize - data_.size());
-      std::memcpy(detail::AppendRoom(data_, take), bytes, static_cast<size_t>(take));
+      const qsizetype take = std::min(n, kPassOnSize - pending_);
+      std::memcpy(data_.data() + pending_, bytes, static_cast<size_t>(take));
+      pending_ += take;
       bytes += take;
       n -= take;
-      if (data_.size() >= kPassOnSize) Flush();
+      if (pending_ == kPassOnSize) Flush();
     }
   }
 }
 
 bool BiffStream::Flush() {
   if (keep_) return true;
-  if (device_ && !failed_ && !data_.isEmpty()) failed_ = device_->write(data_) != data_.size();
-  passed_ += data_.size();
-  data_.resize(0);  // keeps the room for the next piece
+  if (device_ && !failed_ && pending_ > 0) failed_ = device_->write(data_.constData(), pending_) != pending_;
+  passed_ += pending_;
+  pending_ = 0;
   return !failed_;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 
@@ -12,18 +13,6 @@
 #include "textpool/text_pool.h"
 
 namespace orv::reporting {
-
-namespace detail {
-
-// `n` bytes added at the end of `b`, to be written there. Records and their fields are a few
-// bytes each: growing the array in place costs less than inserting them.
-inline char* AppendRoom(QByteArray& b, qsizetype n) {
-  const qsizetype at = b.size();
-  b.resize(at + n);
-  return b.data() + at;
-}
-
-}  // namespace detail
 
 // One record body under construction.
 class BiffBody {
@@ -37,15 +26,21 @@ class BiffBody {
   BiffBody& text(const QString& s, bool shortLength = false);
   // The UTF-16 code units of `s`, without a length or flags.
   BiffBody& chars(QStringView s);
-  qsizetype size() const { return b_.size(); }
-  const QByteArray& bytes() const { return b_; }
+  qsizetype size() const { return static_cast<qsizetype>(b_.size()); }
+  QByteArrayView bytes() const { return {b_.data(), size()}; }
   // Empties the body, keeping its room (a body reused record after record).
-  BiffBody& clear() { b_.resize(0); return *this; }
+  BiffBody& clear() { b_.clear(); return *this; }
 
  private:
-  char* Room(qsizetype n) { return detail::AppendRoom(b_, n); }
+  // `n` bytes added at the end, to be written there. A record's fields are a few bytes each:
+  // a vector grows in place without a call into a library.
+  char* Room(qsizetype n) {
+    const size_t at = b_.size();
+    b_.resize(at + static_cast<size_t>(n));
+    return b_.data() + at;
+  }
 
-  QByteArray b_;
+  std::vector<char> b_;
 };
 
 // A BIFF record stream: kept in memory, handed on to a device as it builds up, or only
@@ -56,16 +51,16 @@ class BiffStream {
   BiffStream() = default;
   // Hands the records on to `device` in pieces, or only counts them when `device` is null.
   // REQUIRES `device` open for writing and outliving the stream.
-  explicit BiffStream(QIODevice* device) : device_(device), keep_(false) {}
+  explicit BiffStream(QIODevice* device);
 
   // Appends a record; bodies over 8224 bytes go on in CONTINUE records.
-  void Record(uint16_t type, const QByteArray& body);
+  void Record(uint16_t type, QByteArrayView body);
   void Record(uint16_t type, const BiffBody& body) { Record(type, body.bytes()); }
   // Appends bytes as they stand (records built in another stream).
   void Append(const char* bytes, qsizetype n);
-  void Append(const QByteArray& bytes) { Append(bytes.constData(), bytes.size()); }
+  void Append(QByteArrayView bytes) { Append(bytes.data(), bytes.size()); }
   // Bytes appended so far.
-  qsizetype size() const { return passed_ + data_.size(); }
+  qsizetype size() const { return passed_ + (keep_ ? data_.size() : pending_); }
   // The records kept. REQUIRES a stream that keeps its records.
   QByteArray& data() { return data_; }
   // Hands what is pending to the device. False once a write to it has failed (the bytes after
@@ -78,7 +73,8 @@ class BiffStream {
   QIODevice* device_ = nullptr;
   bool keep_ = true;
   bool failed_ = false;
-  qsizetype passed_ = 0;  // bytes handed on (or counted) and no longer in data_
+  qsizetype passed_ = 0;   // bytes handed on (or counted) and no longer in data_
+  qsizetype pending_ = 0;  // handing on: bytes of data_ not handed on yet (data_ is the piece's room)
   QByteArray data_;
 };
 

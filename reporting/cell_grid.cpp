@@ -476,8 +476,12 @@ const GridPage& GridLayout::NextPage() {
       }
   }
   for (GridCell& c : page_.cells) c.row += base;
-  std::sort(page_.cells.begin(), page_.cells.end(),
-            [](const GridCell& a, const GridCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+  // No two cells share a place. The texts mostly come by place already (read by line, then
+  // from the left) and the blanks after them do, row by row: the two runs are merged.
+  const auto byPlace = [](const GridCell& a, const GridCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+  const auto blanks = page_.cells.begin() + static_cast<std::ptrdiff_t>(texts);
+  if (!std::is_sorted(page_.cells.begin(), blanks, byPlace)) std::sort(page_.cells.begin(), blanks, byPlace);
+  std::inplace_merge(page_.cells.begin(), blanks, page_.cells.end(), byPlace);
   return page_;
 }
 
