@@ -416,6 +416,35 @@ TEST_F(ExportFixture, SpreadsheetXmlHoldsTheSameCells) {
   EXPECT_EQ(breaks, 2);
 }
 
+// The texts the layout hands an export are its cells' own, page after page and on a second
+// round: the same items and values as built from the report, blank cells without one.
+TEST_F(ExportFixture, LaidOutCellsHoldTheTextsOfTheirPage) {
+  const PreparedReport& r = report.Prepare();
+  ASSERT_GE(r.pages.size(), 3u);
+  const std::vector<FormatKind> kinds = FormatKinds(r);
+  GridLayout layout(r);
+  size_t texts = 0, numbers = 0;
+  for (int round = 0; round < 2; ++round)
+    for (size_t p = 0; p < layout.pageCount(); ++p) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", page " + std::to_string(p));
+      for (const GridCell& c : layout.NextPage().cells) {
+        ASSERT_EQ(static_cast<size_t>(c.page), p);
+        const DrawItem* item = layout.ItemOf(c);
+        ASSERT_EQ(item == nullptr, c.item < 0);
+        if (!item) continue;
+        EXPECT_EQ(*item, CellItem(r, c));
+        const CellValue built = ValueOf(c, item, kinds), fromReport = ValueOf(r, c, kinds);
+        EXPECT_EQ(built.kind, fromReport.kind);
+        EXPECT_EQ(std::bit_cast<uint64_t>(built.number), std::bit_cast<uint64_t>(fromReport.number));
+        EXPECT_EQ(built.text, fromReport.text);
+        EXPECT_EQ(built.whole, fromReport.whole);
+        ++(built.kind == CellValue::Kind::Number ? numbers : texts);
+      }
+    }
+  EXPECT_GT(texts, 0u);
+  EXPECT_GT(numbers, 0u);
+}
+
 TEST_F(ExportFixture, FailedExportsReportAndLeaveNothing) {
   const QString missing = Path("MailReports/Weekly");
   EXPECT_THROW(report.ExportPdf(missing + ".pdf"), ReportError);
