@@ -1,6 +1,7 @@
 #include "reporting/biff_records.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "bytes/little_endian.h"
 
@@ -13,37 +14,28 @@ constexpr qsizetype kPassOnSize = 1 << 16;
 constexpr uint16_t kContinue = 0x003C, kSst = 0x00FC, kExtSst = 0x00FF;
 }  // namespace
 
-BiffBody& BiffBody::u16(unsigned v) {
-  char b[2];
-  bytes::StoreU16(b, static_cast<uint16_t>(v));
-  b_.append(b, sizeof b);
-  return *this;
-}
-
-BiffBody& BiffBody::u32(uint32_t v) {
-  char b[4];
-  bytes::StoreU32(b, v);
-  b_.append(b, sizeof b);
-  return *this;
-}
-
-BiffBody& BiffBody::f64(double v) {
-  char b[8];
-  bytes::StoreF64(b, v);
-  b_.append(b, sizeof b);
-  return *this;
-}
-
 BiffBody& BiffBody::text(const QString& s, bool shortLength) {
   const qsizetype n = std::min<qsizetype>(s.size(), shortLength ? 255 : 32767);
   if (shortLength) u8(static_cast<unsigned>(n));
   else u16(static_cast<unsigned>(n));
   u8(0x01);  // fHighByte: UTF-16
-  for (qsizetype i = 0; i < n; ++i) u16(s[i].unicode());
+  return chars(QStringView(s).first(n));
+}
+
+BiffBody& BiffBody::chars(QStringView s) {
+  char* at = Room(2 * s.size());
+  for (QChar c : s) {
+    bytes::StoreU16(at, c.unicode());
+    at += 2;
+  }
   return *this;
 }
 
-void BiffStream::Record(uint16_t type, const QByteArray& body) {
+BiffStream::BiffStream(QIODevice* device) : device_(device), keep_(false) {
+  if (device_) data_.resize(kPassOnSize);
+}
+
+void BiffStream::Record(uint16_t type, QByteArrayView body) {
   qsizetype pos = 0;
   uint16_t t = type;
   do {
@@ -52,7 +44,7 @@ void BiffStream::Record(uint16_t type, const QByteArray& body) {
     bytes::StoreU16(header, t);
     bytes::StoreU16(header + 2, static_cast<uint16_t>(n));
     Append(header, sizeof header);
-    Append(body.constData() + pos, n);
+    Append(body.data() + pos, n);
     pos += n;
     t = kContinue;
   } while (pos < body.size());
@@ -66,20 +58,21 @@ void BiffStream::Append(const char* bytes, qsizetype n) {
   } else {
     // In pieces, so that neither this stream nor the device holds a large run of bytes.
     while (n > 0) {
-      const qsizetype take = std::min(n, kPassOnSize - data_.size());
-      data_.append(bytes, take);
+      const qsizetype take = std::min(n, kPassOnSize - pending_);
+      std::memcpy(data_.data() + pending_, bytes, static_cast<size_t>(take));
+      pending_ += take;
       bytes += take;
       n -= take;
-      if (data_.size() >= kPassOnSize) Flush();
+      if (pending_ == kPassOnSize) Flush();
     }
   }
 }
 
 bool BiffStream::Flush() {
   if (keep_) return true;
-  if (device_ && !failed_ && !data_.isEmpty()) failed_ = device_->write(data_) != data_.size();
-  passed_ += data_.size();
-  data_.resize(0);  // keeps the room for the next piece
+  if (device_ && !failed_ && pending_ > 0) failed_ = device_->write(data_.constData(), pending_) != pending_;
+  passed_ += pending_;
+  pending_ = 0;
   return !failed_;
 }
 
@@ -97,21 +90,20 @@ void SharedStrings::Write(BiffStream& out) const {
   };
   std::vector<Bucket> buckets;
 
-  QByteArray rec;
+  BiffBody rec;
   uint16_t type = kSst;
   qsizetype recordStart = out.size();  // where the current record's header goes
   auto flush = [&] {
-    BiffBody h;
-    h.u16(type).u16(static_cast<unsigned>(rec.size()));
-    out.Append(h.bytes());
-    out.Append(rec);
+    char header[4];
+    bytes::StoreU16(header, type);
+    bytes::StoreU16(header + 2, static_cast<uint16_t>(rec.size()));
+    out.Append(header, sizeof header);
+    out.Append(rec.bytes());
     rec.clear();
     type = kContinue;
     recordStart = out.size();
   };
-  BiffBody head;
-  head.u32(uses_).u32(n);
-  rec = head.bytes();
+  rec.u32(uses_).u32(n);
   for (uint32_t i = 0; i < n; ++i) {
     const QString& s = strings_.at(i);
     const qsizetype len = std::min<qsizetype>(s.size(), 32767);
@@ -120,23 +112,17 @@ void SharedStrings::Write(BiffStream& out) const {
     if (i % perBucket == 0)
       buckets.push_back({static_cast<uint32_t>(recordStart + 4 + rec.size()),
                          static_cast<uint16_t>(4 + rec.size())});
-    BiffBody h;
-    h.u16(static_cast<unsigned>(len)).u8(0x01);
-    rec.append(h.bytes());
+    rec.u16(static_cast<unsigned>(len)).u8(0x01);
     qsizetype done = 0;
     while (done < len) {
       qsizetype room = (kMaxBody - rec.size()) / 2;
       if (room == 0) {
         flush();
-        rec.append(char(0x01));  // a continued string repeats its flags: still UTF-16
+        rec.u8(0x01);  // a continued string repeats its flags: still UTF-16
         room = (kMaxBody - rec.size()) / 2;
       }
       const qsizetype take = std::min(room, len - done);
-      for (qsizetype k = 0; k < take; ++k) {
-        char c[2];
-        bytes::StoreU16(c, s[done + k].unicode());
-        rec.append(c, sizeof c);
-      }
+      rec.chars(QStringView(s).sliced(done, take));
       done += take;
     }
   }

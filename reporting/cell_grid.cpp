@@ -1,6 +1,8 @@
 #include "reporting/cell_grid.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <map>
 
@@ -61,7 +63,8 @@ namespace {
 
 // The decimals of the last number in `text`; -1 when it shows none or not as plain decimals.
 int PrintedDecimals(const QString& text) {
-  if (text.contains(u'e', Qt::CaseInsensitive)) return -1;
+  for (QChar c : text)
+    if (c == u'e' || c == u'E') return -1;
   qsizetype i = text.size() - 1;
   while (i >= 0 && !text[i].isDigit()) --i;
   if (i < 0) return -1;
@@ -74,6 +77,10 @@ int PrintedDecimals(const QString& text) {
 // decimal place are finer in a double than the step, so the decimal nearest to one is unique.
 constexpr int kMaxExactPowerOfTen = 22;
 constexpr double kExactSteps = 4503599627370496.0;  // 2^52
+// Room for a finite double printed with its decimals: 309 digits before the point, at most
+// this many after it. More decimals go the way of a text.
+constexpr int kMaxFixedDecimals = 64;
+constexpr size_t kFixedRoom = 1 + 309 + 1 + kMaxFixedDecimals;
 
 // Calls `f(c, quoted)` for each character of a display format, quotes included.
 template <typename F>
@@ -90,10 +97,22 @@ void ForEachFormatChar(const QString& format, F f) {
   }
 }
 
-}  // namespace
+// Whether `x` lies exactly halfway between two figures of `decimals` decimals: its lowest set
+// bit is worth 2^-(decimals + 1) (x * 10^decimals is then an odd number of halves, as 5^n is
+// odd). Such a figure is rounded away from zero by a QString's number, to even by to_chars.
+bool HalfwayAt(double x, int decimals) {
+  constexpr int kFractionBits = 52, kExponentBias = 1075, kSmallestExponent = -1074;
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  const int biased = static_cast<int>((bits >> kFractionBits) & 0x7FF);
+  uint64_t mantissa = bits & ((uint64_t{1} << kFractionBits) - 1);
+  if (biased != 0) mantissa |= uint64_t{1} << kFractionBits;
+  if (mantissa == 0) return false;
+  const int lowest = (biased == 0 ? kSmallestExponent : biased - kExponentBias) + std::countr_zero(mantissa);
+  return lowest == -(decimals + 1);
+}
 
-double AsPrinted(double x, const QString& text) {
-  const int decimals = PrintedDecimals(text);
+// AsPrinted with the text's decimals known (PrintedDecimals: -1 for none).
+double AsPrintedTo(double x, int decimals) {
   if (!std::isfinite(x) || decimals < 0) return x;
   // Most figures already are the double nearest to a number of that many decimals (read from
   // a table as printed): then printing and reading back gives `x` itself, and the text round
@@ -105,8 +124,23 @@ double AsPrinted(double x, const QString& text) {
     const double scaled = std::round(x * scale);
     if (std::fabs(scaled) < kExactSteps && scaled / scale == x) return x;
   }
+  // The figure printed to its decimals and read back. Both steps round correctly, as a
+  // QString's number and toDouble do, without a text and the locale in between: a figure of a
+  // computed share (a tax) is rarely at its decimals already. A figure halfway between two
+  // is left to the text, whose rounding differs.
+  if (x == 0) return 0;  // the text of -0 shows no sign
+  if (decimals <= kMaxFixedDecimals && !HalfwayAt(x, decimals)) {
+    char fixed[kFixedRoom];
+    const auto printed = std::to_chars(fixed, fixed + sizeof fixed, x, std::chars_format::fixed, decimals);
+    double back = 0;
+    if (printed.ec == std::errc() && std::from_chars(fixed, printed.ptr, back).ec == std::errc()) return back;
+  }
   return QString::number(x, 'f', decimals).toDouble();
 }
+
+}  // namespace
+
+double AsPrinted(double x, const QString& text) { return AsPrintedTo(x, PrintedDecimals(text)); }
 
 QString SpreadsheetFormat(const QString& format, bool whole) {
   if (IsDateFormat(format)) return SpreadsheetDateFormat(format);
@@ -184,15 +218,22 @@ std::vector<FormatKind> FormatKinds(const PreparedReport& r) {
 }
 
 CellValue ValueOf(const PreparedReport& r, const GridCell& c, const std::vector<FormatKind>& kinds) {
-  CellValue v;
-  if (c.item < 0) return v;
+  if (c.item < 0) return {};
   const DrawItem it = CellItem(r, c);
+  return ValueOf(c, &it, kinds);
+}
+
+CellValue ValueOf(const GridCell& c, const DrawItem* item, const std::vector<FormatKind>& kinds) {
+  CellValue v;
+  if (!item) return v;
+  const DrawItem& it = *item;
   if (it.hasNumber) {
     const FormatKind kind = c.format >= 0 ? kinds[static_cast<size_t>(c.format)] : FormatKind{};
     v.kind = kind.date ? CellValue::Kind::Date : CellValue::Kind::Number;
     // A cell holds the figure the page prints, so that sums in the sheet equal the report's.
-    v.number = kind.date ? it.number : AsPrinted(it.number, it.text);
-    v.whole = kind.dropsDecimals && PrintedDecimals(it.text) == 0;
+    const int decimals = kind.date ? -1 : PrintedDecimals(it.text);
+    v.number = kind.date ? it.number : AsPrintedTo(it.number, decimals);
+    v.whole = kind.dropsDecimals && decimals == 0;
   } else if (!it.text.isEmpty()) {
     v.kind = CellValue::Kind::Text;
     v.text = it.text;
@@ -217,25 +258,29 @@ QString SheetName(const QString& base, int index) {
   return name.left(kSheetNameLength - suffix.size()).trimmed() + suffix;
 }
 
-void GridLayout::ReadPage(size_t p, bool withFills) {
+void GridLayout::ReadPage(size_t p, bool layingOut) {
   const PreparedPage& page = r_.pages[p];
   texts_.clear();
   fills_.clear();
+  if (layingOut && items_.size() < page.items.size()) items_.resize(page.items.size());
   for (size_t i = 0; i < page.items.size(); ++i) {
-    const DrawItem it = page.items[i];
-    if (withFills && IsFill(r_, it))
+    DrawItem it = page.items[i];
+    if (layingOut && IsFill(r_, it))
       fills_.push_back({it.x, it.y, it.w, it.h, r_.styles[it.style].fill.rgb()});
-    if (IsCellText(r_, it))
+    if (IsCellText(r_, it)) {
       texts_.push_back({static_cast<int>(i), Round1(it.x), Round1(it.y), Round1(it.w), it.h, it.style,
                         it.hasNumber ? it.format : static_cast<short>(-1)});
+      // Building an item formats its number: the export takes the text built here.
+      if (layingOut) items_[i] = std::move(it);
+    }
   }
-  // By line, then from the left; texts at one place keep their drawing order.
-  std::stable_sort(texts_.begin(), texts_.end(),
-                   [](const PageText& a, const PageText& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-  std::vector<double> tops;
-  tops.reserve(texts_.size());
-  for (const PageText& t : texts_) tops.push_back(t.y);
-  rows_ = Edges(tops, kSameLineMm);
+  // By line, then from the left; texts at one place keep their drawing order. A page's items
+  // mostly come in that order already (a band's row after row, left to right).
+  const auto before = [](const PageText& a, const PageText& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+  if (!std::is_sorted(texts_.begin(), texts_.end(), before)) std::stable_sort(texts_.begin(), texts_.end(), before);
+  tops_.clear();
+  for (const PageText& t : texts_) tops_.push_back(t.y);
+  rows_ = Edges(tops_, kSameLineMm);
   rowOf_.clear();
   for (const PageText& t : texts_)
     rowOf_.push_back(static_cast<int>(std::upper_bound(rows_.begin(), rows_.end(), double(t.y)) - rows_.begin()) - 1);
@@ -373,10 +418,11 @@ const GridPage& GridLayout::NextPage() {
   sheetRows_ += rowCount;
   if (rowCount == 0) return page_;
 
-  auto key = [](int row, int col) { return (static_cast<uint64_t>(row) << 16) | static_cast<uint64_t>(col); };
   const int cols = static_cast<int>(cols_.size());
+  // A place of the page's grid: its row and column.
+  auto place = [cols](int row, int col) { return static_cast<size_t>(row) * static_cast<size_t>(cols) + static_cast<size_t>(col); };
   // Anchors first; then each text is merged over the columns it covers up to the next text.
-  taken_.clear();
+  taken_.assign(static_cast<size_t>(rowCount) * static_cast<size_t>(cols), 0);
   AnchorTexts();
   rights_.clear();
   for (size_t i = 0; i < texts_.size(); ++i) {
@@ -390,7 +436,8 @@ const GridPage& GridLayout::NextPage() {
     c.col = colOf_[i];
     double& height = page_.rowHeights[static_cast<size_t>(c.row)];
     height = std::max(height, double(t.h));
-    if (!taken_.insert(key(c.row, c.col)).second) continue;  // more columns than a sheet holds
+    if (taken_[place(c.row, c.col)]) continue;  // more columns than a sheet holds
+    taken_[place(c.row, c.col)] = 1;
     page_.cells.push_back(c);
     rights_.push_back(t.x + t.w);
   }
@@ -398,13 +445,13 @@ const GridPage& GridLayout::NextPage() {
     GridCell& c = page_.cells[i];
     const double end = rights_[i] - kSameColumnMm;
     while (c.col + c.colSpan < cols && cols_[static_cast<size_t>(c.col + c.colSpan)] < end &&
-           !taken_.count(key(c.row, c.col + c.colSpan)))
+           !taken_[place(c.row, c.col + c.colSpan)])
       ++c.colSpan;
   }
   // The fill behind each place of the page's rows: the last filled rectangle drawn there.
-  std::vector<char> covered(static_cast<size_t>(rowCount * cols), 0);
+  covered_.assign(static_cast<size_t>(rowCount) * static_cast<size_t>(cols), 0);
   for (const GridCell& c : page_.cells)
-    for (int k = 0; k < c.colSpan; ++k) covered[static_cast<size_t>(c.row * cols + c.col + k)] = 1;
+    for (int k = 0; k < c.colSpan; ++k) covered_[place(c.row, c.col + k)] = 1;
   auto fillAt = [&](int row, int col) -> QRgb {
     const double centre = cols_[static_cast<size_t>(col)] + colWidths_[static_cast<size_t>(col)] / 2;
     const double top = rows_[static_cast<size_t>(row)];
@@ -417,7 +464,7 @@ const GridPage& GridLayout::NextPage() {
     for (size_t i = 0; i < texts; ++i) page_.cells[i].fill = fillAt(page_.cells[i].row, page_.cells[i].col);
     for (int row = 0; row < rowCount; ++row)
       for (int col = 0; col < cols; ++col) {
-        if (covered[static_cast<size_t>(row * cols + col)]) continue;
+        if (covered_[place(row, col)]) continue;
         if (const QRgb fill = fillAt(row, col)) {
           GridCell blank;
           blank.page = static_cast<int>(pageIndex);
@@ -429,8 +476,12 @@ const GridPage& GridLayout::NextPage() {
       }
   }
   for (GridCell& c : page_.cells) c.row += base;
-  std::sort(page_.cells.begin(), page_.cells.end(),
-            [](const GridCell& a, const GridCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+  // No two cells share a place. The texts mostly come by place already (read by line, then
+  // from the left) and the blanks after them do, row by row: the two runs are merged.
+  const auto byPlace = [](const GridCell& a, const GridCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+  const auto blanks = page_.cells.begin() + static_cast<std::ptrdiff_t>(texts);
+  if (!std::is_sorted(page_.cells.begin(), blanks, byPlace)) std::sort(page_.cells.begin(), blanks, byPlace);
+  std::inplace_merge(page_.cells.begin(), blanks, page_.cells.end(), byPlace);
   return page_;
 }
 

@@ -5,7 +5,6 @@
 // texts go to the column they start in. Filled rectangles behind texts (a band's colour) become
 // the cells' fill. Shared by the ".xls" and the XML spreadsheet exports.
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include <QColor>
@@ -53,6 +52,8 @@ std::vector<FormatKind> FormatKinds(const PreparedReport& r);
 // ValueOf with the formats' kinds known (`kinds` is FormatKinds(r)): a long report's cells
 // do not rebuild their format's spreadsheet forms one by one.
 CellValue ValueOf(const PreparedReport& r, const GridCell& c, const std::vector<FormatKind>& kinds);
+// ValueOf of a cell whose text is built already: `item` is its text (null for a blank cell).
+CellValue ValueOf(const GridCell& c, const DrawItem* item, const std::vector<FormatKind>& kinds);
 
 // Whether a display format formats dates ("dd/mm/yyyy") rather than numbers ("#,##0.00").
 bool IsDateFormat(const QString& format);
@@ -100,6 +101,12 @@ class GridLayout {
   // Lays out the next page; starts over at the first page when all were laid out. The result
   // is valid until the next call.
   const GridPage& NextPage();
+  // The text of a cell of the page NextPage laid out last, as built for the layout (null for a
+  // blank cell): an export reads it instead of building the item again. Valid until the next
+  // NextPage. REQUIRES `c` among that page's cells.
+  const DrawItem* ItemOf(const GridCell& c) const {
+    return c.item < 0 ? nullptr : &items_[static_cast<size_t>(c.item)];
+  }
 
  private:
   struct PageText {  // an exported text of the page being laid out
@@ -113,8 +120,8 @@ class GridLayout {
   };
 
   // The exported texts of page `p` into texts_ (and its fills into fills_), by top edge; the
-  // rows' top edges into rows_.
-  void ReadPage(size_t p, bool withFills);
+  // rows' top edges into rows_. Laying a page out, its texts are kept built in items_.
+  void ReadPage(size_t p, bool layingOut);
   int ColumnOf(double x) const;
   bool OnEdge(double x) const;
   // The columns the page's texts are anchored in (colOf_), a text that starts inside a column
@@ -131,12 +138,15 @@ class GridLayout {
   GridPage page_;
   // Scratch kept between pages so that laying out a page allocates nothing new.
   std::vector<PageText> texts_;
+  std::vector<DrawItem> items_;    // by item index: the page's texts in texts_, built
   std::vector<Fill> fills_;
+  std::vector<double> tops_;       // per text in texts_: its top edge
   std::vector<double> rows_;
   std::vector<int> rowOf_;         // per text in texts_
   std::vector<int> colOf_;         // per text in texts_
   std::vector<float> rights_;      // per text cell of page_: its right edge (rounded as texts_)
-  std::unordered_set<uint64_t> taken_;
+  std::vector<char> taken_;        // per place (row * columns + column) of the page: a text's anchor
+  std::vector<char> covered_;      // per place of the page: a text's cell reaches it
 };
 
 // The grid of `r`, every sheet whole: one sheet, or more when the rows exceed `maxRows`.

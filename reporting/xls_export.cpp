@@ -188,8 +188,9 @@ class WorkbookWriter {
     return xf;
   }
 
+  // `c` is a cell of the page the layout laid out last.
   void Cell(const GridCell& c, BiffStream& out, std::vector<Merged>& merged) {
-    const CellValue v = ValueOf(r_, c, formatKinds_);
+    const CellValue v = ValueOf(c, layout_.ItemOf(c), formatKinds_);
     BiffBody& b = cellBody_.clear();
     b.u16(c.row).u16(c.col).u16(XfOf(c, v.whole));
     uint32_t rk;
@@ -366,8 +367,9 @@ class WorkbookWriter {
     const auto rows = static_cast<uint32_t>(s.rowTwips.size());
     const auto cols = static_cast<unsigned>(colWidths.size());
     out.Record(kDimensions, BiffBody().u32(0).u32(rows).u16(0).u16(cols).u16(0));
+    BiffBody row;  // reused: a long sheet has a record per row
     for (uint32_t r = 0; r < rows; ++r)
-      out.Record(kRow, BiffBody().u16(r).u16(0).u16(cols).u16(s.rowTwips[r]).u16(0).u16(0).u32(0x000F0140));
+      out.Record(kRow, row.clear().u16(r).u16(0).u16(cols).u16(s.rowTwips[r]).u16(0).u16(0).u32(0x000F0140));
   }
 
   // What follows a sheet's cells; `merged` are its merged cells in cell order.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include "testsupport/process.h"
 #include "testsupport/readers.h"
 #include "testsupport/temp_folder.h"
+#include "reporting/biff_records.h"
 #include "reporting/cell_grid.h"
 #include "reporting/compound_file.h"
 #include "reporting/xls_export.h"
@@ -167,6 +169,78 @@ print(len(vals), hashlib.md5('\n'.join(vals).encode('utf-8')).hexdigest())
   const QString out = peer.qout();
   const QByteArray md5 = QCryptographicHash::hash(texts.join('\n').toUtf8(), QCryptographicHash::Md5).toHex();
   EXPECT_EQ(out.trimmed(), QString("%1 %2").arg(texts.size()).arg(QString::fromLatin1(md5)));
+}
+
+// A text has one index however it is handed in: as the very string a page shares across its
+// pages and styles, as an equal string built apart, changed by its holder after the table took
+// it, as raw characters read at one place with two lengths; and among thousands of texts each
+// handed in again later. The table written holds each text once, in first-use order.
+TEST(XlsSharedStrings, ATextHasOneIndexHoweverItIsHandedIn) {
+  const QString tonno = QString::fromUtf8("Tonno"), juice = QString::fromUtf8("Apple Juice");
+  QString wine = QString::fromUtf8("Sauvignon");
+  const char16_t raw[] = u"abc";
+  const auto rawText = [&](qsizetype n) { return QString::fromRawData(reinterpret_cast<const QChar*>(raw), n); };
+  struct Step {
+    const char* what;
+    std::function<QString()> text;
+  };
+  const Step steps[] = {
+      {"a page's text", [&] { return tonno; }},
+      {"the same text on the next page", [&] { return tonno; }},
+      {"another text", [&] { return juice; }},
+      {"the first text built apart", [] { return QString::fromUtf8("Tonno"); }},
+      {"the first text again, shared", [&] { return tonno; }},
+      {"the first text cut to its length", [&] { return tonno.left(32767); }},
+      {"a third text", [&] { return wine; }},
+      {"the third text changed by its holder", [&] { wine[0] = u'X'; return wine; }},
+      {"the third text as it was", [] { return QStringLiteral("Sauvignon"); }},
+      {"raw characters", [&] { return rawText(3); }},
+      {"fewer of the same characters", [&] { return rawText(2); }},
+      {"the raw text again", [&] { return rawText(3); }},
+      {"the raw text built apart", [] { return QString::fromUtf8("abc"); }},
+      {"the second text again", [&] { return juice; }},
+  };
+  SharedStrings table;
+  QStringList distinct;  // in first-use order: a text's index is its place here
+  uint32_t uses = 0;
+  auto add = [&](const QString& text) {
+    if (!distinct.contains(text)) distinct << text;
+    ++uses;
+    EXPECT_EQ(table.Add(text), static_cast<uint32_t>(distinct.indexOf(text))) << text.toStdString();
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    add(step.text());
+  }
+  // Enough texts for the table to grow several times, each coming back after others.
+  QStringList many;
+  for (int i = 0; i < 3000; ++i) many << QString("check %1").arg(i);
+  for (int i = 0; i < many.size(); ++i) {
+    add(many[i]);
+    add(many[i / 2]);
+    if (i % 7 == 0) add(tonno);
+  }
+
+  BiffStream out;
+  table.Write(out);
+  const QByteArray& b = out.data();
+  ASSERT_GE(b.size(), 12);
+  EXPECT_EQ(bytes::LoadU16(b.constData()), 0x00FC);  // SST
+  EXPECT_EQ(bytes::LoadU32(b.constData() + 4), uses);
+  ASSERT_EQ(bytes::LoadU32(b.constData() + 8), static_cast<uint32_t>(distinct.size()));
+  // The first record's strings (the rest go on in CONTINUE records).
+  const qsizetype end = 4 + bytes::LoadU16(b.constData() + 2);
+  qsizetype at = 12;
+  for (const QString& text : distinct) {
+    if (at + 3 + 2 * text.size() > end) break;
+    const uint16_t length = bytes::LoadU16(b.constData() + at);
+    ASSERT_EQ(b[at + 2], '\x01');  // UTF-16
+    at += 3;
+    QString read;
+    for (uint16_t i = 0; i < length; ++i, at += 2) read += QChar(bytes::LoadU16(b.constData() + at));
+    EXPECT_EQ(read, text);
+  }
+  EXPECT_GT(at, 12 + 3 * 13);  // the table's first texts were read
 }
 
 TEST(CompoundFile, LargeStreamsNeedDifatSectors) {
@@ -340,6 +414,35 @@ TEST_F(ExportFixture, SpreadsheetXmlHoldsTheSameCells) {
   EXPECT_TRUE(numbers.contains("30116.25"));
   EXPECT_TRUE(texts.contains("Page 3 of 3"));
   EXPECT_EQ(breaks, 2);
+}
+
+// The texts the layout hands an export are its cells' own, page after page and on a second
+// round: the same items and values as built from the report, blank cells without one.
+TEST_F(ExportFixture, LaidOutCellsHoldTheTextsOfTheirPage) {
+  const PreparedReport& r = report.Prepare();
+  ASSERT_GE(r.pages.size(), 3u);
+  const std::vector<FormatKind> kinds = FormatKinds(r);
+  GridLayout layout(r);
+  size_t texts = 0, numbers = 0;
+  for (int round = 0; round < 2; ++round)
+    for (size_t p = 0; p < layout.pageCount(); ++p) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", page " + std::to_string(p));
+      for (const GridCell& c : layout.NextPage().cells) {
+        ASSERT_EQ(static_cast<size_t>(c.page), p);
+        const DrawItem* item = layout.ItemOf(c);
+        ASSERT_EQ(item == nullptr, c.item < 0);
+        if (!item) continue;
+        EXPECT_EQ(*item, CellItem(r, c));
+        const CellValue built = ValueOf(c, item, kinds), fromReport = ValueOf(r, c, kinds);
+        EXPECT_EQ(built.kind, fromReport.kind);
+        EXPECT_EQ(std::bit_cast<uint64_t>(built.number), std::bit_cast<uint64_t>(fromReport.number));
+        EXPECT_EQ(built.text, fromReport.text);
+        EXPECT_EQ(built.whole, fromReport.whole);
+        ++(built.kind == CellValue::Kind::Number ? numbers : texts);
+      }
+    }
+  EXPECT_GT(texts, 0u);
+  EXPECT_GT(numbers, 0u);
 }
 
 TEST_F(ExportFixture, FailedExportsReportAndLeaveNothing) {
@@ -613,7 +716,7 @@ TEST(XlsCells, AFigureIsWhatItsPrintedTextReadsBackAs) {
                             1e-7, -1e-9, 0.0, -0.0, 123456789.123456789, 45035996273.70497, 4503599627.370496,
                             -45035996273704.96, 1.7976931348623157e308, 5e-324};
   for (double x : figures)
-    for (int decimals : {0, 1, 2, 3, 5, 6, 15, 22, 23, 30}) check(x, decimals);
+    for (int decimals : {0, 1, 2, 3, 5, 6, 15, 22, 23, 30, 64, 65, 340}) check(x, decimals);
   // Running totals of pennies and of thirds carry the binary error sums of a report do.
   double pennies = 0, thirds = 0;
   for (int i = 0; i < 5000; ++i) {
@@ -625,6 +728,16 @@ TEST(XlsCells, AFigureIsWhatItsPrintedTextReadsBackAs) {
       check(i / 100.0, decimals);
     }
   }
+  // Shares worked out of a total, as taxes included in a price are: seldom at their decimals.
+  for (int cents = 1; cents < 20000; cents += 7)
+    for (double rate : {0.07, 0.13, 0.19, 0.24}) {
+      const double total = cents / 100.0, tax = total * rate / (1 + rate);
+      for (int decimals : {2, 3, 4}) {
+        check(tax, decimals);
+        check(-tax, decimals);
+        check(total - tax, decimals);
+      }
+    }
 }
 
 TEST(XlsSheets, NamedAfterTheReport) {
