@@ -14,10 +14,12 @@ Preparer::Preparer(CompiledReport& c, PreparedReport* out, bool countOnly, int t
   now_ = DateTimeToSerial(now);
   today_ = DateTimeToSerial(QDateTime(now.date(), QTime(0, 0)));
   currentRow_.assign(c.datasets.size(), -1);
+  readers_.resize(c.datasets.size());
   rows_.resize(c.bands.size());
   keys_.resize(c.bands.size());
   groupValues_.resize(c.bands.size());
   groupStates_.resize(c.bands.size());
+  lastShown_.resize(c.bands.size());
   for (size_t i = 0; i < c.bands.size(); ++i) {
     keys_[i].resize(c.bands[i].masterFields.size());
     groupValues_[i].resize(c.bands[i].groups.size());
@@ -37,12 +39,19 @@ void Preparer::Run() {
   RunNotes();
 }
 
+const FieldReader& Preparer::Reader(int ds, int field) {
+  std::vector<std::optional<FieldReader>>& fields = readers_[ds];
+  if (fields.size() <= static_cast<size_t>(field)) fields.resize(field + 1);
+  std::optional<FieldReader>& reader = fields[field];
+  if (!reader) reader.emplace(*c_.datasets[ds], field);
+  return *reader;
+}
+
 Value Preparer::Field(int ds, int field) {
-  const DataSource& src = *c_.datasets[ds];
   int row = currentRow_[ds];
   if (row < 0) row = 0;  // a dataset no band walks reads as its first row
-  if (row >= src.rowCount()) return {};
-  return Value::FromVariant(src.value(row, field));
+  const FieldReader& reader = Reader(ds, field);
+  return row < reader.rowCount() ? reader.At(row) : Value();
 }
 
 Value Preparer::Variable(int index) {

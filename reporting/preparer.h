@@ -30,6 +30,7 @@ class Preparer : public EvalContext {
   struct EvalText {
     QString text;
     bool hasNumber = false;
+    bool formatted = false;  // the text is the display format applied to the number
     double number = 0;
     double height = 0;  // measured height of a stretched object, mm
   };
@@ -48,8 +49,15 @@ class Preparer : public EvalContext {
     std::vector<DrawItem> items;
     double height = 0;
   };
+  struct LastShown {  // the number or date an object showed last, and its text
+    Value::Kind kind = Value::Kind::Null;
+    double number = 0;
+    QString text;
+  };
 
   // Walk (preparer.cpp).
+  // The reader of a field, made at its first read.
+  const FieldReader& Reader(int ds, int field);
   void RunDataBand(int band);
   void OpenGroup(int band, int level, bool notFirst);
   void CloseGroups(int band, int from);
@@ -58,6 +66,9 @@ class Preparer : public EvalContext {
 
   // Bands (preparer_band.cpp).
   void Evaluate(int band);
+  // `v` shown by `format`: FormatValue's text, or the same text again for a number or date
+  // object `object` of `band` showed last.
+  QString Shown(int band, size_t object, const Value& v, const QString& format);
   double Height(int band);
   void Emit(int band, double top);
   const Cached& Layout(const CompiledObject& co);
@@ -88,8 +99,12 @@ class Preparer : public EvalContext {
   double today_ = 0, now_ = 0;
 
   std::vector<int> currentRow_;           // per dataset
+  std::vector<std::vector<std::optional<FieldReader>>> readers_;  // per dataset, per field read so far
   int line_ = 0;
   std::vector<EvalText> texts_;           // per object of the band being shown
+  // Per band, per object: formatting is a function of the value, so a number or date shown
+  // again takes its earlier text (the same characters, which the item pool finds at once).
+  std::vector<std::vector<LastShown>> lastShown_;
   std::vector<std::vector<int>> rows_;    // per band: its detail rows for the master row
   std::vector<std::vector<Value>> keys_;  // per band: link key of the master row
   std::vector<std::vector<Value>> groupValues_;
