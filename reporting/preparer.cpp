@@ -8,8 +8,13 @@
 
 namespace orv::reporting {
 
-Preparer::Preparer(CompiledReport& c, PreparedReport* out, bool countOnly, int totalPages)
-    : c_(c), out_(out), countOnly_(countOnly), totalPages_(totalPages), measurer_(out->styles) {
+namespace {
+const std::vector<int> kNone;  // the aggregates a pass without them adds to
+}  // namespace
+
+Preparer::Preparer(CompiledReport& c, PreparedReport* out, Pass pass, int totalPages)
+    : c_(c), out_(out), countOnly_(pass != Pass::Pages), aggregates_(pass != Pass::Count),
+      totalPages_(totalPages), measurer_(out->styles) {
   const QDateTime now = QDateTime::currentDateTime();
   now_ = DateTimeToSerial(now);
   today_ = DateTimeToSerial(QDateTime(now.date(), QTime(0, 0)));
@@ -71,7 +76,10 @@ Value Preparer::System(SystemVar v) {
   return {};
 }
 
-Value Preparer::Aggregate(int slot) { return c_.aggregates[slot].Result(); }
+Value Preparer::Aggregate(int slot) {
+  if (!aggregates_) readAggregate_ = true;
+  return c_.aggregates[slot].Result();
+}
 
 bool Preparer::PushOutline(int band, int page, double y) {
   const CompiledBand& cb = c_.bands[band];
@@ -173,7 +181,7 @@ void Preparer::RunDataBand(int band) {
       }
       for (int g = changed; g < levels; ++g) OpenGroup(band, g, i > 0);
     }
-    for (int slot : cb.preAggregates) {
+    for (int slot : aggregates_ ? cb.preAggregates : kNone) {
       AggregateSlot& a = c_.aggregates[slot];
       a.Add(a.argNode >= 0 ? a.expr->EvaluateNode(a.argNode, *this) : Value::Number(1));
     }
@@ -181,7 +189,7 @@ void Preparer::RunDataBand(int band) {
     const bool ownKeep = b.keepTogether && !keep_;
     if (ownKeep) keep_ = KeepMark{finished_, page_.items.size(), y_, out_->outline.size(), reprint_.size()};
     ShowBand(band);
-    for (int slot : cb.postAggregates) {
+    for (int slot : aggregates_ ? cb.postAggregates : kNone) {
       AggregateSlot& a = c_.aggregates[slot];
       a.Add(a.argNode >= 0 ? a.expr->EvaluateNode(a.argNode, *this) : Value::Number(1));
     }

@@ -14,12 +14,20 @@ namespace orv::reporting {
 
 class Preparer : public EvalContext {
  public:
-  // `countOnly` runs the layout without keeping items or outline (the first of two passes when
-  // TotalPages is used); `totalPages` is what TotalPages reads.
-  Preparer(CompiledReport& c, PreparedReport* out, bool countOnly, int totalPages);
+  enum class Pass {
+    Count,                // the layout's heights only (the first of two passes when TotalPages
+                          // is used): no items, no outline, no aggregates
+    CountWithAggregates,  // the same keeping the aggregates, for a count that reads one
+    Pages,                // everything
+  };
+  // `totalPages` is what TotalPages reads.
+  Preparer(CompiledReport& c, PreparedReport* out, Pass pass, int totalPages);
   // Runs every page template in turn; throws ReportError naming the object at fault.
   void Run();
   int pageCount() const { return finished_; }
+  // Whether a Count pass read an aggregate, which it did not keep: its count is to be made
+  // again as CountWithAggregates.
+  bool readAggregate() const { return readAggregate_; }
 
   Value Field(int ds, int field) override;
   Value Variable(int index) override;
@@ -94,6 +102,8 @@ class Preparer : public EvalContext {
   CompiledReport& c_;
   PreparedReport* out_;
   bool countOnly_;
+  bool aggregates_;             // accumulate the aggregates
+  bool readAggregate_ = false;  // an aggregate was read while they are not accumulated
   int totalPages_;
   TextMeasurer measurer_;
   double today_ = 0, now_ = 0;
