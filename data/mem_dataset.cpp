@@ -294,6 +294,17 @@ QVariant MemDataset::DoRead(int pos, int store) {
   return columns_[static_cast<size_t>(store)].Get(RowAt(pos));
 }
 
+std::optional<MemDataset::ColumnView> MemDataset::ViewOf(int fieldIndex) {
+  if (!active() || state() == DatasetState::Edit) return std::nullopt;
+  const Field& f = field(fieldIndex);
+  if (f.kind() == FieldKind::Lookup) return std::nullopt;
+  EnsureView();
+  const uint32_t* rows = viewKind_ == ViewKind::Identity ? nullptr
+                         : viewKind_ == ViewKind::Ordered ? ordered_->data()
+                                                          : view_.data();
+  return ColumnView{&columns_[static_cast<size_t>(StoreOf(f))], rows, ViewSize()};
+}
+
 QVariant MemDataset::DoReadCurrent(int store) { return columns_[static_cast<size_t>(store)].Get(CurrentRow()); }
 
 void MemDataset::DoInsert(const std::vector<QVariant>& values) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/dataset.h"
@@ -56,6 +57,17 @@ class MemDataset : public Dataset {
   // must match them (names any case, types, sizes); otherwise the file's are taken. Throws
   // DatasetError for a missing, truncated, damaged or foreign file; the dataset is then unchanged.
   void LoadFromFile(const QString& path);
+
+  // A data field's stored column and the current view over it, for readers that read values
+  // in place (the report engine): `rows[pos]` is the stored row at position `pos` (null when
+  // the two are the same) for `count` positions. Valid until the dataset next changes. Nullopt
+  // for a lookup field, while inactive, and while a row is edited (ValueAt shows the edit).
+  struct ColumnView {
+    const Column* column;
+    const uint32_t* rows;
+    int count;
+  };
+  std::optional<ColumnView> ViewOf(int field);
 
   bool CanSort() const override { return true; }
   // Index on `fields`, ascending or descending (rows with equal keys keep append order).

@@ -24,13 +24,13 @@ namespace {
 uint64_t Combine(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
 }  // namespace
 
-DetailIndex::DetailIndex(const DataSource& source, std::vector<int> fields)
-    : source_(source), fields_(std::move(fields)) {
+DetailIndex::DetailIndex(const DataSource& source, const std::vector<int>& fields) {
+  for (int f : fields) fields_.emplace_back(source, f);
   const int n = source.rowCount();
   std::vector<std::pair<uint64_t, int>> keyed(n);
   for (int r = 0; r < n; ++r) {
     uint64_t h = 0;
-    for (int f : fields_) h = Combine(h, HashValue(Value::FromVariant(source.value(r, f))));
+    for (const FieldReader& f : fields_) h = Combine(h, HashValue(f.At(r)));
     keyed[r] = {h, r};
   }
   std::sort(keyed.begin(), keyed.end());
@@ -43,8 +43,7 @@ DetailIndex::DetailIndex(const DataSource& source, std::vector<int> fields)
     std::vector<bool> taken(j - i, false);
     for (size_t a = i; a < j; ++a) {
       if (taken[a - i]) continue;
-      for (size_t f = 0; f < fields_.size(); ++f)
-        key[f] = Value::FromVariant(source.value(keyed[a].second, fields_[f]));
+      for (size_t f = 0; f < fields_.size(); ++f) key[f] = fields_[f].At(keyed[a].second);
       Group g{keyed[i].first, static_cast<int>(rows_.size()), 0};
       for (size_t b = a; b < j; ++b) {
         if (taken[b - i] || (b != a && !KeyEquals(keyed[b].second, key))) continue;
@@ -60,7 +59,7 @@ DetailIndex::DetailIndex(const DataSource& source, std::vector<int> fields)
 
 bool DetailIndex::KeyEquals(int row, const std::vector<Value>& key) const {
   for (size_t f = 0; f < fields_.size(); ++f)
-    if (!(Value::FromVariant(source_.value(row, fields_[f])) == key[f])) return false;
+    if (!(fields_[f].At(row) == key[f])) return false;
   return true;
 }
 

@@ -14,8 +14,9 @@ uint64_t HashValue(const Value& v);
 
 class DetailIndex {
  public:
-  // Groups the rows of `source` by the values of `fields` (field indexes).
-  DetailIndex(const DataSource& source, std::vector<int> fields);
+  // Groups the rows of `source` by the values of `fields` (field indexes). The source must not
+  // change while the index is used.
+  DetailIndex(const DataSource& source, const std::vector<int>& fields);
 
   // Row numbers (in dataset order) whose key equals `key` (one value per link field), written
   // to `out` (cleared first). No allocation once `out` has grown to the largest group.
@@ -28,8 +29,7 @@ class DetailIndex {
   };
   bool KeyEquals(int row, const std::vector<Value>& key) const;
 
-  const DataSource& source_;
-  std::vector<int> fields_;
+  std::vector<FieldReader> fields_;
   std::vector<int> rows_;     // row numbers grouped by key, each group in dataset order
   std::vector<Group> groups_; // sorted by hash
 };

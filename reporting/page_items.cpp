@@ -60,7 +60,22 @@ size_t WordsOf(TextMode m) { return m == TextMode::Formatted ? 2 : 1; }
 
 class ItemPool {
  public:
-  textpool::TextPool texts;
+  // The id of `text`. A text handed in again as the same QString (a field's stored text, an
+  // object's literal, a display format) is found by the address of its characters, without
+  // hashing them: each recent entry holds its text, so that address cannot be freed and taken
+  // by another text while the entry lasts. Unowned characters (raw or static data) are
+  // interned as they come.
+  uint32_t InternText(const QString& text) {
+    if (text.capacity() == 0) return texts.Intern(text);  // no characters of its own
+    const auto address = reinterpret_cast<uint64_t>(text.constData());
+    Recent& r = recent_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+    if (r.text.constData() != text.constData() || r.text.size() != text.size() || r.text.capacity() == 0) {
+      r.id = texts.Intern(text);
+      r.text = text;
+    }
+    return r.id;
+  }
+  const QString& text(uint32_t id) const { return texts.at(id); }
 
   uint32_t Intern(const ItemShape& s) {
     auto [it, added] = shapeIds_.try_emplace(s, static_cast<uint32_t>(shapes_.size()));
@@ -71,7 +86,7 @@ class ItemPool {
 
   // The text id of a display format, parsed once so that items read back format by it alone.
   uint32_t InternFormat(const QString& format) {
-    const uint32_t id = texts.Intern(format);
+    const uint32_t id = InternText(format);
     formats_.try_emplace(id, format);
     return id;
   }
@@ -106,6 +121,15 @@ class ItemPool {
   const Sequence& sequence(uint32_t id) const { return sequences_[id]; }
 
  private:
+  static constexpr int kRecentBits = 8;
+  static constexpr size_t kRecent = size_t{1} << kRecentBits;
+  struct Recent {
+    QString text;  // holds the characters at the address the entry is found by
+    uint32_t id = 0;
+  };
+
+  textpool::TextPool texts;
+  std::vector<Recent> recent_ = std::vector<Recent>(kRecent);
   std::vector<ItemShape> shapes_;
   std::unordered_map<ItemShape, uint32_t, ShapeHash> shapeIds_;
   std::vector<Sequence> sequences_;
@@ -122,22 +146,22 @@ ItemPool& PageItems::Pool() {
   return *pool_;
 }
 
-void PageItems::Push(const DrawItem& item, const QString* numberFormat) {
+void PageItems::Push(const DrawItem& item, const QString* numberFormat, bool formatted) {
   ItemPool& pool = Pool();
   ItemShape s{item.kind, item.hasNumber, TextMode::Text, item.style, item.format, item.picture,
               item.x, item.w, item.h, item.startAngle, item.spanAngle, 0};
   uint32_t words[2] = {0, 0};
   const uint32_t format = item.hasNumber && numberFormat ? pool.InternFormat(*numberFormat) : 0;
-  if (item.hasNumber && numberFormat && pool.format(format).Format(item.number) == item.text) {
+  if (item.hasNumber && numberFormat && (formatted || pool.format(format).Format(item.number) == item.text)) {
     s.mode = TextMode::Formatted;
     s.numberFormat = format;
     std::memcpy(words, &item.number, sizeof item.number);
   } else if (std::bit_cast<uint64_t>(item.number) == 0) {
-    words[0] = pool.texts.Intern(item.text);
+    words[0] = pool.InternText(item.text);
   } else {
     s.mode = TextMode::Both;
     words[0] = static_cast<uint32_t>(extras_.size());
-    extras_.push_back({item.number, pool.texts.Intern(item.text)});
+    extras_.push_back({item.number, pool.InternText(item.text)});
   }
   PushShaped(pool.Intern(s), item.y, words, WordsOf(s.mode));
 }
@@ -181,7 +205,7 @@ DrawItem PageItems::operator[](size_t i) const {
   it.spanAngle = s.spanAngle;
   switch (s.mode) {
     case TextMode::Text:
-      it.text = pool_->texts.at(words[0]);
+      it.text = pool_->text(words[0]);
       break;
     case TextMode::Formatted:
       std::memcpy(&it.number, words, sizeof it.number);
@@ -190,7 +214,7 @@ DrawItem PageItems::operator[](size_t i) const {
     case TextMode::Both: {
       const Extra& e = extras_[words[0]];
       it.number = e.number;
-      it.text = pool_->texts.at(e.text);
+      it.text = pool_->text(e.text);
       break;
     }
   }

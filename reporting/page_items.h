@@ -78,10 +78,13 @@ class PageItems {
   // Every item, built.
   std::vector<DrawItem> ToVector() const;
 
-  void push_back(const DrawItem& item) { Push(item, nullptr); }
+  void push_back(const DrawItem& item) { Push(item, nullptr, false); }
   // Appends a text item whose text is `numberFormat` applied to its number (when it is not,
   // the text is kept as well, so the item reads back unchanged whatever the caller passes).
-  void push_back(const DrawItem& item, const QString& numberFormat) { Push(item, &numberFormat); }
+  void push_back(const DrawItem& item, const QString& numberFormat) { Push(item, &numberFormat, false); }
+  // The same for a text made as `numberFormat` applied to its number (NumberFormat::Format, or
+  // FormatValue of a Number): it is not formatted again to be checked. REQUIRES item.hasNumber.
+  void push_formatted(const DrawItem& item, const QString& numberFormat) { Push(item, &numberFormat, true); }
   // Replaces the item at `i` (rebuilds the page: for tests and tools, not for preparing).
   // REQUIRES i < size().
   void Set(size_t i, const DrawItem& item);
@@ -111,7 +114,8 @@ class PageItems {
   ItemPool& Pool();
   // The run holding item `i` and the pooled sequence of its shapes up to that item.
   std::pair<const Run*, uint32_t> Locate(size_t i) const;
-  void Push(const DrawItem& item, const QString* numberFormat);
+  // `formatted`: the text is `numberFormat` applied to the number, by the caller's making.
+  void Push(const DrawItem& item, const QString* numberFormat, bool formatted);
   // Appends an item of pooled shape `shape` with its payload words.
   void PushShaped(uint32_t shape, float y, const uint32_t* words, size_t count);
 

@@ -8,16 +8,23 @@
 
 namespace orv::reporting {
 
-Preparer::Preparer(CompiledReport& c, PreparedReport* out, bool countOnly, int totalPages)
-    : c_(c), out_(out), countOnly_(countOnly), totalPages_(totalPages), measurer_(out->styles) {
+namespace {
+const std::vector<int> kNone;  // the aggregates a pass without them adds to
+}  // namespace
+
+Preparer::Preparer(CompiledReport& c, PreparedReport* out, Pass pass, int totalPages)
+    : c_(c), out_(out), countOnly_(pass != Pass::Pages), aggregates_(pass != Pass::Count),
+      totalPages_(totalPages), measurer_(out->styles) {
   const QDateTime now = QDateTime::currentDateTime();
   now_ = DateTimeToSerial(now);
   today_ = DateTimeToSerial(QDateTime(now.date(), QTime(0, 0)));
   currentRow_.assign(c.datasets.size(), -1);
+  readers_.resize(c.datasets.size());
   rows_.resize(c.bands.size());
   keys_.resize(c.bands.size());
   groupValues_.resize(c.bands.size());
   groupStates_.resize(c.bands.size());
+  lastShown_.resize(c.bands.size());
   for (size_t i = 0; i < c.bands.size(); ++i) {
     keys_[i].resize(c.bands[i].masterFields.size());
     groupValues_[i].resize(c.bands[i].groups.size());
@@ -37,12 +44,19 @@ void Preparer::Run() {
   RunNotes();
 }
 
+const FieldReader& Preparer::Reader(int ds, int field) {
+  std::vector<std::optional<FieldReader>>& fields = readers_[ds];
+  if (fields.size() <= static_cast<size_t>(field)) fields.resize(field + 1);
+  std::optional<FieldReader>& reader = fields[field];
+  if (!reader) reader.emplace(*c_.datasets[ds], field);
+  return *reader;
+}
+
 Value Preparer::Field(int ds, int field) {
-  const DataSource& src = *c_.datasets[ds];
   int row = currentRow_[ds];
   if (row < 0) row = 0;  // a dataset no band walks reads as its first row
-  if (row >= src.rowCount()) return {};
-  return Value::FromVariant(src.value(row, field));
+  const FieldReader& reader = Reader(ds, field);
+  return row < reader.rowCount() ? reader.At(row) : Value();
 }
 
 Value Preparer::Variable(int index) {
@@ -62,7 +76,10 @@ Value Preparer::System(SystemVar v) {
   return {};
 }
 
-Value Preparer::Aggregate(int slot) { return c_.aggregates[slot].Result(); }
+Value Preparer::Aggregate(int slot) {
+  if (!aggregates_) readAggregate_ = true;
+  return c_.aggregates[slot].Result();
+}
 
 bool Preparer::PushOutline(int band, int page, double y) {
   const CompiledBand& cb = c_.bands[band];
@@ -164,7 +181,7 @@ void Preparer::RunDataBand(int band) {
       }
       for (int g = changed; g < levels; ++g) OpenGroup(band, g, i > 0);
     }
-    for (int slot : cb.preAggregates) {
+    for (int slot : aggregates_ ? cb.preAggregates : kNone) {
       AggregateSlot& a = c_.aggregates[slot];
       a.Add(a.argNode >= 0 ? a.expr->EvaluateNode(a.argNode, *this) : Value::Number(1));
     }
@@ -172,7 +189,7 @@ void Preparer::RunDataBand(int band) {
     const bool ownKeep = b.keepTogether && !keep_;
     if (ownKeep) keep_ = KeepMark{finished_, page_.items.size(), y_, out_->outline.size(), reprint_.size()};
     ShowBand(band);
-    for (int slot : cb.postAggregates) {
+    for (int slot : aggregates_ ? cb.postAggregates : kNone) {
       AggregateSlot& a = c_.aggregates[slot];
       a.Add(a.argNode >= 0 ? a.expr->EvaluateNode(a.argNode, *this) : Value::Number(1));
     }

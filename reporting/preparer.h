@@ -14,12 +14,20 @@ namespace orv::reporting {
 
 class Preparer : public EvalContext {
  public:
-  // `countOnly` runs the layout without keeping items or outline (the first of two passes when
-  // TotalPages is used); `totalPages` is what TotalPages reads.
-  Preparer(CompiledReport& c, PreparedReport* out, bool countOnly, int totalPages);
+  enum class Pass {
+    Count,                // the layout's heights only (the first of two passes when TotalPages
+                          // is used): no items, no outline, no aggregates
+    CountWithAggregates,  // the same keeping the aggregates, for a count that reads one
+    Pages,                // everything
+  };
+  // `totalPages` is what TotalPages reads.
+  Preparer(CompiledReport& c, PreparedReport* out, Pass pass, int totalPages);
   // Runs every page template in turn; throws ReportError naming the object at fault.
   void Run();
   int pageCount() const { return finished_; }
+  // Whether a Count pass read an aggregate, which it did not keep: its count is to be made
+  // again as CountWithAggregates.
+  bool readAggregate() const { return readAggregate_; }
 
   Value Field(int ds, int field) override;
   Value Variable(int index) override;
@@ -30,6 +38,7 @@ class Preparer : public EvalContext {
   struct EvalText {
     QString text;
     bool hasNumber = false;
+    bool formatted = false;  // the text is the display format applied to the number
     double number = 0;
     double height = 0;  // measured height of a stretched object, mm
   };
@@ -48,8 +57,15 @@ class Preparer : public EvalContext {
     std::vector<DrawItem> items;
     double height = 0;
   };
+  struct LastShown {  // the number or date an object showed last, and its text
+    Value::Kind kind = Value::Kind::Null;
+    double number = 0;
+    QString text;
+  };
 
   // Walk (preparer.cpp).
+  // The reader of a field, made at its first read.
+  const FieldReader& Reader(int ds, int field);
   void RunDataBand(int band);
   void OpenGroup(int band, int level, bool notFirst);
   void CloseGroups(int band, int from);
@@ -58,6 +74,9 @@ class Preparer : public EvalContext {
 
   // Bands (preparer_band.cpp).
   void Evaluate(int band);
+  // `v` shown by `format`: FormatValue's text, or the same text again for a number or date
+  // object `object` of `band` showed last.
+  QString Shown(int band, size_t object, const Value& v, const QString& format);
   double Height(int band);
   void Emit(int band, double top);
   const Cached& Layout(const CompiledObject& co);
@@ -83,13 +102,19 @@ class Preparer : public EvalContext {
   CompiledReport& c_;
   PreparedReport* out_;
   bool countOnly_;
+  bool aggregates_;             // accumulate the aggregates
+  bool readAggregate_ = false;  // an aggregate was read while they are not accumulated
   int totalPages_;
   TextMeasurer measurer_;
   double today_ = 0, now_ = 0;
 
   std::vector<int> currentRow_;           // per dataset
+  std::vector<std::vector<std::optional<FieldReader>>> readers_;  // per dataset, per field read so far
   int line_ = 0;
   std::vector<EvalText> texts_;           // per object of the band being shown
+  // Per band, per object: formatting is a function of the value, so a number or date shown
+  // again takes its earlier text (the same characters, which the item pool finds at once).
+  std::vector<std::vector<LastShown>> lastShown_;
   std::vector<std::vector<int>> rows_;    // per band: its detail rows for the master row
   std::vector<std::vector<Value>> keys_;  // per band: link key of the master row
   std::vector<std::vector<Value>> groupValues_;

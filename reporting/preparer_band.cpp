@@ -1,5 +1,6 @@
 // Showing one band: evaluating its texts, measuring stretched ones, placing its items.
 #include <algorithm>
+#include <bit>
 
 #include "reporting/chart_layout.h"
 #include "reporting/error.h"
@@ -29,16 +30,19 @@ void Preparer::Evaluate(int band) {
     // The slot served another band's object before: a text without a number keeps none (a
     // stale number would also cost the page a number it never shows).
     et.hasNumber = false;
+    et.formatted = false;
     et.number = 0;
     try {
       if (co.single) {
         const Value v = co.single->Evaluate(*this);
-        et.text = FormatValue(v, co.displayFormat);
+        et.text = Shown(band, i, v, co.displayFormat);
         // A date shown by its display format keeps its day serial too: spreadsheets hold it
         // as a date cell of that format.
         if (v.kind() == Value::Kind::Number || (v.isDate() && !co.displayFormat.isEmpty())) {
           et.hasNumber = true;
           et.number = v.toNumber();
+          // FormatValue gives a number as NumberFormat does (toText for an empty format).
+          et.formatted = v.kind() == Value::Kind::Number;
         }
       } else if (co.parts.size() == 1) {
         et.text = co.parts[0].literal;
@@ -53,6 +57,20 @@ void Preparer::Evaluate(int band) {
     if (co.measure)
       et.height = measurer_.Height(co.style, co.src->width, et.text);
   }
+}
+
+QString Preparer::Shown(int band, size_t object, const Value& v, const QString& format) {
+  if (v.kind() != Value::Kind::Number && !v.isDate()) return FormatValue(v, format);
+  std::vector<LastShown>& shown = lastShown_[band];
+  if (shown.size() <= object) shown.resize(c_.bands[band].objects.size());
+  LastShown& last = shown[object];
+  const double number = v.toNumber();
+  if (last.kind != v.kind() || std::bit_cast<uint64_t>(last.number) != std::bit_cast<uint64_t>(number)) {
+    last.kind = v.kind();
+    last.number = number;
+    last.text = FormatValue(v, format);
+  }
+  return last.text;
 }
 
 double Preparer::Height(int band) {
@@ -105,7 +123,8 @@ void Preparer::Emit(int band, double top) {
         it.number = et.number;
         if (et.hasNumber) {
           it.format = static_cast<short>(co.format);
-          items.push_back(it, co.displayFormat);
+          if (et.formatted) items.push_formatted(it, co.displayFormat);
+          else items.push_back(it, co.displayFormat);
         } else {
           items.push_back(it);
         }

@@ -69,11 +69,17 @@ const PreparedReport& Report::Prepare() {
   CompiledReport compiled(template_, inputs_, &r);
   int total = 0;
   if (compiled.usesTotalPages) {
-    Preparer count(compiled, &r, true, 0);
+    // Heights rarely depend on an aggregate: the count leaves them out until it reads one.
+    Preparer count(compiled, &r, Preparer::Pass::Count, 0);
     count.Run();
     total = count.pageCount();
+    if (count.readAggregate()) {
+      Preparer again(compiled, &r, Preparer::Pass::CountWithAggregates, 0);
+      again.Run();
+      total = again.pageCount();
+    }
   }
-  Preparer pages(compiled, &r, false, total);
+  Preparer pages(compiled, &r, Preparer::Pass::Pages, total);
   pages.Run();
   prepared_ = std::move(r);
   isPrepared_ = true;

@@ -60,6 +60,10 @@ Value Value::FromVariant(const QVariant& v) {
   }
 }
 
+Value Value::FromJulianDay(qint64 julianDay) {
+  return Date(static_cast<double>(kEpoch.daysTo(QDate::fromJulianDay(julianDay))));
+}
+
 double Value::toNumber() const {
   switch (kind_) {
     case Kind::Null: return 0;

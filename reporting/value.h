@@ -21,6 +21,8 @@ class Value {
   // Converts a dataset value: integers and floats to Number, QString to String, QDate,
   // QDateTime and QTime to dates, bool to Bool, null or invalid to Null.
   static Value FromVariant(const QVariant& v);
+  // A date stored as its Julian day, as FromVariant reads the QDate of that day.
+  static Value FromJulianDay(qint64 julianDay);
 
   Kind kind() const { return kind_; }
   bool isNull() const { return kind_ == Kind::Null; }

@@ -10,11 +10,12 @@ namespace orv::bench {
 
 namespace {
 
-reports::RuntimeOptions Options(const std::filesystem::path& chain) {
+reports::RuntimeOptions Options(const std::filesystem::path& chain, std::unique_ptr<reports::ReportWindows> windows) {
   QDir(QString::fromStdString(chain.string())).mkpath(QLatin1String(kReportsFolder));
   reports::RuntimeOptions o;
   o.templates = BuildTemplates();
   o.settings = store::Settings{};
+  o.windows = std::move(windows);
   return o;
 }
 
@@ -25,8 +26,10 @@ QString BuildTemplates() {
 }
 
 BenchRuntime::BenchRuntime(const std::filesystem::path& chain, int key,
-                           const std::function<void(reports::CriteriaWriter&)>& criteria)
-    : runtime_(QString::fromStdString(chain.string()), Options(chain)), report_(runtime_.Module(key)) {
+                           const std::function<void(reports::CriteriaWriter&)>& criteria,
+                           std::unique_ptr<reports::ReportWindows> windows)
+    : runtime_(QString::fromStdString(chain.string()), Options(chain, std::move(windows))),
+      report_(runtime_.Module(key)) {
   if (!report_.templateProblem().isEmpty())
     std::fprintf(stderr, "%s\n", report_.templateProblem().toLocal8Bit().constData());
   reports::CriteriaWriter w = runtime_.Criteria();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "reports/core/program_runtime.h"
 
@@ -19,8 +20,10 @@ class BenchRuntime {
   // The runtime over `chain` with the module of report `key`; the criteria hold the year 2017,
   // then what `criteria` adds (may be empty). Prints the module's template problem, if any, to
   // standard error.
+  // `windows` replaces the headless ones (a benchmark that works inside a preview, say).
   BenchRuntime(const std::filesystem::path& chain, int key,
-               const std::function<void(reports::CriteriaWriter&)>& criteria = {});
+               const std::function<void(reports::CriteriaWriter&)>& criteria = {},
+               std::unique_ptr<reports::ReportWindows> windows = nullptr);
 
   reports::ProgramRuntime& runtime() { return runtime_; }
   reports::TdmReport& report() { return report_; }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "fixtures.h"
+#include "reporting/formatting.h"
 #include "reporting/page_items.h"
 
 namespace orv::reporting::test {
@@ -195,6 +196,67 @@ TEST(PageItems, SetReplacesOneItem) {
   EXPECT_TRUE(a == b);
   b.Set(0, changed);
   EXPECT_FALSE(a == b);
+}
+
+// A number pushed as already formatted is kept as one checked against its format would be; the
+// preparer pushes so what FormatValue made of a Number, so the two must format alike.
+TEST(PageItems, FormattedNumbersAsCheckedOnes) {
+  const struct {
+    double number;
+    const char* format;
+  } cases[] = {
+      {1234.5, "#,##0.00"}, {-1234.567, "#,##0.00"}, {0.125, "0.00"},  {-0.001, "0.00"},
+      {-0.0, "0"},          {2.5, "0"},               {1e15, "#,##0"}, {0, "0.00;(0.00);-"},
+      {-3, "0.00;(0.00)"},  {7, ""},                  {0.1 + 0.2, ""}, {-2.5e-7, ""},
+      {12, "0 pcs"},        {99.995, "#,##0.00"},     {1e300, "0.0"},  {-1e-300, "#,##0.00"},
+  };
+  const std::shared_ptr<ItemPool> pool = NewItemPool();
+  PageItems formatted(pool), checked(pool), apart;
+  std::vector<DrawItem> want;
+  float y = 10;
+  for (const auto& c : cases) {
+    const QString format = QString::fromLatin1(c.format);
+    const QString text = NumberFormat(format).Format(c.number);
+    EXPECT_EQ(FormatValue(Value::Number(c.number), format), text) << c.number << " by \"" << c.format << '"';
+    const DrawItem it = NumberItem(40, y += 5, c.number, text, 1);
+    formatted.push_formatted(it, format);
+    checked.push_back(it, format);
+    apart.push_formatted(it, format);
+    want.push_back(it);
+  }
+  ExpectItems(formatted, want);
+  ExpectItems(apart, want);
+  EXPECT_TRUE(formatted == checked);
+}
+
+// Texts are found again by where their characters are only while that cannot mislead: a text
+// changed in place, characters the text does not own, and texts freed and made anew each read
+// back as they were when pushed.
+TEST(PageItems, ReusedTextBuffersReadBackAsPushed) {
+  PageItems items;
+  std::vector<DrawItem> want;
+  auto push = [&](const QString& text, const QString& reads) {
+    DrawItem it = TextItem(10, 5.f * static_cast<float>(want.size()), text);
+    items.push_back(it);
+    it.text = reads;
+    want.push_back(it);
+  };
+  QString edited = QString::fromLatin1("Alpha");
+  push(edited, "Alpha");
+  edited[0] = u'B';
+  push(edited, "Blpha");
+  edited.resize(3);
+  push(edited, "Blp");
+  // The pool already holds "raw": the unowned copy is not kept, its buffer then changes.
+  push(QString::fromLatin1("raw"), "raw");
+  QChar raw[] = {u'r', u'a', u'w'};
+  push(QString::fromRawData(raw, 3), "raw");
+  raw[0] = u'p';
+  push(QString::fromRawData(raw, 3), "paw");
+  // Texts made, pushed and freed in turn: a second round finds the first round's texts.
+  for (int i = 0; i < 600; ++i) push(QString::number(i % 300) + u'x', QString::number(i % 300) + u'x');
+  push(edited, "Blp");
+  ExpectItems(items, want);
 }
 
 // The prepared texts are the report's own: emptying and freeing the datasets after preparing

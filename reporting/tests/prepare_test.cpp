@@ -216,6 +216,37 @@ TEST(Prepare, FindsTheDetailBandByName) {
   EXPECT_EQ(other.FirstDetailBand()->name, "Checks");
 }
 
+// The page total is counted in a pass that leaves the aggregates out while nothing reads them;
+// here rows grow once a running total passes a threshold, read directly or through a variable,
+// so the count must take the aggregates after all.
+TEST(Prepare, PageTotalCountsHeightsThatFollowAnAggregate) {
+  const QString tall = QString("word ").repeated(40);
+  const struct {
+    const char* name;
+    QString text;
+  } cases[] = {
+      {"in the text", "[IIF(SUM(Data.Total, MasterData1) > 300, '" + tall + "', 'short')]"},
+      {"through a variable", "[IIF(Running > 300, '" + tall + "', 'short')]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SalesData d;
+    for (int i = 1; i <= 60; ++i) d.Branch(1, i, QString("B%1").arg(i), i);
+    ReportObject grows = Text("g", 0, 0, 40, 5, c.text);
+    grows.stretch = true;
+    grows.style.wordWrap = true;
+    Band ph = MakeBand(BandKind::PageHeader, "PH", 10, {Text("ph", 0, 0, 100, 10, "Page [Page] of [TotalPages]")});
+    Band master = MakeBand(BandKind::MasterData, "MasterData1", 5, {grows}, "Data");
+    Report r = MakeReport(d, {ph, master});
+    r.reportTemplate().variables = {{"Running", "SUM(Data.Total, MasterData1)"}};
+    const PreparedReport& p = r.Prepare();
+    // 60 short rows take 300 mm, two pages; the 36 rows past the threshold take many more.
+    ASSERT_GT(p.pages.size(), 4u);
+    for (size_t i = 0; i < p.pages.size(); ++i)
+      EXPECT_EQ(PageTexts(p.pages[i]).value(0), QString("Page %1 of %2").arg(i + 1).arg(p.pages.size()));
+  }
+}
+
 TEST(Prepare, VariablesFromTemplateAndCaller) {
   const SalesData d = Sample();
   Report r = MakeReport(d, {MakeBand(BandKind::ReportTitle, "T", 10,

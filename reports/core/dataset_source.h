@@ -20,6 +20,8 @@ class DatasetSource : public reporting::DataSource {
   int rowCount() const override { return dataset_->RecordCount(); }  // 0 while closed
   QVariant value(int row, int field) const override { return dataset_->ValueAt(row, field); }
   QString displayFormat(int field) const override { return dataset_->field(field).displayFormat(); }
+  // An in-memory dataset's stored fields, read in place.
+  std::optional<reporting::StoredColumn> storedColumn(int field) const override;
 
  private:
   QString name_;
